@@ -1,0 +1,49 @@
+// The channel table: the record of every open file channel, keyed by its number.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "host.h"
+
+namespace ploven {
+
+enum class ChannelMode { input, output, append, record };
+enum class ChannelKind { disk_file, device };
+
+struct Channel {
+  ChannelMode mode = ChannelMode::input;
+  ChannelKind kind = ChannelKind::disk_file;
+  host::File file;
+  // Input: offset of the buffer's first byte. Output and append: offset of the next write.
+  std::uint64_t position = 0;
+
+  // Input only. The buffer holds bytes from `position` on; `index` is the next unread one.
+  std::vector<std::uint8_t> buffer;
+  std::size_t count = 0;
+  std::size_t index = 0;
+  // A file without any CR read as if each LF were CR LF; `lf_half` marks the LF half of one.
+  bool unix_text = false;
+  bool lf_half = false;
+
+  // Output only: write LF alone as the line end (a rewrite that keeps a Unix file's convention).
+  bool unix_line_end = false;
+
+  // Record only.
+  std::uint16_t record_length = 0;
+  std::int32_t current_record = 0;
+  bool short_read = false;
+};
+
+// What close_channel does to the host file: an output file is cut at its position, then closed.
+DosError close_host_channel(Channel& channel);
+
+struct ChannelTable {
+  std::map<std::int16_t, Channel> open;
+
+  // Closes every channel in number order as close_channel does; a failure ends the closing.
+  void close_all();
+};
+
+}  // namespace ploven

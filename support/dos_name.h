@@ -1,0 +1,29 @@
+// The DOS view of a file name: its components, drive prefix and wildcard matching.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ploven {
+
+struct DosName {
+  bool has_drive = false;        // "C:" in front
+  bool absolute = false;         // begins with "\" or "/" (after any drive)
+  bool trailing_separator = false;
+  std::vector<std::string> components;  // split at "\" and "/", empty ones dropped
+};
+
+DosName split_dos_name(std::string_view name);
+
+// Letter case folded as DOS folds file names (a-z only; other bytes compare exactly).
+bool same_name_ignoring_case(std::string_view a, std::string_view b);
+
+// Whether `name` matches the DOS wildcard pattern: name and extension (after the last ".") are
+// matched apart; "?" matches any one byte or none at the end of the part, "*" the rest of the
+// part; letter case is ignored. So "*.*" matches every name, "*" only names without a dot.
+bool matches_wildcard(std::string_view pattern, std::string_view name);
+
+bool has_wildcard(std::string_view name);
+
+}  // namespace ploven

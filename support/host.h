@@ -1,0 +1,112 @@
+// The few operating-system services the library needs, in DOS terms.
+//
+// This is the only interface that reaches the operating system; host_posix.cpp implements it
+// over POSIX. File names are DOS-style: "\" and "/" both separate components, and on a
+// case-sensitive file system each component is found case-insensitively (an exact spelling
+// wins, otherwise the first match in byte order); a file created anew keeps the spelling given.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos_error.h"
+
+namespace ploven::host {
+
+// An open host file handle; closes itself when dropped.
+class File {
+ public:
+  File() = default;
+  explicit File(std::intptr_t native) : native_(native) {}
+  File(File&& other) noexcept : native_(other.release()) {}
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool is_open() const { return native_ != invalid; }
+  std::intptr_t native() const { return native_; }
+  std::intptr_t release();
+
+  static constexpr std::intptr_t invalid = -1;
+
+ private:
+  std::intptr_t native_ = invalid;
+};
+
+// The host path that a DOS-style name stands for: existing components in their host spelling, a
+// missing last component as given (`exists` false). A drive prefix ("C:") is path_not_found.
+DosError resolve_name(std::string_view name, std::string& host_path, bool& exists);
+
+enum class Access { read, write, read_write };
+
+// DOS sharing modes; a host without mandatory sharing ignores them.
+enum class Share { compatibility, deny_none };
+
+// Opens an existing file. A missing last component is file_not_found, a missing directory on
+// the way path_not_found; a directory is access_denied.
+DosError open_existing(std::string_view name, Access access, Share share, File& file);
+
+// Creates the file when it is missing (never cuts an existing one) and opens it read and write.
+DosError create_file(std::string_view name, File& file);
+
+// The devices of the open operations' name prefixes ("NULL:", "CONS:", ...).
+DosError open_device(std::string_view prefix, Access access, File& file);
+
+// Reads up to buffer.size() bytes; fewer at the end of the file.
+DosError read_file(File& file, std::span<std::uint8_t> buffer, std::size_t& got);
+
+// Writes the bytes; a full disk ends the write early without an error, as DOS does.
+DosError write_file(File& file, std::span<const std::uint8_t> bytes, std::size_t& written);
+
+DosError seek_file(File& file, std::uint64_t offset);
+DosError file_size(File& file, std::uint64_t& size);
+DosError truncate_file(File& file, std::uint64_t length);
+DosError flush_file(File& file);  // to the disk itself, not just the host's cache
+DosError close_file(File& file);
+
+bool is_character_device(const File& file);
+
+// Takes an exclusive lock on the whole file, held until the handle is closed; waits at most
+// `wait` for other holders, then fails with sharing_violation.
+DosError lock_file(File& file, std::chrono::milliseconds wait);
+
+enum class FindKind {
+  normal,      // files, read-only ones included (the search of delete)
+  any_entry,   // also hidden and system files and directories (the look-up of rename)
+};
+
+// Find-first and find-next in one call: the names (host spelling, no directory) that match
+// the last component of `pattern`, with "*" and "?" as DOS matches them, in a fixed order.
+// No match is no_more_files; a missing directory path_not_found.
+DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::string>& names);
+
+// Renames without ever replacing: an existing new name is access_denied.
+DosError rename_entry(std::string_view old_name, std::string_view new_name);
+
+// Replaces `to` by `from` in one atomic step.
+DosError replace_entry(std::string_view from, std::string_view to);
+
+// Deletes a file; a read-only file is access_denied.
+DosError delete_entry(std::string_view name);
+
+struct LocalTime {
+  int year = 1980, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+LocalTime local_time();
+
+// The process environment block, entries of the form name=value, in order.
+std::vector<std::string> environment();
+
+// The console is standard error.
+void write_console(std::string_view bytes);
+
+[[noreturn]] void exit_process(int code);
+
+}  // namespace ploven::host

@@ -1,0 +1,31 @@
+// The one object that holds the state of the running program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "channel.h"
+#include "runtime.h"
+
+namespace ploven {
+
+struct ProcessFrame {
+  std::int16_t exit_code = 0;
+  std::int16_t error_number = 0;
+  ErrorMode error_mode = ErrorMode::stop;
+  bool in_error = false;
+  std::int16_t pending_numeric_error = 0;
+  int open_steps = 0;
+  int console_column = 0;
+  std::vector<std::string> arguments;
+  ChannelTable channels;
+};
+
+ProcessFrame& process_frame();
+
+// Back to the state at start-up, every channel closed (for tests that run many programs' worth
+// of operations in one process).
+void reset_process_frame();
+
+}  // namespace ploven

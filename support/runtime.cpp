@@ -1,0 +1,119 @@
+// The process frame, the run-time error stop, the door's error rule, and the console.
+#include "support/runtime.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <string>
+
+#include "support/host.h"
+#include "support/process_frame.h"
+
+namespace ploven {
+
+ProcessFrame& process_frame() {
+  static ProcessFrame frame;
+  return frame;
+}
+
+void reset_process_frame() {
+  ProcessFrame& frame = process_frame();
+  frame.channels.close_all();
+  frame = ProcessFrame{};
+}
+
+namespace {
+
+void reset_floating_point() {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::fesetround(FE_TONEAREST);
+}
+
+std::string_view base_name(std::string_view path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void start_program(int argc, char** argv) {
+  reset_process_frame();
+  ProcessFrame& frame = process_frame();
+  for (int i = 1; i < argc; ++i) frame.arguments.emplace_back(argv[i]);
+  reset_floating_point();
+}
+
+void continue_on_error() { process_frame().error_mode = ErrorMode::continue_on_error; }
+
+void stop_program(std::int16_t exit_code) {
+  ProcessFrame& frame = process_frame();
+  frame.exit_code = exit_code;
+  frame.channels.close_all();
+  host::exit_process(static_cast<std::uint16_t>(exit_code) & 0xFF);
+}
+
+// File tag, line and column in decimal: "Error 53 at pgm-ctr: 12045017" is line 45, column 17
+// of the file with tag 12. The tag tells the files of one program apart.
+std::uint32_t location_of(const Site& site) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : base_name(site.file_name())) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  const std::uint32_t tag = hash % 400 + 1;
+  return tag * 10'000'000u + std::min<std::uint32_t>(site.line(), 9999) * 1000 +
+         std::min<std::uint32_t>(site.column(), 999);
+}
+
+void set_pending_numeric_error(std::int16_t number) {
+  ProcessFrame& frame = process_frame();
+  if (frame.pending_numeric_error == 0) frame.pending_numeric_error = number;
+}
+
+void runtime_error(std::int16_t number, const Site& site) {
+  ProcessFrame& frame = process_frame();
+  reset_floating_point();
+  if (frame.pending_numeric_error != 0) {
+    number = frame.pending_numeric_error;
+    frame.pending_numeric_error = 0;
+  }
+  frame.error_number = number;
+  const std::uint32_t location = location_of(site);
+  const bool skippable = frame.error_mode == ErrorMode::continue_on_error &&
+                         number < first_fatal_error && !frame.in_error && frame.open_steps > 0;
+  frame.in_error = true;
+  if (skippable) throw StepAbandoned{number, location};
+
+  console_line_end();
+  std::string message = "Error " + std::to_string(number);
+  if (location != 0) message += " at pgm-ctr: " + std::to_string(location);
+  write_console(message);
+  stop_program(frame.exit_code);
+}
+
+namespace detail {
+
+StepScope::StepScope() { ++process_frame().open_steps; }
+StepScope::~StepScope() { --process_frame().open_steps; }
+
+void step_abandoned() { process_frame().in_error = false; }
+
+}  // namespace detail
+
+// The library's cursor column, as the screen would have it (80 columns, wrapping).
+void write_console(std::string_view text) {
+  host::write_console(text);
+  int& column = process_frame().console_column;
+  for (const char c : text) {
+    if (c == '\n' || c == '\r') {
+      column = 0;
+    } else if (++column == 80) {
+      column = 0;
+    }
+  }
+}
+
+void console_line_end() {
+  host::write_console("\n");
+  process_frame().console_column = 0;
+}
+
+}  // namespace ploven

@@ -1,0 +1,62 @@
+// Text values and their operations, and the readings of the clock, environment and command tail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host.h"
+#include "runtime.h"
+
+namespace ploven {
+
+// A text value: 0 to 16,366 bytes, any byte value, copied on assignment.
+using Text = std::string;
+
+inline constexpr std::size_t max_text_length = 16366;
+
+// Raises error 15 when a text of `length` bytes would be too long.
+void check_text_length(std::size_t length, const Site& site);
+
+Text concat(std::string_view a, std::string_view b, const Site& site = Site::current());
+bool equals(std::string_view a, std::string_view b);
+std::int16_t text_length(std::string_view t);
+
+// Positions are 1-based; 0 means not found.
+std::int16_t find_from(std::int16_t start, std::string_view t, std::string_view pattern,
+                       const Site& site = Site::current());
+Text mid_text(std::string_view t, std::int16_t start, std::int16_t count,
+              const Site& site = Site::current());
+Text left_text(std::string_view t, std::int16_t count, const Site& site = Site::current());
+Text right_text(std::string_view t, std::int16_t count, const Site& site = Site::current());
+
+Text trim_leading(std::string_view t);
+Text trim_trailing(std::string_view t);
+
+// a-z and seven code page 437 letters to their capitals.
+Text upper_case(std::string_view t);
+
+// Every non-overlapping occurrence of `search`, leftmost first; the target is left as it was
+// when the result would be too long.
+void replace_all(Text& target, std::string_view search, std::string_view replacement,
+                 const Site& site = Site::current());
+
+Text char_text(std::int16_t code, const Site& site = Site::current());
+Text fill_text(std::int16_t count, std::int16_t code, const Site& site = Site::current());
+
+// MM-DD-YYYY and HH:MM:SS (hundredths of 50 and more round up to the next second).
+Text date_text();
+Text time_text();
+Text date_text_of(const host::LocalTime& now);
+Text time_text_of(const host::LocalTime& now);
+
+// The value of the first environment entry that names `name` (before its first blank or "=").
+Text env_value(std::string_view name);
+Text env_value_in(std::span<const std::string> entries, std::string_view name);
+
+// The program's arguments joined by single blanks (at most 127 bytes), without leading blanks.
+Text command_tail();
+
+}  // namespace ploven

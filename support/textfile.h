@@ -1,0 +1,56 @@
+// Numbered file channels: DOS text files read and written line by line, numbers, records,
+// and the rename and delete of files.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "number.h"
+#include "runtime.h"
+#include "text.h"
+
+namespace ploven {
+
+// How an input channel reads line ends. `accept_unix`: a file that holds no CR byte at all is
+// read as if each of its LF bytes were CR LF; a file with any CR in it follows the DOS rules.
+enum class TextInput { dos, accept_unix };
+
+// The line end an output channel writes: CR LF, or LF alone to keep a Unix file's convention.
+enum class LineEnd { dos, unix };
+
+void open_input(std::int16_t channel, std::string_view name, TextInput text = TextInput::dos,
+                const Site& site = Site::current());
+void open_output(std::int16_t channel, std::string_view name, LineEnd line_end = LineEnd::dos,
+                 const Site& site = Site::current());
+// Holds an exclusive lock on the file until the channel is closed, so that appends from
+// several processes never overwrite or interleave with each other.
+void open_append(std::int16_t channel, std::string_view name, const Site& site = Site::current());
+void open_record_file(std::int16_t channel, std::string_view name, std::int16_t record_length,
+                      const Site& site = Site::current());
+
+Text read_line(std::int16_t channel, const Site& site = Site::current());
+Number read_number(std::int16_t channel, const Site& site = Site::current());
+void write_text(std::int16_t channel, std::string_view text, const Site& site = Site::current());
+void end_line(std::int16_t channel, const Site& site = Site::current());
+bool at_end(std::int16_t channel, const Site& site = Site::current());
+void close_channel(std::int16_t channel, const Site& site = Site::current());
+
+// Whether an input channel opened with TextInput::accept_unix is reading Unix text.
+bool reads_unix_text(std::int16_t channel, const Site& site = Site::current());
+
+// Forces what an output channel has written onto the disk.
+void flush_channel(std::int16_t channel, const Site& site = Site::current());
+
+void rename_file(std::string_view old_name, std::string_view new_name,
+                 const Site& site = Site::current());
+// Replaces `to` by `from` in one atomic step (the drop-file rewrite).
+void replace_file(std::string_view from, std::string_view to, const Site& site = Site::current());
+void delete_file(std::string_view name, const Site& site = Site::current());
+
+// Reads record `record_number` (1-based) into `destination`; bytes beyond the end of the file
+// read as zero and set the short-read flag that at_end reports.
+void read_record(std::int16_t channel, std::int32_t record_number,
+                 std::span<std::uint8_t> destination, const Site& site = Site::current());
+
+}  // namespace ploven
