@@ -8,8 +8,8 @@
 namespace ploven {
 
 struct DosName {
-  bool has_drive = false;        // "C:" in front
-  bool absolute = false;         // begins with "\" or "/" (after any drive)
+  bool has_drive = false;  // "C:" in front
+  bool absolute = false;   // begins with "\" or "/" (after any drive)
   bool trailing_separator = false;
   std::vector<std::string> components;  // split at "\" and "/", empty ones dropped
 };

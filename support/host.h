@@ -77,8 +77,8 @@ bool is_character_device(const File& file);
 DosError lock_file(File& file, std::chrono::milliseconds wait);
 
 enum class FindKind {
-  normal,      // files, read-only ones included (the search of delete)
-  any_entry,   // also hidden and system files and directories (the look-up of rename)
+  normal,     // files, read-only ones included (the search of delete)
+  any_entry,  // also hidden and system files and directories (the look-up of rename)
 };
 
 // Find-first and find-next in one call: the names (host spelling, no directory) that match
@@ -89,7 +89,7 @@ DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::st
 // Renames without ever replacing: an existing new name is access_denied.
 DosError rename_entry(std::string_view old_name, std::string_view new_name);
 
-// Replaces `to` by `from` in one atomic step.
+// Replaces `to` by `from` in one atomic step; `from` takes over the access rights of `to`.
 DosError replace_entry(std::string_view from, std::string_view to);
 
 // Deletes a file; a read-only file is access_denied.

@@ -1,1 +1,516 @@
-// placeholder
+// The host services over POSIX (Linux): DOS-style names on a case-sensitive file system.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <thread>
+
+#include "support/dos_name.h"
+#include "support/host.h"
+
+extern char** environ;
+
+namespace ploven::host {
+
+namespace {
+
+DosError last_error() { return dos_error_from_errno(errno); }
+
+int descriptor(const File& file) { return static_cast<int>(file.native()); }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// DOS names are zero-terminated: whatever follows a NUL byte is not part of the name.
+std::string_view up_to_nul(std::string_view name) { return name.substr(0, name.find('\0')); }
+
+std::string joined(const std::string& directory, std::string_view component) {
+  std::string path = directory;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += component;
+  return path;
+}
+
+std::string parent_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+struct CloseDirectory {
+  void operator()(DIR* directory) const { closedir(directory); }
+};
+using Directory = std::unique_ptr<DIR, CloseDirectory>;
+
+// An empty directory path is the current directory.
+DosError open_directory(const std::string& path, Directory& directory) {
+  directory.reset(opendir(path.empty() ? "." : path.c_str()));
+  if (directory) return DosError::none;
+  // A directory that is missing on the way is a path that does not exist.
+  return errno == ENOENT ? DosError::path_not_found : last_error();
+}
+
+// Every entry name of a directory but "." and "..", in the order the host gives them.
+DosError directory_entries(const std::string& path, std::vector<std::string>& entries) {
+  Directory directory;
+  if (const DosError error = open_directory(path, directory); error != DosError::none) {
+    return error;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(directory.get());
+    if (entry == nullptr) break;
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") entries.emplace_back(entry_name);
+  }
+  return errno == 0 ? DosError::none : last_error();
+}
+
+// The host spelling of one component inside `directory`: the exact spelling when it exists,
+// otherwise the first case-insensitive match in byte order; `found` false when there is none.
+DosError find_component(const std::string& directory, const std::string& component,
+                        std::string& spelling, bool& found) {
+  found = false;
+  struct stat status {};
+  if (fstatat(AT_FDCWD, joined(directory, component).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    spelling = component;
+    found = true;
+    return DosError::none;
+  }
+  if (errno != ENOENT) return last_error();
+  if (component == "." || component == "..") return DosError::none;
+
+  std::vector<std::string> entries;
+  if (const DosError error = directory_entries(directory, entries); error != DosError::none) {
+    return error;
+  }
+  for (const std::string& entry : entries) {
+    if (same_name_ignoring_case(entry, component) && (!found || entry < spelling)) {
+      spelling = entry;
+      found = true;
+    }
+  }
+  return DosError::none;
+}
+
+int open_flags(Access access) {
+  switch (access) {
+    case Access::read:
+      return O_RDONLY;
+    case Access::write:
+      return O_WRONLY;
+    case Access::read_write:
+      return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+DosError open_path(const std::string& path, int flags, File& file) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+  file = File(fd);
+  return DosError::none;
+}
+
+DosError duplicate(int fd, File& file) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return last_error();
+  file = File(copy);
+  return DosError::none;
+}
+
+bool is_regular_file(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Makes a directory's entries (a rename into it) durable.
+DosError sync_directory(const std::string& path) {
+  File directory;
+  if (const DosError error = open_path(path, O_RDONLY | O_DIRECTORY, directory);
+      error != DosError::none) {
+    return error;
+  }
+  return flush_file(directory);
+}
+
+// For hosts whose rename cannot refuse to replace: a hard link refuses an existing name.
+DosError rename_without_noreplace(const std::string& old_path, const std::string& new_path) {
+  struct stat status {};
+  if (fstatat(AT_FDCWD, old_path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
+  if (S_ISDIR(status.st_mode)) {
+    // A directory cannot be linked; the look-up of the new name is all the check there is.
+    return std::rename(old_path.c_str(), new_path.c_str()) == 0 ? DosError::none : last_error();
+  }
+  if (link(old_path.c_str(), new_path.c_str()) != 0) {
+    return errno == EEXIST ? DosError::access_denied : last_error();
+  }
+  if (unlink(old_path.c_str()) != 0) {
+    const DosError error = last_error();
+    unlink(new_path.c_str());
+    return error;
+  }
+  return DosError::none;
+}
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (is_open()) ::close(static_cast<int>(native_));
+    native_ = other.release();
+  }
+  return *this;
+}
+
+File::~File() {
+  if (is_open()) ::close(static_cast<int>(native_));
+}
+
+std::intptr_t File::release() {
+  const std::intptr_t native = native_;
+  native_ = invalid;
+  return native;
+}
+
+// A trailing separator names a directory, which no file operation accepts.
+DosError resolve_name(std::string_view name, std::string& host_path, bool& exists) {
+  host_path.clear();
+  exists = false;
+  const DosName dos = split_dos_name(up_to_nul(name));
+  if (dos.has_drive || dos.trailing_separator) return DosError::path_not_found;
+  std::string path = dos.absolute ? "/" : "";
+  if (dos.components.empty()) {
+    if (!dos.absolute) return DosError::file_not_found;  // no name at all
+    host_path = path;
+    exists = true;
+    return DosError::none;
+  }
+  for (std::size_t i = 0; i < dos.components.size(); ++i) {
+    const std::string& component = dos.components[i];
+    const bool last = i + 1 == dos.components.size();
+    std::string spelling;
+    bool found = false;
+    if (const DosError error = find_component(path, component, spelling, found);
+        error != DosError::none) {
+      return error;
+    }
+    if (!found) {
+      if (!last) return DosError::path_not_found;
+      spelling = component;  // a new file keeps the spelling it was given
+    }
+    path = joined(path, spelling);
+    if (last) exists = found;
+  }
+  host_path = std::move(path);
+  return DosError::none;
+}
+
+DosError open_existing(std::string_view name, Access access, Share /*share*/, File& file) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
+    return error;
+  }
+  if (!exists) return DosError::file_not_found;
+  File opened;
+  if (const DosError error = open_path(path, open_flags(access), opened); error != DosError::none) {
+    return error;
+  }
+  struct stat status {};
+  if (fstat(descriptor(opened), &status) != 0) return last_error();
+  if (S_ISDIR(status.st_mode)) return DosError::access_denied;
+  file = std::move(opened);
+  return DosError::none;
+}
+
+DosError create_file(std::string_view name, File& file) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
+    return error;
+  }
+  return open_path(path, O_CREAT | O_RDWR, file);
+}
+
+// The console devices are the process's standard input and standard error; printers and
+// serial ports do not exist on this host.
+DosError open_device(std::string_view prefix, Access access, File& file) {
+  if (same_name_ignoring_case(prefix, "NULL:"))
+    return open_path("/dev/null", open_flags(access), file);
+  if (same_name_ignoring_case(prefix, "KYBD:")) return duplicate(STDIN_FILENO, file);
+  if (same_name_ignoring_case(prefix, "SCRN:") || same_name_ignoring_case(prefix, "CONS:")) {
+    return duplicate(STDERR_FILENO, file);
+  }
+  return DosError::invalid_drive;
+}
+
+// A disk file is read until the buffer is full or the file ends; a device or pipe gives what
+// it has at hand.
+DosError read_file(File& file, std::span<std::uint8_t> buffer, std::size_t& got) {
+  got = 0;
+  const int fd = descriptor(file);
+  while (got < buffer.size()) {
+    const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got < buffer.size() && !is_regular_file(fd)) break;
+  }
+  return DosError::none;
+}
+
+// A full disk is a short write and no error; the caller sees it in `written`.
+DosError write_file(File& file, std::span<const std::uint8_t> bytes, std::size_t& written) {
+  written = 0;
+  const int fd = descriptor(file);
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const DosError error = last_error();
+      return error == DosError::handle_disk_full ? DosError::none : error;
+    }
+    if (n == 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  return DosError::none;
+}
+
+// A device or pipe has no position; seeking it succeeds and changes nothing, as on DOS.
+DosError seek_file(File& file, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return dos_error_from_errno(EINVAL);
+  }
+  if (lseek(descriptor(file), static_cast<off_t>(offset), SEEK_SET) >= 0) return DosError::none;
+  return errno == ESPIPE ? DosError::none : last_error();
+}
+
+DosError file_size(File& file, std::uint64_t& size) {
+  struct stat status {};
+  if (fstat(descriptor(file), &status) != 0) return last_error();
+  size = static_cast<std::uint64_t>(status.st_size);
+  return DosError::none;
+}
+
+DosError truncate_file(File& file, std::uint64_t length) {
+  if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return dos_error_from_errno(EFBIG);
+  }
+  int result;
+  do {
+    result = ftruncate(descriptor(file), static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? DosError::none : last_error();
+}
+
+// Devices and some file systems cannot be synchronised; there is nothing to flush then.
+DosError flush_file(File& file) {
+  int result;
+  do {
+    result = fsync(descriptor(file));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP) {
+    return DosError::none;
+  }
+  return last_error();
+}
+
+// Linux releases the descriptor even when close reports EINTR, so it is never retried.
+DosError close_file(File& file) {
+  if (!file.is_open()) return dos_error_from_errno(EBADF);
+  const int fd = static_cast<int>(file.release());
+  if (::close(fd) != 0 && errno != EINTR) return last_error();
+  return DosError::none;
+}
+
+bool is_character_device(const File& file) {
+  struct stat status {};
+  return fstat(descriptor(file), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+// An open-file-description lock belongs to this open of the file, not to the process: it
+// conflicts with every other open, in this process too, and survives the close of another
+// descriptor of the same file (a process-owned POSIX lock would be dropped by that close).
+DosError lock_file(File& file, std::chrono::milliseconds wait) {
+  using std::chrono::steady_clock;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // the whole file, however long it grows
+  const steady_clock::time_point deadline = steady_clock::now() + wait;
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    if (fcntl(descriptor(file), F_OFD_SETLK, &lock) == 0) return DosError::none;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EACCES) return last_error();
+    const steady_clock::time_point now = steady_clock::now();
+    if (now >= deadline) return DosError::sharing_violation;
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+// Entries in byte order, so that every run sees the same order. A normal search sees regular
+// files only (a link counts as what it points to) and leaves out the hidden dot files.
+DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::string>& names) {
+  names.clear();
+  pattern = up_to_nul(pattern);
+  const DosName dos = split_dos_name(pattern);
+  if (dos.has_drive || dos.trailing_separator) return DosError::path_not_found;
+  if (dos.components.empty()) return DosError::no_more_files;
+
+  std::string directory = ".";
+  if (const std::size_t cut = pattern.find_last_of("\\/"); cut != std::string_view::npos) {
+    std::string_view directory_name = pattern.substr(0, cut);
+    while (!directory_name.empty() && is_separator(directory_name.back())) {
+      directory_name.remove_suffix(1);
+    }
+    if (directory_name.empty()) {
+      directory = "/";
+    } else {
+      bool exists = false;
+      if (const DosError error = resolve_name(directory_name, directory, exists);
+          error != DosError::none) {
+        return error;
+      }
+      if (!exists) return DosError::path_not_found;
+    }
+  }
+
+  std::vector<std::string> entries;
+  if (const DosError error = directory_entries(directory, entries); error != DosError::none) {
+    return error;
+  }
+  const std::string& wanted = dos.components.back();
+  for (std::string& entry : entries) {
+    if (!matches_wildcard(wanted, entry)) continue;
+    if (kind == FindKind::normal) {
+      struct stat status {};
+      if (entry.front() == '.') continue;
+      if (fstatat(AT_FDCWD, joined(directory, entry).c_str(), &status, 0) != 0) continue;
+      if (!S_ISREG(status.st_mode)) continue;
+    }
+    names.push_back(std::move(entry));
+  }
+  if (names.empty()) return DosError::no_more_files;
+  std::sort(names.begin(), names.end());
+  return DosError::none;
+}
+
+// DOS refuses a rename onto an existing name with access denied, whichever spelling of it the
+// new name uses.
+DosError rename_entry(std::string_view old_name, std::string_view new_name) {
+  std::string old_path, new_path;
+  bool old_exists = false, new_exists = false;
+  if (const DosError error = resolve_name(old_name, old_path, old_exists);
+      error != DosError::none) {
+    return error;
+  }
+  if (!old_exists) return DosError::file_not_found;
+  if (const DosError error = resolve_name(new_name, new_path, new_exists);
+      error != DosError::none) {
+    return error;
+  }
+  if (new_exists) return DosError::access_denied;
+  if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0) {
+    return DosError::none;
+  }
+  if (errno == EEXIST) return DosError::access_denied;
+  if (errno == EINVAL || errno == ENOSYS) return rename_without_noreplace(old_path, new_path);
+  return last_error();
+}
+
+DosError replace_entry(std::string_view from, std::string_view to) {
+  std::string from_path, to_path;
+  bool from_exists = false, to_exists = false;
+  if (const DosError error = resolve_name(from, from_path, from_exists); error != DosError::none) {
+    return error;
+  }
+  if (!from_exists) return DosError::file_not_found;
+  if (const DosError error = resolve_name(to, to_path, to_exists); error != DosError::none) {
+    return error;
+  }
+  // The board reads the replaced file with the rights it gave the old one.
+  struct stat old_status {};
+  if (to_exists && stat(to_path.c_str(), &old_status) == 0) {
+    if (chmod(from_path.c_str(), old_status.st_mode & 07777) != 0) return last_error();
+    [[maybe_unused]] const int ignored = chown(from_path.c_str(), old_status.st_uid, old_status.st_gid);
+  }
+  if (std::rename(from_path.c_str(), to_path.c_str()) != 0) return last_error();
+  const std::string to_directory = parent_of(to_path);
+  if (const DosError error = sync_directory(to_directory); error != DosError::none) return error;
+  const std::string from_directory = parent_of(from_path);
+  return from_directory == to_directory ? DosError::none : sync_directory(from_directory);
+}
+
+// A file without any write permission bit carries the DOS read-only attribute.
+DosError delete_entry(std::string_view name) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
+    return error;
+  }
+  if (!exists) return DosError::file_not_found;
+  struct stat status {};
+  if (fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
+  if (S_ISDIR(status.st_mode)) return DosError::access_denied;
+  if (S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return DosError::access_denied;
+  }
+  return unlink(path.c_str()) == 0 ? DosError::none : last_error();
+}
+
+LocalTime local_time() {
+  LocalTime result;
+  timespec now{};
+  tm fields{};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || localtime_r(&now.tv_sec, &fields) == nullptr) {
+    return result;
+  }
+  result.year = fields.tm_year + 1900;
+  result.month = fields.tm_mon + 1;
+  result.day = fields.tm_mday;
+  result.hour = fields.tm_hour;
+  result.minute = fields.tm_min;
+  result.second = fields.tm_sec;
+  result.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+  return result;
+}
+
+std::vector<std::string> environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return entries;
+}
+
+void write_console(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the console is gone; there is no one to tell
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void exit_process(int code) { std::exit(code); }
+
+}  // namespace ploven::host

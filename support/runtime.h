@@ -55,13 +55,16 @@ void step_abandoned();
 }  // namespace detail
 
 // Runs one step of a program under the error rule: a failure abandons the rest of the body.
+// True when the body ran to its end.
 template <class Body>
-void step(Body&& body) {
+bool step(Body&& body) {
   detail::StepScope scope;
   try {
     body();
+    return true;
   } catch (const StepAbandoned&) {
     detail::step_abandoned();
+    return false;
   }
 }
 

@@ -1,0 +1,732 @@
+// The host layer: the DOS view of names, the resolver, and the file services over POSIX.
+#include "support/host.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/dos_name.h"
+
+namespace ploven {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::literals;
+using host::Access;
+using host::File;
+using host::FindKind;
+using Entries = std::vector<std::string>;
+
+// ---- The DOS view of names -----------------------------------------------------------------
+
+struct SplitCase {
+  std::string_view name;
+  bool has_drive, absolute, trailing_separator;
+  Entries components;
+};
+
+TEST(SplitDosName, SeparatorsDriveAndTrailingSeparator) {
+  const SplitCase cases[] = {
+      {"NWORK\\DOORS.TMP", false, false, false, {"NWORK", "DOORS.TMP"}},
+      {"/srv/bbs\\MWORK/PLOVEN.DAT", false, true, false, {"srv", "bbs", "MWORK", "PLOVEN.DAT"}},
+      {"C:\\X", true, true, false, {"X"}},
+      {"c:door.sys", true, false, false, {"door.sys"}},
+      {"C:", true, false, false, {}},
+      {"1:x", false, false, false, {"1:x"}},
+      {"NULL:", false, false, false, {"NULL:"}},
+      {"a\\\\b//c", false, false, false, {"a", "b", "c"}},
+      {"FOO\\", false, false, true, {"FOO"}},
+      {"\\tmp/x/", false, true, true, {"tmp", "x"}},
+      {"\\", false, true, false, {}},
+      {"", false, false, false, {}},
+      {"a long name.with.dots", false, false, false, {"a long name.with.dots"}},
+  };
+  for (const SplitCase& c : cases) {
+    const DosName got = split_dos_name(c.name);
+    EXPECT_EQ(got.has_drive, c.has_drive) << c.name;
+    EXPECT_EQ(got.absolute, c.absolute) << c.name;
+    EXPECT_EQ(got.trailing_separator, c.trailing_separator) << c.name;
+    EXPECT_EQ(got.components, c.components) << c.name;
+  }
+}
+
+TEST(SameNameIgnoringCase, FoldsAsciiLettersOnly) {
+  struct Case {
+    std::string_view a, b;
+    bool want;
+  };
+  const Case cases[] = {
+      {"doors.tmp", "DOORS.TMP", true},
+      {"Ploven.Dat", "pLOVEN.dAT", true},
+      {"a", "ab", false},
+      {"[", "{", false},  // 0x20 apart, but not letters
+      {"@", "`", false},
+      {"\xe4", "\xc4", false},  // code-page letters compare exactly
+      {"\xe4", "\xe4", true},
+      {"", "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(same_name_ignoring_case(c.a, c.b), c.want) << c.a << " / " << c.b;
+  }
+}
+
+TEST(MatchesWildcard, NameAndExtensionApart) {
+  struct Case {
+    std::string_view pattern, name;
+    bool want;
+  };
+  const Case cases[] = {
+      {"*.*", "DOOR.SYS", true},
+      {"*.*", "README", true},
+      {"*.*", "a.b.c", true},
+      {"*", "README", true},
+      {"*", "DOOR.SYS", false},
+      {"*.", "README", true},
+      {"*.", "A.B", false},
+      {"*.SYS", "door.sys", true},
+      {"*.SYS", "door.bak", false},
+      {"*.SYS", "door.sysx", false},
+      {"DOOR*.*", "DOORS.TMP", true},
+      {"DOOR*", "DOORS.TMP", false},
+      {"*X.TXT", "ABC.TXT", true},      // "*" takes the rest of the part; what follows is ignored
+      {"DOOR?.SYS", "DOOR.SYS", true},  // "?" at the end of the part matches nothing
+      {"DOOR?.SYS", "DOOR1.SYS", true},
+      {"DOOR?.SYS", "DOOR12.SYS", false},
+      {"D?OR.SYS", "DOR.SYS", false},  // inside the part "?" needs a byte
+      {"DOOR.SY?", "door.sy", true},
+      {"DOOR.S?S", "door.sys", true},
+      {"???", "AB", true},
+      {"???", "ABCD", false},
+      {"PLOVEN.DAT", "ploven.dat", true},
+      {"PLOVEN.DAT", "ploven.da", false},
+      {"PLOVEN.DAT", "ploven.data", false},
+      {"CALLERLOG*.TXT", "callerlog2024.txt", true},
+      {"a.b.*", "a.b.c", true},
+      {"a.b.*", "a.c", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matches_wildcard(c.pattern, c.name), c.want) << c.pattern << " / " << c.name;
+  }
+}
+
+TEST(HasWildcard, StarOrQuestionMark) {
+  EXPECT_TRUE(has_wildcard("*.DAT"));
+  EXPECT_TRUE(has_wildcard("DOOR?.SYS"));
+  EXPECT_FALSE(has_wildcard("NWORK\\DOORS.TMP"));
+}
+
+// ---- A temporary folder ---------------------------------------------------------------------
+
+void make_file(const fs::path& path, std::string_view bytes = "") {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every entry below `directory`: "dir/" for a directory, "name=bytes" for a file, sorted.
+Entries tree(const fs::path& directory = ".") {
+  Entries entries;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    const std::string name = fs::relative(entry.path(), directory).generic_string();
+    if (entry.is_directory()) {
+      entries.push_back(name + "/");
+    } else {
+      entries.push_back(name + "=" + contents(entry.path()));
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+std::string read_all(File& file) {
+  std::string bytes;
+  EXPECT_EQ(host::seek_file(file, 0), DosError::none);
+  std::uint8_t buffer[7];  // small, so that the reads go on past the first
+  for (;;) {
+    std::size_t got = 0;
+    EXPECT_EQ(host::read_file(file, buffer, got), DosError::none);
+    if (got == 0) break;
+    bytes.append(reinterpret_cast<const char*>(buffer), got);
+  }
+  return bytes;
+}
+
+DosError write_all(File& file, std::string_view bytes, std::size_t& written) {
+  return host::write_file(file, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                          written);
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/host_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(root_);
+  }
+
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(root_);
+  }
+
+  // "@" stands for the temporary folder, "^" for it in upper case with DOS separators.
+  std::string expand(std::string_view text) const {
+    std::string dos_root = root_;
+    for (char& c : dos_root) {
+      c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    std::string out;
+    for (const char c : text) {
+      if (c == '@') {
+        out += root_;
+      } else if (c == '^') {
+        out += dos_root;
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  }
+
+  // Runs `check` inside a new folder of its own holding `files` ("name=bytes" or "dir/").
+  template <typename Check>
+  void in_fresh_folder(std::initializer_list<std::string_view> files, Check check) {
+    const fs::path folder = fs::path(root_) / ("case" + std::to_string(++folders_));
+    fs::create_directory(folder);
+    for (const std::string_view file : files) {
+      if (file.back() == '/') {
+        fs::create_directories(folder / file.substr(0, file.size() - 1));
+      } else {
+        const std::size_t equals = file.find('=');
+        make_file(folder / file.substr(0, equals), file.substr(equals + 1));
+      }
+    }
+    fs::current_path(folder);
+    check();
+    fs::current_path(root_);
+  }
+
+  std::string root_;
+  fs::path previous_;
+  int folders_ = 0;
+};
+
+// ---- The resolver ---------------------------------------------------------------------------
+
+TEST_F(HostTest, ResolveNameFindsEachComponentCaseInsensitively) {
+  make_file("nwork/doors.tmp");
+  make_file("bbs/mwork/ploven.dat");
+  make_file("mixed/data.txt");
+  make_file("mixed/Data.txt");
+  make_file("mixed/DATA.TXT");
+  fs::create_directory("Dir");
+  make_file("dir/inner.txt");
+
+  struct Case {
+    std::string_view name;
+    DosError want;
+    std::string_view path;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"NWORK\\DOORS.TMP", DosError::none, "nwork/doors.tmp", true},
+      {"nwork/doors.tmp", DosError::none, "nwork/doors.tmp", true},
+      {"NWORK\\NEW.TMP", DosError::none, "nwork/NEW.TMP", false},
+      {"MIXED\\Data.txt", DosError::none, "mixed/Data.txt", true},  // the exact spelling wins
+      {"MIXED\\dAtA.tXt", DosError::none, "mixed/DATA.TXT", true},  // else the first in bytes
+      // The first directory in byte order is taken even when another spelling holds the file.
+      {"DIR\\INNER.TXT", DosError::none, "Dir/INNER.TXT", false},
+      {"dir\\INNER.TXT", DosError::none, "dir/inner.txt", true},
+      {"@/bbs/MWORK\\PLOVEN.DAT", DosError::none, "@/bbs/mwork/ploven.dat", true},
+      {"^\\NWORK/doors.TMP", DosError::none, "@/nwork/doors.tmp", true},
+      {".\\NWORK\\..\\nwork\\DOORS.TMP", DosError::none, "./nwork/../nwork/doors.tmp", true},
+      {"NWORK\\DOORS.TMP\0MORE"sv, DosError::none, "nwork/doors.tmp", true},
+      {"\\", DosError::none, "/", true},
+      {"NOWHERE\\DOORS.TMP", DosError::path_not_found, "", false},
+      {"NWORK\\DOORS.TMP\\X", DosError::path_not_found, "", false},
+      {"NWORK\\", DosError::path_not_found, "", false},
+      {"NWORK\\DOORS.TMP\\", DosError::path_not_found, "", false},
+      {"C:\\NWORK\\DOORS.TMP", DosError::path_not_found, "", false},
+      {"c:doors.tmp", DosError::path_not_found, "", false},
+  };
+  for (const Case& c : cases) {
+    const std::string name = expand(c.name);
+    std::string path = "stale";
+    bool exists = !c.exists;
+    EXPECT_EQ(host::resolve_name(name, path, exists), c.want) << name;
+    if (c.want != DosError::none) continue;
+    EXPECT_EQ(path, expand(c.path)) << name;
+    EXPECT_EQ(exists, c.exists) << name;
+  }
+}
+
+// ---- Opening and creating -------------------------------------------------------------------
+
+TEST_F(HostTest, OpenExistingMapsWhatIsMissingOrNotAFile) {
+  make_file("nwork/doors.tmp", "record");
+  struct Case {
+    std::string_view name;
+    Access access;
+    DosError want;
+  };
+  const Case cases[] = {
+      {"NWORK\\DOORS.TMP", Access::read, DosError::none},
+      {"nwork\\Doors.Tmp", Access::read_write, DosError::none},
+      {"NWORK\\MISSING.TMP", Access::read, DosError::file_not_found},
+      {"NOWHERE\\DOORS.TMP", Access::read, DosError::path_not_found},
+      {"NWORK\\DOORS.TMP\\X", Access::read, DosError::path_not_found},
+      {"NWORK", Access::read, DosError::access_denied},
+      {"NWORK", Access::write, DosError::access_denied},
+      {"C:\\NWORK\\DOORS.TMP", Access::read, DosError::path_not_found},
+  };
+  for (const Case& c : cases) {
+    File file;
+    EXPECT_EQ(host::open_existing(c.name, c.access, host::Share::compatibility, file), c.want)
+        << c.name;
+    EXPECT_EQ(file.is_open(), c.want == DosError::none) << c.name;
+    if (file.is_open()) {
+      EXPECT_EQ(read_all(file), "record") << c.name;
+    }
+  }
+}
+
+TEST_F(HostTest, CreateKeepsTheGivenSpellingAndNeverCuts) {
+  make_file("nwork/doors.tmp", "record");
+  {
+    File file;
+    ASSERT_EQ(host::create_file("NWORK\\New.Dat", file), DosError::none);
+    std::size_t written = 0;
+    ASSERT_EQ(write_all(file, "abc", written), DosError::none);
+    EXPECT_EQ(written, 3u);
+  }
+  {
+    File file;
+    ASSERT_EQ(host::create_file("NWORK\\DOORS.TMP", file), DosError::none);
+    EXPECT_EQ(read_all(file), "record");  // opened read and write, nothing cut
+  }
+  const Entries failures_create_nothing = tree();
+  const struct {
+    std::string_view name;
+    DosError want;
+  } failures[] = {
+      {"NOWHERE\\X.DAT", DosError::path_not_found},
+      {"C:\\X.DAT", DosError::path_not_found},
+      {"X.DAT\\", DosError::path_not_found},
+      {"NWORK", DosError::access_denied},
+  };
+  for (const auto& c : failures) {
+    File file;
+    EXPECT_EQ(host::create_file(c.name, file), c.want) << c.name;
+    EXPECT_FALSE(file.is_open()) << c.name;
+  }
+  EXPECT_EQ(tree(), failures_create_nothing);
+  EXPECT_EQ(tree(), (Entries{"nwork/", "nwork/New.Dat=abc", "nwork/doors.tmp=record"}));
+}
+
+TEST_F(HostTest, ReadWriteSeekSizeAndTruncate) {
+  File file;
+  ASSERT_EQ(host::create_file("DATA.BIN", file), DosError::none);
+  const std::string bytes = "A\0B\x1a\r\nlonger than one read"s;
+  std::size_t written = 0;
+  ASSERT_EQ(write_all(file, bytes, written), DosError::none);
+  EXPECT_EQ(written, bytes.size());
+  EXPECT_EQ(read_all(file), bytes);
+  EXPECT_FALSE(host::is_character_device(file));
+
+  std::uint64_t size = 0;
+  ASSERT_EQ(host::file_size(file, size), DosError::none);
+  EXPECT_EQ(size, bytes.size());
+
+  std::uint8_t buffer[4] = {};
+  std::size_t got = 0;
+  ASSERT_EQ(host::seek_file(file, 2), DosError::none);
+  ASSERT_EQ(host::read_file(file, buffer, got), DosError::none);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "B\x1a\r\n");
+
+  ASSERT_EQ(host::truncate_file(file, 3), DosError::none);
+  ASSERT_EQ(host::file_size(file, size), DosError::none);
+  EXPECT_EQ(size, 3u);
+  ASSERT_EQ(host::seek_file(file, 10), DosError::none);
+  ASSERT_EQ(host::read_file(file, buffer, got), DosError::none);
+  EXPECT_EQ(got, 0u);  // past the end
+  EXPECT_EQ(host::flush_file(file), DosError::none);
+  EXPECT_EQ(host::close_file(file), DosError::none);
+  EXPECT_EQ(contents("DATA.BIN"), "A\0B"s);
+}
+
+// A full disk is a short write and no error: the caller turns the short count into its own.
+TEST_F(HostTest, WriteToAFullDiskIsAShortWrite) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  File file;
+  ASSERT_EQ(host::open_existing("/dev/full", Access::write, host::Share::compatibility, file),
+            DosError::none);
+  EXPECT_TRUE(host::is_character_device(file));
+  std::size_t written = 99;
+  EXPECT_EQ(write_all(file, "0123456789", written), DosError::none);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(host::flush_file(file), DosError::none);  // a device has nothing to flush
+}
+
+TEST_F(HostTest, OpenDevice) {
+  struct Case {
+    std::string_view prefix;
+    DosError want;
+  };
+  const Case cases[] = {
+      {"NULL:", DosError::none},          {"null:", DosError::none},
+      {"KYBD:", DosError::none},          {"SCRN:", DosError::none},
+      {"CONS:", DosError::none},          {"LPT1:", DosError::invalid_drive},
+      {"LPT3:", DosError::invalid_drive}, {"COM1:", DosError::invalid_drive},
+      {"COM4:", DosError::invalid_drive},
+  };
+  for (const Case& c : cases) {
+    File file;
+    EXPECT_EQ(host::open_device(c.prefix, Access::read_write, file), c.want) << c.prefix;
+    EXPECT_EQ(file.is_open(), c.want == DosError::none) << c.prefix;
+    if (!file.is_open()) continue;
+    // A handle of its own: closing it leaves the process's standard streams alone.
+    EXPECT_GT(file.native(), 2) << c.prefix;
+  }
+
+  File null;
+  ASSERT_EQ(host::open_device("NULL:", Access::read_write, null), DosError::none);
+  EXPECT_TRUE(host::is_character_device(null));
+  std::uint8_t buffer[8];
+  std::size_t got = 99;
+  EXPECT_EQ(host::read_file(null, buffer, got), DosError::none);
+  EXPECT_EQ(got, 0u);
+  std::size_t written = 0;
+  EXPECT_EQ(write_all(null, "gone", written), DosError::none);
+  EXPECT_EQ(written, 4u);
+}
+
+bool descriptor_is_open(std::intptr_t fd) { return fcntl(static_cast<int>(fd), F_GETFD) != -1; }
+
+TEST_F(HostTest, FileOwnsItsDescriptor) {
+  make_file("A.TXT");
+  File a;
+  ASSERT_EQ(host::open_existing("A.TXT", Access::read, host::Share::compatibility, a),
+            DosError::none);
+  const std::intptr_t first = a.native();
+  EXPECT_TRUE(fcntl(static_cast<int>(first), F_GETFD) & FD_CLOEXEC);
+
+  File moved(std::move(a));
+  EXPECT_FALSE(a.is_open());
+  EXPECT_EQ(moved.native(), first);
+
+  File other;
+  ASSERT_EQ(host::open_existing("A.TXT", Access::read, host::Share::compatibility, other),
+            DosError::none);
+  const std::intptr_t second = other.native();
+  other = std::move(moved);  // drops what `other` held
+  EXPECT_FALSE(descriptor_is_open(second));
+  EXPECT_EQ(other.native(), first);
+
+  ASSERT_EQ(host::close_file(other), DosError::none);
+  EXPECT_FALSE(other.is_open());
+  EXPECT_FALSE(descriptor_is_open(first));
+  EXPECT_EQ(host::close_file(other), DosError::invalid_handle);
+
+  std::intptr_t kept = File::invalid;
+  {
+    File scoped;
+    ASSERT_EQ(host::open_existing("A.TXT", Access::read, host::Share::compatibility, scoped),
+              DosError::none);
+    kept = scoped.release();
+  }
+  EXPECT_TRUE(descriptor_is_open(kept));
+  { File scoped(kept); }
+  EXPECT_FALSE(descriptor_is_open(kept));
+}
+
+// ---- Locks ----------------------------------------------------------------------------------
+
+class LockTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    make_file("MWORK/PLOVEN.DAT", "register");
+  }
+  File open_register() {
+    File file;
+    EXPECT_EQ(
+        host::open_existing("MWORK\\PLOVEN.DAT", Access::read_write, host::Share::deny_none, file),
+        DosError::none);
+    return file;
+  }
+};
+
+TEST_F(LockTest, AnotherOpenWaitsThenFailsAndGetsTheLockAfterTheClose) {
+  File first = open_register();
+  ASSERT_EQ(host::lock_file(first, 0ms), DosError::none);
+
+  File second = open_register();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(host::lock_file(second, 100ms), DosError::sharing_violation);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 100ms);
+  EXPECT_LT(waited, 5s);
+
+  ASSERT_EQ(host::close_file(first), DosError::none);
+  EXPECT_EQ(host::lock_file(second, 0ms), DosError::none);
+}
+
+TEST_F(LockTest, AWaitingLockIsGrantedWhenTheHolderCloses) {
+  File first = open_register();
+  ASSERT_EQ(host::lock_file(first, 0ms), DosError::none);
+  std::thread holder([&] {
+    std::this_thread::sleep_for(50ms);
+    host::close_file(first);
+  });
+  File second = open_register();
+  EXPECT_EQ(host::lock_file(second, 30s), DosError::none);
+  holder.join();
+}
+
+TEST_F(LockTest, SurvivesTheCloseOfAnotherDescriptorOfTheFile) {
+  File holder = open_register();
+  ASSERT_EQ(host::lock_file(holder, 0ms), DosError::none);
+
+  File reader;
+  ASSERT_EQ(host::open_existing("mwork\\ploven.dat", Access::read, host::Share::deny_none, reader),
+            DosError::none);
+  ASSERT_EQ(host::close_file(reader), DosError::none);
+  const int raw = ::open("MWORK/PLOVEN.DAT", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(raw, 0);
+  ::close(raw);
+
+  File other = open_register();
+  EXPECT_EQ(host::lock_file(other, 20ms), DosError::sharing_violation);
+}
+
+// ---- Finding --------------------------------------------------------------------------------
+
+TEST_F(HostTest, FindFilesKindsAndOrder) {
+  for (const char* name : {"b.txt", "A.TXT", "c.dat", ".hidden.txt", "noext"}) {
+    make_file(fs::path("find") / name, "x");
+  }
+  fs::create_directory("find/sub.txt");
+  fs::create_symlink("b.txt", "find/link.txt");  // a link counts as what it points to
+
+  struct Case {
+    std::string_view pattern;
+    FindKind kind;
+    DosError want;
+    Entries names;
+  };
+  const Case cases[] = {
+      {"find\\*.TXT", FindKind::normal, DosError::none, {"A.TXT", "b.txt", "link.txt"}},
+      {"find\\*.TXT",
+       FindKind::any_entry,
+       DosError::none,
+       {".hidden.txt", "A.TXT", "b.txt", "link.txt", "sub.txt"}},
+      {"find\\*.*",
+       FindKind::normal,
+       DosError::none,
+       {"A.TXT", "b.txt", "c.dat", "link.txt", "noext"}},
+      {"find\\*.*",
+       FindKind::any_entry,
+       DosError::none,
+       {".hidden.txt", "A.TXT", "b.txt", "c.dat", "link.txt", "noext", "sub.txt"}},
+      {"find\\*", FindKind::normal, DosError::none, {"noext"}},
+      {"FIND/?.txt", FindKind::normal, DosError::none, {"A.TXT", "b.txt"}},
+      {"find\\B.TXT", FindKind::normal, DosError::none, {"b.txt"}},
+      {"find\\SUB.TXT", FindKind::normal, DosError::no_more_files, {}},
+      {"find\\SUB.TXT", FindKind::any_entry, DosError::none, {"sub.txt"}},
+      {"find\\.hidden.txt", FindKind::normal, DosError::no_more_files, {}},
+      {"find\\*.zip", FindKind::normal, DosError::no_more_files, {}},
+      {"find\\sub.txt\\*.*", FindKind::any_entry, DosError::no_more_files, {}},
+      {"@/FIND\\c.*", FindKind::normal, DosError::none, {"c.dat"}},
+      {"find\\..\\FIND\\c.*", FindKind::normal, DosError::none, {"c.dat"}},
+      {"nowhere\\*.*", FindKind::normal, DosError::path_not_found, {}},
+      {"find\\b.txt\\*.*", FindKind::normal, DosError::path_not_found, {}},
+      {"C:\\find\\*.*", FindKind::normal, DosError::path_not_found, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string pattern = expand(c.pattern);
+    Entries names = {"stale"};
+    EXPECT_EQ(host::find_files(pattern, c.kind, names), c.want) << pattern;
+    EXPECT_EQ(names, c.names) << pattern;
+  }
+}
+
+// ---- Rename, replace, delete ----------------------------------------------------------------
+
+struct EntryCase {
+  std::string_view from, to;
+  DosError want;
+  Entries after;
+};
+
+TEST_F(HostTest, RenameNeverReplaces) {
+  const Entries unchanged = {"old.txt=old", "sub/", "taken.txt=taken"};
+  const EntryCase cases[] = {
+      {"old.txt", "new.txt", DosError::none, {"new.txt=old", "sub/", "taken.txt=taken"}},
+      {"OLD.TXT", "New.Txt", DosError::none, {"New.Txt=old", "sub/", "taken.txt=taken"}},
+      {"old.txt",
+       "SUB\\Moved.txt",
+       DosError::none,
+       {"sub/", "sub/Moved.txt=old", "taken.txt=taken"}},
+      {"sub", "NewSub", DosError::none, {"NewSub/", "old.txt=old", "taken.txt=taken"}},
+      {"old.txt", "taken.txt", DosError::access_denied, unchanged},
+      {"old.txt", "TAKEN.TXT", DosError::access_denied, unchanged},
+      {"old.txt", "OLD.TXT", DosError::access_denied, unchanged},
+      {"old.txt", "sub", DosError::access_denied, unchanged},
+      {"missing.txt", "new.txt", DosError::file_not_found, unchanged},
+      {"nodir\\old.txt", "new.txt", DosError::path_not_found, unchanged},
+      {"old.txt", "nodir\\new.txt", DosError::path_not_found, unchanged},
+      {"old.txt", "C:\\new.txt", DosError::path_not_found, unchanged},
+      {"C:\\old.txt", "new.txt", DosError::path_not_found, unchanged},
+  };
+  for (const EntryCase& c : cases) {
+    in_fresh_folder({"old.txt=old", "taken.txt=taken", "sub/"}, [&] {
+      EXPECT_EQ(host::rename_entry(c.from, c.to), c.want) << c.from << " -> " << c.to;
+      EXPECT_EQ(tree(), c.after) << c.from << " -> " << c.to;
+    });
+  }
+}
+
+TEST_F(HostTest, RenameAcrossFileSystemsIsNotSameDevice) {
+  struct stat here {
+  }, there{};
+  if (stat(".", &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  make_file("old.txt", "old");
+  const std::string target = "/dev/shm/host_test_" + std::to_string(getpid());
+  EXPECT_EQ(host::rename_entry("old.txt", target), DosError::not_same_device);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+  fs::remove(target);
+  EXPECT_EQ(contents("old.txt"), "old");
+}
+
+TEST_F(HostTest, ReplaceKeepsTheHostSpellingOfTheTarget) {
+  const Entries unchanged = {"door.bak=new", "door.sys=old"};
+  const EntryCase cases[] = {
+      {"DOOR.BAK", "DOOR.SYS", DosError::none, {"door.sys=new"}},
+      {"door.bak", "FRESH.SYS", DosError::none, {"FRESH.SYS=new", "door.sys=old"}},
+      {"MISSING.BAK", "DOOR.SYS", DosError::file_not_found, unchanged},
+      {"DOOR.BAK", "NODIR\\DOOR.SYS", DosError::path_not_found, unchanged},
+      {"NODIR\\DOOR.BAK", "DOOR.SYS", DosError::path_not_found, unchanged},
+  };
+  for (const EntryCase& c : cases) {
+    in_fresh_folder({"door.bak=new", "door.sys=old"}, [&] {
+      EXPECT_EQ(host::replace_entry(c.from, c.to), c.want) << c.from << " -> " << c.to;
+      EXPECT_EQ(tree(), c.after) << c.from << " -> " << c.to;
+    });
+  }
+}
+
+// The tests run as root, so the read-only rule is the library's own, not the kernel's EACCES.
+TEST_F(HostTest, DeleteRefusesReadOnlyFilesAndDirectories) {
+  const Entries all = {"nwork/", "nwork/doors.tmp=t", "plain.txt=p", "readonly.txt=r",
+                       "sub/",   "writeonly.txt=w"};
+  const auto without = [&](std::string_view entry) {
+    Entries rest = all;
+    rest.erase(std::find(rest.begin(), rest.end(), entry));
+    return rest;
+  };
+  struct Case {
+    std::string_view name;
+    DosError want;
+    Entries after;
+  };
+  const Case cases[] = {
+      {"PLAIN.TXT", DosError::none, without("plain.txt=p")},
+      {"writeonly.txt", DosError::none, without("writeonly.txt=w")},  // any write bit will do
+      {"NWORK\\DOORS.TMP", DosError::none, without("nwork/doors.tmp=t")},
+      {"readonly.txt", DosError::access_denied, all},
+      {"sub", DosError::access_denied, all},
+      {"missing.txt", DosError::file_not_found, all},
+      {"nodir\\plain.txt", DosError::path_not_found, all},
+      {"C:\\plain.txt", DosError::path_not_found, all},
+  };
+  for (const Case& c : cases) {
+    in_fresh_folder(
+        {"plain.txt=p", "readonly.txt=r", "writeonly.txt=w", "sub/", "nwork/doors.tmp=t"}, [&] {
+          fs::permissions("readonly.txt",
+                          fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+          fs::permissions("writeonly.txt", fs::perms::owner_write);
+          EXPECT_EQ(host::delete_entry(c.name), c.want) << c.name;
+          EXPECT_EQ(tree(), c.after) << c.name;
+        });
+  }
+}
+
+// ---- Time, environment, console, exit -------------------------------------------------------
+
+TEST(LocalTime, AgreesWithTheCalendarClock) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::time_t before = std::time(nullptr);
+    const host::LocalTime now = host::local_time();
+    if (std::time(nullptr) != before) continue;  // a second boundary passed in between
+    std::tm want{};
+    ASSERT_NE(localtime_r(&before, &want), nullptr);
+    EXPECT_EQ(now.year, want.tm_year + 1900);
+    EXPECT_EQ(now.month, want.tm_mon + 1);
+    EXPECT_EQ(now.day, want.tm_mday);
+    EXPECT_EQ(now.hour, want.tm_hour);
+    EXPECT_EQ(now.minute, want.tm_min);
+    EXPECT_EQ(now.second, want.tm_sec);
+    EXPECT_GE(now.hundredths, 0);
+    EXPECT_LE(now.hundredths, 99);
+    return;
+  }
+  FAIL() << "the clock never held still for one call";
+}
+
+TEST(Environment, HoldsEveryEntryWhole) {
+  ASSERT_EQ(setenv("PLOVEN_HOST_TEST", "a=b c", 1), 0);
+  ASSERT_EQ(setenv("PLOVEN_HOST_EMPTY", "", 1), 0);
+  const Entries entries = host::environment();
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "PLOVEN_HOST_TEST=a=b c"), 1);
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "PLOVEN_HOST_EMPTY="), 1);
+  unsetenv("PLOVEN_HOST_TEST");
+  unsetenv("PLOVEN_HOST_EMPTY");
+}
+
+TEST_F(HostTest, ConsoleIsStandardErrorNotStandardOutput) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int saved_out = dup(1), saved_err = dup(2);
+  const int out = ::open("out.txt", O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0666);
+  const int err = ::open("err.txt", O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0666);
+  ASSERT_TRUE(saved_out >= 0 && saved_err >= 0 && out >= 0 && err >= 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  host::write_console("Error 53\0 at"s);
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  for (const int fd : {saved_out, saved_err, out, err}) ::close(fd);
+  EXPECT_EQ(contents("err.txt"), "Error 53\0 at"s);
+  EXPECT_EQ(contents("out.txt"), "");
+}
+
+TEST(ExitProcess, EndsWithTheCode) {
+  EXPECT_EXIT(host::exit_process(44), ::testing::ExitedWithCode(44), "");
+}
+
+}  // namespace
+}  // namespace ploven

@@ -1,0 +1,158 @@
+// The process frame: stops, the run-time error message, the error rule and the pending error.
+#include "support/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "support/process_frame.h"
+#include "support/textfile.h"
+#include "test_support.h"
+
+namespace ploven {
+namespace {
+
+using testing::run_in_child;
+
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_process_frame(); }
+  void TearDown() override { reset_process_frame(); }
+};
+
+TEST_F(RuntimeTest, StopReturnsTheLowEightBitsOfTheExitCode) {
+  struct Case {
+    std::int16_t code;
+    int want;
+  };
+  for (const Case c : {Case{0, 0}, Case{90, 90}, Case{100, 100}, Case{300, 44}, Case{-1, 255}}) {
+    const auto result = run_in_child([&] { stop_program(c.code); });
+    EXPECT_EQ(result.exit_code, c.want) << c.code;
+    EXPECT_EQ(result.console, "") << c.code;
+  }
+}
+
+TEST_F(RuntimeTest, DefaultModeStopsWithTheMessageAndExitCodeZero) {
+  struct Case {
+    std::string name;
+    std::function<void()> before;
+    std::string console_before;
+  };
+  const std::vector<Case> cases = {
+      {"nothing written before", [] {}, "\n"},
+      {"a banner line before",
+       [] {
+         write_console("BANNER");
+         console_line_end();
+       },
+       "BANNER\n\n"},
+      {"text without line end", [] { write_console("ABC"); }, "ABC\n"},
+  };
+  for (const Case& c : cases) {
+    const auto result = run_in_child([&] {
+      c.before();
+      open_input(1, "/nonexistent-directory-of-ploven/x");
+    });
+    EXPECT_EQ(result.exit_code, 0) << c.name;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(result.console, match,
+                                 std::regex("([^]*)Error 76 at pgm-ctr: ([1-9][0-9]*)")))
+        << c.name << ": " << result.console;
+    EXPECT_EQ(match[1].str(), c.console_before) << c.name;
+  }
+}
+
+TEST_F(RuntimeTest, StopAndErrorStopCloseEveryChannel) {
+  testing::TempDir dir;
+  const std::string name = dir / "out.txt";
+  const auto result = run_in_child([&] {
+    open_output(2, name);
+    write_text(2, "kept");
+    runtime_error(53, Site::current());
+  });
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(testing::read_file(name), "kept");
+}
+
+TEST_F(RuntimeTest, ContinueOnErrorAbandonsOnlyTheFailingStep) {
+  continue_on_error();
+  std::vector<std::string> trace;
+  int value = 1;
+  step([&] {
+    trace.push_back("first");
+    close_channel(7);  // closing a closed channel is no error
+    value = 2;
+  });
+  step([&] {
+    trace.push_back("second");
+    (void)read_line(7);  // channel not open
+    value = 3;
+  });
+  EXPECT_EQ(process_frame().error_number, 52);
+  step([&] {
+    trace.push_back("third");
+    (void)at_end(8);
+    value = 4;
+  });
+  step([&] { trace.push_back("fourth"); });
+  EXPECT_EQ(trace, (std::vector<std::string>{"first", "second", "third", "fourth"}));
+  EXPECT_EQ(value, 2);
+  EXPECT_FALSE(process_frame().in_error);
+}
+
+TEST_F(RuntimeTest, AFailingLoopTestEndsTheLoop) {
+  continue_on_error();
+  int passes = 0;
+  while (loop_test([&] { return !at_end(3); })) ++passes;
+  EXPECT_EQ(passes, 0);
+  EXPECT_EQ(process_frame().error_number, 52);
+}
+
+TEST_F(RuntimeTest, SomeErrorsStopEvenUnderContinueOnError) {
+  struct Case {
+    std::string name;
+    std::function<void()> body;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"fatal number", [] { step([] { runtime_error(242, Site::current()); }); }, "Error 242"},
+      {"outside any step", [] { runtime_error(53, Site::current()); }, "Error 53"},
+  };
+  for (const Case& c : cases) {
+    const auto result = run_in_child([&] {
+      continue_on_error();
+      c.body();
+      stop_program(100);
+    });
+    EXPECT_EQ(result.exit_code, 0) << c.name;
+    EXPECT_TRUE(result.console.starts_with("\n" + c.want + " at pgm-ctr: ")) << result.console;
+  }
+}
+
+TEST_F(RuntimeTest, PendingNumericErrorReplacesTheNextErrorOnce) {
+  continue_on_error();
+  set_pending_numeric_error(6);
+  set_pending_numeric_error(11);  // the first one stays pending
+  EXPECT_EQ(testing::error_of([] { (void)read_line(1); }), 6);
+  EXPECT_EQ(testing::error_of([] { (void)read_line(1); }), 52);
+}
+
+TEST_F(RuntimeTest, EachCallSiteHasItsOwnFixedLocation) {
+  std::set<std::uint32_t> sites;
+  std::uint32_t repeated = 0;
+  for (int i = 0; i < 2; ++i) {
+    const std::uint32_t here = location_of(Site::current());
+    if (i == 0) repeated = here;
+    EXPECT_EQ(here, repeated);
+  }
+  sites.insert(repeated);
+  sites.insert(location_of(Site::current()));
+  sites.insert(location_of(Site::current()));
+  sites.insert(location_of(Site::current()));
+  EXPECT_EQ(sites.size(), 4u);
+  for (const std::uint32_t location : sites) EXPECT_GT(location, 0u);
+}
+
+}  // namespace
+}  // namespace ploven

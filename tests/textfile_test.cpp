@@ -1,0 +1,437 @@
+// File channels over real files: DOS lines and numbers, Unix text, appends, records, rename,
+// delete.
+#include "support/textfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "support/process_frame.h"
+#include "test_support.h"
+
+namespace ploven {
+namespace {
+
+using testing::error_of;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_process_frame();
+    continue_on_error();
+  }
+  void TearDown() override { reset_process_frame(); }
+
+  std::string file(const std::string& name, const std::string& bytes) {
+    write_file(dir_.path() / name, bytes);
+    return dir_ / name;
+  }
+
+  // Every line read_line gives until it fails, which must be with 62 (and with at_end true).
+  std::vector<std::string> all_lines(const std::string& name, TextInput text) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(error_of([&] { open_input(1, name, text); }), 0);
+    while (!at_end(1)) {
+      Text line;
+      const auto error = error_of([&] { line = read_line(1); });
+      if (error != 0) {
+        ADD_FAILURE() << "read_line failed with " << error << " while at_end was false";
+        break;
+      }
+      lines.push_back(line);
+    }
+    EXPECT_EQ(error_of([&] { (void)read_line(1); }), 62);
+    EXPECT_TRUE(at_end(1));
+    close_channel(1);
+    return lines;
+  }
+
+  TempDir dir_;
+};
+
+using Lines = std::vector<std::string>;
+
+// A CR that is the last byte of one input block, with its LF first in the next one.
+std::string line_end_across_blocks() {
+  std::string bytes;
+  for (int i = 0; i < 6; ++i) bytes += std::string(10000, 'a') + "\r\n";
+  bytes += std::string(65535 - bytes.size(), 'b') + "\r\nC";
+  return bytes;
+}
+
+TEST_F(TextFileTest, ReadLineFollowsTheTextConventions) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    TextInput text;
+    Lines want;
+  };
+  const std::string nul("A\0B\r\n", 5);
+  const std::vector<Case> cases = {
+      {"last line without line end", "A\r\nB", TextInput::dos, {"A", "B"}},
+      {"lone LF is data", "A\nB\r\n", TextInput::dos, {"A\nB"}},
+      {"CR CR LF", "A\r\r\nB", TextInput::dos, {"A", "", "B"}},
+      {"one LF per CR", "A\r\n\nB", TextInput::dos, {"A", "\nB"}},
+      {"Ctrl-Z ends the file", "A\r\n\x1AZZ\r\n", TextInput::dos, {"A"}},
+      {"Ctrl-Z inside a line",
+       "AB\x1A"
+       "C\r\n",
+       TextInput::dos,
+       {"AB"}},
+      {"empty file", "", TextInput::dos, {}},
+      {"only a line end", "\r\n", TextInput::dos, {""}},
+      {"NUL and control bytes", nul, TextInput::dos, {std::string("A\0B", 3)}},
+      {"LF-only file read the DOS way", "A\nB\n", TextInput::dos, {"A\nB\n"}},
+      {"LF-only file as Unix text", "A\nB\n", TextInput::accept_unix, {"A", "B"}},
+      {"Unix text without final LF", "A\nB", TextInput::accept_unix, {"A", "B"}},
+      {"Unix empty line", "A\n\nB\n", TextInput::accept_unix, {"A", "", "B"}},
+      {"Unix text with Ctrl-Z", "A\n\x1A\nB\n", TextInput::accept_unix, {"A"}},
+      {"any CR means DOS rules", "A\nB\r\nC\n", TextInput::accept_unix, {"A\nB", "C\n"}},
+      {"CR LF split over blocks",
+       line_end_across_blocks(),
+       TextInput::dos,
+       {std::string(10000, 'a'), std::string(10000, 'a'), std::string(10000, 'a'),
+        std::string(10000, 'a'), std::string(10000, 'a'), std::string(10000, 'a'),
+        std::string(5523, 'b'), "C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(all_lines(file("in.txt", c.bytes), c.text), c.want);
+  }
+}
+
+TEST_F(TextFileTest, TheChannelTellsWhetherItReadsUnixText) {
+  struct Case {
+    std::string bytes;
+    TextInput text;
+    bool want;
+  };
+  for (const Case& c :
+       {Case{"A\nB\n", TextInput::accept_unix, true},
+        Case{"A\r\nB\n", TextInput::accept_unix, false}, Case{"A\nB\n", TextInput::dos, false},
+        Case{"", TextInput::accept_unix, true}}) {
+    open_input(1, file("in.txt", c.bytes), c.text);
+    EXPECT_EQ(reads_unix_text(1), c.want) << c.bytes;
+    close_channel(1);
+  }
+}
+
+TEST_F(TextFileTest, LongLinesUpToTheTextLimit) {
+  const std::string longest(max_text_length, 'x');
+  const std::string name =
+      file("long.txt", longest + "\r\n" + longest + "y\r\nnext\r\n" + std::string(100000, 'z'));
+  open_input(1, name);
+  EXPECT_EQ(read_line(1), longest);
+  EXPECT_EQ(error_of([] { (void)read_line(1); }), 15);
+  EXPECT_EQ(read_line(1), "next");  // the overlong line is skipped, not read again
+  EXPECT_EQ(error_of([] { (void)read_line(1); }), 15);
+  EXPECT_TRUE(at_end(1));
+}
+
+TEST_F(TextFileTest, ReadNumberTakesOneFieldAndItsDelimiter) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    TextInput text;
+    std::vector<Number> numbers;
+    std::optional<std::string> rest;  // the next line, or nullopt when at_end
+  };
+  const std::vector<Case> cases = {
+      {"blanks and exponent", "  -12.5E1\r\nX", TextInput::dos, {-125}, "X"},
+      {"comma", "7,8\r\n", TextInput::dos, {7, 8}, std::nullopt},
+      {"tab dropped", "1\t2\r", TextInput::dos, {12}, std::nullopt},
+      {"no number", "abc\r\n", TextInput::dos, {0}, std::nullopt},
+      {"number and line end", "15\r\nnext", TextInput::dos, {15}, "next"},
+      {"word after a blank", "60 min\r\nnext", TextInput::dos, {60}, "min"},
+      {"blanks and tabs before the line end", "45  \t \r\nL20", TextInput::dos, {45}, "L20"},
+      {"blank then comma", "45 ,X", TextInput::dos, {45}, "X"},
+      {"empty line", "\r\nX", TextInput::dos, {0}, "X"},
+      {"LF inside a field is dropped", "45\n20\r\n", TextInput::dos, {4520}, std::nullopt},
+      {"Unix lines", "45\n20\nX\n", TextInput::accept_unix, {45, 20}, "X"},
+      {"Unix blank before line end", "45 \nX", TextInput::accept_unix, {45}, "X"},
+      {"field ends at Ctrl-Z", "12\x1A", TextInput::dos, {12}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_input(1, file("n.txt", c.bytes), c.text);
+    for (const Number want : c.numbers) EXPECT_EQ(read_number(1), want);
+    if (c.rest) {
+      EXPECT_EQ(read_line(1), *c.rest);
+    } else {
+      EXPECT_TRUE(at_end(1));
+    }
+    close_channel(1);
+  }
+}
+
+TEST_F(TextFileTest, ReadNumberFailsWhenNothingIsLeft) {
+  for (const std::string bytes : {"", "   ", "\x1A",
+                                  "  \x1A"
+                                  "5"}) {
+    open_input(1, file("n.txt", bytes));
+    EXPECT_EQ(error_of([] { (void)read_number(1); }), 62) << bytes;
+    close_channel(1);
+  }
+}
+
+TEST_F(TextFileTest, ReadNumberFieldEndsAfter255Bytes) {
+  const std::string digits(255, '1');
+  open_input(1, file("n.txt", digits + "2\r\n"));
+  EXPECT_EQ(read_number(1), text_to_number(digits));
+  EXPECT_EQ(read_number(1), 2);
+}
+
+TEST_F(TextFileTest, AppendStartsAtTheFirstCtrlZOfTheLast256Bytes) {
+  auto with_ctrl_z_at = [](std::vector<std::size_t> offsets) {
+    std::string bytes(300, '.');
+    for (const std::size_t offset : offsets) bytes[offset] = '\x1A';
+    return bytes;
+  };
+  auto replaced = [](std::string bytes, std::size_t at) { return bytes.replace(at, 2, "XY"); };
+  struct Case {
+    std::string name;
+    std::optional<std::string> before;  // nullopt: the file does not exist
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"missing file is created", std::nullopt, "XY\r\n"},
+      {"plain end", "AB\r\n", "AB\r\nXY\r\n"},
+      {"one Ctrl-Z at the end", "AB\x1A", "ABXY\r\n"},
+      {"never shortened", "AB\x1A\x1A\x1A\x1A\x1A\x1A", "ABXY\r\n\x1A\x1A"},
+      {"Ctrl-Z earlier than the last 256 bytes", with_ctrl_z_at({10}),
+       with_ctrl_z_at({10}) + "XY\r\n"},
+      {"Ctrl-Z inside the last 256 bytes", with_ctrl_z_at({100}),
+       replaced(with_ctrl_z_at({100}), 100).replace(102, 2, "\r\n")},
+      {"the first one in the window", with_ctrl_z_at({10, 50, 200}),
+       replaced(with_ctrl_z_at({10, 50, 200}), 50).replace(52, 2, "\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = dir_ / "log.txt";
+    std::filesystem::remove(name);
+    if (c.before) write_file(name, *c.before);
+    open_append(3, name);
+    write_text(3, "XY");
+    end_line(3);
+    close_channel(3);
+    EXPECT_EQ(read_file(name), c.after);
+  }
+}
+
+TEST_F(TextFileTest, ConcurrentAppendsLoseNoLine) {
+  const std::string name = dir_ / "register.dat";
+  constexpr int writers = 8;
+  constexpr int lines_each = 150;
+  std::vector<pid_t> children;
+  for (int w = 0; w < writers; ++w) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      reset_process_frame();
+      for (int i = 0; i < lines_each; ++i) {
+        const std::string line = "writer" + std::to_string(w) + "-" + std::to_string(i);
+        open_append(3, name);
+        write_text(3, line.substr(0, 4));  // two writes per line, as the call log makes them
+        write_text(3, line.substr(4));
+        end_line(3);
+        close_channel(3);
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::multiset<std::string> seen;
+  open_input(1, name);
+  while (!at_end(1)) seen.insert(read_line(1));
+  std::multiset<std::string> want;
+  for (int w = 0; w < writers; ++w) {
+    for (int i = 0; i < lines_each; ++i)
+      want.insert("writer" + std::to_string(w) + "-" + std::to_string(i));
+  }
+  EXPECT_EQ(seen, want);
+}
+
+TEST_F(TextFileTest, OutputStartsEmptyAndEndsAtItsLastWrite) {
+  const std::string name = file("out.txt", std::string(1000, 'x'));
+  open_output(2, name);
+  close_channel(2);
+  EXPECT_EQ(read_file(name), "");
+  open_output(2, name, LineEnd::unix);
+  write_text(2, "A");
+  end_line(2);
+  write_text(2, "");
+  close_channel(2);
+  EXPECT_EQ(read_file(name), "A\n");
+}
+
+TEST_F(TextFileTest, DosNamesFindHostFilesInAnyCase) {
+  write_file(dir_.path() / "nwork" / "doors.tmp", "found\r\n");
+  const std::string dos_name = dir_.path().string() + "\\NWORK\\DOORS.TMP";
+  open_input(1, dos_name);
+  EXPECT_EQ(read_line(1), "found");
+  close_channel(1);
+
+  open_output(2, dir_.path().string() + "/nwork/New.Txt");
+  close_channel(2);
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "nwork" / "New.Txt"));
+}
+
+TEST_F(TextFileTest, OperationErrors) {
+  const std::string existing = file("exists.txt", "x\r\n");
+  const std::string missing = dir_ / "missing.txt";
+  std::filesystem::create_directory(dir_.path() / "subdir");
+  struct Case {
+    std::string name;
+    std::function<void()> body;
+    std::int16_t want;
+  };
+  const std::vector<Case> cases = {
+      {"input file missing", [&] { open_input(1, missing); }, 53},
+      {"directory on the way missing", [&] { open_input(1, dir_ / "no/such.txt"); }, 76},
+      {"create in a missing directory", [&] { open_output(1, dir_ / "no/such.txt"); }, 76},
+      {"a directory", [&] { open_input(1, dir_ / "subdir"); }, 75},
+      {"empty name", [&] { open_input(1, ""); }, 64},
+      {"wildcard", [&] { open_output(1, dir_ / "*.txt"); }, 64},
+      {"question mark", [&] { open_append(1, dir_ / "a?.txt"); }, 64},
+      {"drive prefix", [&] { open_output(1, "C:\\PLOVEN.TMP"); }, 76},
+      {"record length 0", [&] { open_record_file(1, existing, 0); }, 5},
+      {"number already open",
+       [&] {
+         open_input(4, existing);
+         open_input(4, existing);
+       },
+       55},
+      {"append to a device", [&] { open_append(1, "/dev/null"); }, 54},
+      {"read a closed channel", [] { (void)read_line(9); }, 52},
+      {"number from a closed channel", [] { (void)read_number(9); }, 52},
+      {"write a closed channel", [] { write_text(9, "x"); }, 52},
+      {"read an output channel",
+       [&] {
+         open_output(5, dir_ / "o.txt");
+         (void)read_line(5);
+       },
+       54},
+      {"at_end of an output channel", [] { (void)at_end(5); }, 54},
+      {"write an input channel",
+       [&] {
+         open_input(6, existing);
+         end_line(6);
+       },
+       54},
+      {"record read of a text channel",
+       [] {
+         std::uint8_t buffer[4];
+         read_record(6, 1, buffer);
+       },
+       54},
+      {"short write to a device",
+       [] {
+         open_output(7, "/dev/full");
+         write_text(7, "x");
+       },
+       57},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_of(c.body), c.want) << c.name;
+  EXPECT_FALSE(std::filesystem::exists("C:\\PLOVEN.TMP"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
+  EXPECT_EQ(process_frame().channels.open.size(), 4u);  // 4, 5, 6 and 7 opened
+}
+
+TEST_F(TextFileTest, RenameNeverReplacesAndReportsItsErrors) {
+  const std::string old_name = file("DOOR.SYS", "old\r\n");
+  const std::string taken = file("DOOR.BAK", "stale\r\n");
+  struct Case {
+    std::string name;
+    std::string from, to;
+    std::int16_t want;
+  };
+  const std::vector<Case> cases = {
+      {"new name exists", old_name, taken, 58},
+      {"new name exists in another case", old_name, dir_ / "door.bak", 58},
+      {"old name missing", dir_ / "NONE.SYS", dir_ / "X.SYS", 53},
+      {"new name too long", old_name, dir_ / std::string(128, 'n'), 64},
+      {"wildcard", old_name, dir_ / "*.BAK", 64},
+      {"new directory missing", old_name, dir_ / "no/X.SYS", 76},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(error_of([&] { rename_file(c.from, c.to); }), c.want) << c.name;
+  EXPECT_EQ(read_file(old_name), "old\r\n");
+  EXPECT_EQ(read_file(taken), "stale\r\n");
+
+  rename_file(dir_ / "door.sys", dir_ / "DOOR.OLD");
+  EXPECT_EQ(read_file(dir_ / "DOOR.OLD"), "old\r\n");
+  EXPECT_FALSE(std::filesystem::exists(old_name));
+}
+
+TEST_F(TextFileTest, DeleteRemovesMatchesAndReportsItsErrors) {
+  file("a.bak", "");
+  file("B.BAK", "");
+  file("c.sys", "");
+  file("sub/one", "");
+  file("sub/two.txt", "");
+  const std::string locked = file("locked.bak", "");
+  ::chmod(locked.c_str(), 0444);
+
+  EXPECT_EQ(error_of([] { delete_file(""); }), 5);
+  EXPECT_EQ(error_of([&] { delete_file(dir_ / "none.bak"); }), 53);
+  EXPECT_EQ(error_of([&] { delete_file(dir_ / "nodir/x.bak"); }), 76);
+  EXPECT_EQ(error_of([&] { delete_file(dir_ / "LOCKED.BAK"); }), 75);
+
+  delete_file(dir_ / "?.BAK");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "a.bak"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "B.BAK"));
+  EXPECT_TRUE(std::filesystem::exists(locked));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "c.sys"));
+
+  delete_file(dir_.path().string() + "\\SUB\\");
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "sub"));
+}
+
+TEST_F(TextFileTest, RecordReads) {
+  std::string bytes(50, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i + 1);
+  const std::string name = file("DOORS.TMP", bytes);
+  open_record_file(1, name, 20);
+
+  std::vector<std::uint8_t> buffer(20, 0xEE);
+  EXPECT_EQ(error_of([&] { read_record(1, 0, buffer); }), 63);
+  EXPECT_EQ(error_of([&] { read_record(1, -1, buffer); }), 63);
+  EXPECT_EQ(error_of([&] { read_record(1, 300'000'000, buffer); }), 63);
+  std::vector<std::uint8_t> too_big(21, 0xEE);
+  EXPECT_EQ(error_of([&] { read_record(1, 1, too_big); }), 59);
+  EXPECT_EQ(too_big, std::vector<std::uint8_t>(21, 0xEE));
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(20, 0xEE));
+
+  read_record(1, 2, buffer);
+  EXPECT_EQ(buffer[0], 21);
+  EXPECT_EQ(buffer[19], 40);
+  EXPECT_FALSE(at_end(1));
+
+  read_record(1, 3, buffer);  // bytes 41 to 50, then zeros
+  EXPECT_EQ(buffer[9], 50);
+  EXPECT_EQ(buffer[10], 0);
+  EXPECT_EQ(buffer[19], 0);
+  EXPECT_TRUE(at_end(1));
+  close_channel(1);
+
+  const std::string created = dir_ / "new.tmp";
+  open_record_file(1, created, 42);
+  read_record(1, 1, buffer);
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(20, 0));
+  close_channel(1);
+  EXPECT_EQ(std::filesystem::file_size(created), 0u);
+}
+
+}  // namespace
+}  // namespace ploven
