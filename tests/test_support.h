@@ -1,6 +1,7 @@
 // Shared test helpers: a scratch directory, whole-file I/O, child processes and error capture.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "support/process_frame.h"
 #include "support/runtime.h"
@@ -87,6 +90,65 @@ inline ChildResult run_in_child(const std::function<void()>& body) {
   ::waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
+}
+
+struct ProgramResult {
+  int exit_code = -1;  // -1 when the program did not exit normally (killed, or not started)
+  std::string out;     // standard output
+  std::string err;     // standard error: the console
+};
+
+// Runs `program` with `arguments` in `directory`, with exactly the environment `environment`
+// (entries "NAME=value"), no standard input, and both output streams captured.
+inline ProgramResult run_program(const std::string& program,
+                                 const std::vector<std::string>& arguments,
+                                 const std::filesystem::path& directory,
+                                 const std::vector<std::string>& environment = {}) {
+  const auto scratch = std::filesystem::temp_directory_path() /
+                       ("ploven-run-" + std::to_string(::getpid()) + "-" +
+                        std::to_string(reinterpret_cast<std::uintptr_t>(&arguments)));
+  const std::string out_path = scratch.string() + ".out";
+  const std::string err_path = scratch.string() + ".err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    const int null_in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(null_in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ProgramResult result;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  std::filesystem::remove(out_path);
+  std::filesystem::remove(err_path);
+  return result;
+}
+
+// Every regular file under `root` with its bytes, by path relative to `root`.
+inline std::map<std::string, std::string> tree_of(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[std::filesystem::relative(entry.path(), root).generic_string()] =
+          read_file(entry.path());
+    }
+  }
+  return files;
 }
 
 }  // namespace ploven::testing
