@@ -51,6 +51,16 @@ Text concat(std::string_view a, std::string_view b, const Site& site) {
   return result;
 }
 
+Text concat(std::initializer_list<std::string_view> parts, const Site& site) {
+  std::size_t length = 0;
+  for (const std::string_view part : parts) length += part.size();
+  check_text_length(length, site);
+  Text result;
+  result.reserve(length);
+  for (const std::string_view part : parts) result.append(part);
+  return result;
+}
+
 bool equals(std::string_view a, std::string_view b) { return a == b; }
 
 std::int16_t text_length(std::string_view t) { return static_cast<std::int16_t>(t.size()); }

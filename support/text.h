@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ inline constexpr std::size_t max_text_length = 16366;
 void check_text_length(std::size_t length, const Site& site);
 
 Text concat(std::string_view a, std::string_view b, const Site& site = Site::current());
+// The parts joined in order, as a chain of two-part joins would give them.
+Text concat(std::initializer_list<std::string_view> parts, const Site& site = Site::current());
 bool equals(std::string_view a, std::string_view b);
 std::int16_t text_length(std::string_view t);
 

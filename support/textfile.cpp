@@ -353,6 +353,20 @@ bool reads_unix_text(std::int16_t channel_number, const Site& site) {
   return input_channel(channel_number, site).unix_text;
 }
 
+std::uint64_t input_offset(std::int16_t channel_number, const Site& site) {
+  const Channel& channel = input_channel(channel_number, site);
+  return channel.position + channel.index;
+}
+
+void seek_input(std::int16_t channel_number, std::uint64_t offset, const Site& site) {
+  Channel& channel = input_channel(channel_number, site);
+  if (channel.kind == ChannelKind::device) runtime_error(54, site);
+  channel.position = offset;
+  channel.index = 0;
+  channel.count = 0;  // the next read fetches the file's bytes from there afresh
+  channel.lf_half = false;
+}
+
 void flush_channel(std::int16_t channel_number, const Site& site) {
   check(host::flush_file(writing_channel(channel_number, site).file), site);
 }

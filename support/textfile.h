@@ -39,6 +39,11 @@ void close_channel(std::int16_t channel, const Site& site = Site::current());
 // Whether an input channel opened with TextInput::accept_unix is reading Unix text.
 bool reads_unix_text(std::int16_t channel, const Site& site = Site::current());
 
+// The file offset of the next byte an input channel reads, and a move of the reading there:
+// a reader that keeps a file open can go back to a line that the file's writer may still extend.
+std::uint64_t input_offset(std::int16_t channel, const Site& site = Site::current());
+void seek_input(std::int16_t channel, std::uint64_t offset, const Site& site = Site::current());
+
 // Forces what an output channel has written onto the disk.
 void flush_channel(std::int16_t channel, const Site& site = Site::current());
 

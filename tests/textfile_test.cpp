@@ -262,6 +262,23 @@ TEST_F(TextFileTest, ConcurrentAppendsLoseNoLine) {
   EXPECT_EQ(seen, want);
 }
 
+TEST_F(TextFileTest, AReaderGoesBackToSeeWhatAWriterAddedSince) {
+  const std::string name = file("PLOVEN.DAT", "111\r\n22");
+  open_input(2, name);
+  EXPECT_EQ(read_line(2), "111");
+  const std::uint64_t tail = input_offset(2);
+  EXPECT_EQ(tail, 5u);
+  EXPECT_EQ(read_line(2), "22");
+  EXPECT_TRUE(at_end(2));
+
+  write_file(name, "111\r\n2233\r\n4\x1A");
+  seek_input(2, tail);
+  EXPECT_EQ(read_line(2), "2233");
+  EXPECT_EQ(read_line(2), "4");
+  EXPECT_TRUE(at_end(2));
+  EXPECT_EQ(input_offset(2), 12u);  // at the Ctrl-Z
+}
+
 TEST_F(TextFileTest, OutputStartsEmptyAndEndsAtItsLastWrite) {
   const std::string name = file("out.txt", std::string(1000, 'x'));
   open_output(2, name);

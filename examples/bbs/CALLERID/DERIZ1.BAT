@@ -1,0 +1,11 @@
+REM CID 12-22-2026 60 14:03 1 5551234567
+@ECHO OFF
+REM The caller-ID front end rewrites the first line for every call on node 1.
+CD \BBS
+plovchk
+IF ERRORLEVEL 100 GOTO VERIFIED
+IF ERRORLEVEL 90 GOTO KNOWN
+GOTO BOARD
+:VERIFIED
+:KNOWN
+:BOARD
