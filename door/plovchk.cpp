@@ -130,12 +130,12 @@ void register_caller(Door& door) {
   Text register_path;
   step([&] { register_path = concat(door.config.register_dir, "MWORK\\PLOVEN.DAT"); });
   step([&] { open_input(3, register_path); });
-  while (loop_test([&] { return !at_end(3); })) {
-    step([&] { door.scratch_line = read_line(3); });
-    step([&] {
-      if (equals(door.scratch_line, door.caller_number)) door.registered = "YES";
-    });
-  }
+  // Every line is read, however early the number turns up; several matches count as one.
+  step([&] {
+    const LineSearch search = search_lines(3, door.caller_number);
+    if (search.any_line) door.scratch_line = search.last_line;
+    if (search.found) door.registered = "YES";
+  });
   step([&] { close_channel(3); });
   if (equals(door.registered, "YES")) return;
 

@@ -23,6 +23,7 @@ struct Channel {
   std::vector<std::uint8_t> buffer;
   std::size_t count = 0;
   std::size_t index = 0;
+  std::size_t ctrl_z_at = 0;  // the buffer's first Ctrl-Z, or `count`: reading never passes it
   // A file without any CR read as if each LF were CR LF; `lf_half` marks the LF half of one.
   bool unix_text = false;
   bool lf_half = false;

@@ -451,7 +451,8 @@ DosError replace_entry(std::string_view from, std::string_view to) {
   struct stat old_status {};
   if (to_exists && stat(to_path.c_str(), &old_status) == 0) {
     if (chmod(from_path.c_str(), old_status.st_mode & 07777) != 0) return last_error();
-    [[maybe_unused]] const int ignored = chown(from_path.c_str(), old_status.st_uid, old_status.st_gid);
+    [[maybe_unused]] const int ignored =
+        chown(from_path.c_str(), old_status.st_uid, old_status.st_gid);
   }
   if (std::rename(from_path.c_str(), to_path.c_str()) != 0) return last_error();
   const std::string to_directory = parent_of(to_path);

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "channel.h"
-#include "runtime.h"
 
 namespace ploven {
+
+enum class ErrorMode { stop, continue_on_error };
 
 struct ProcessFrame {
   std::int16_t exit_code = 0;
@@ -22,7 +23,11 @@ struct ProcessFrame {
   ChannelTable channels;
 };
 
-ProcessFrame& process_frame();
+namespace detail {
+extern ProcessFrame the_process_frame;
+}
+
+inline ProcessFrame& process_frame() { return detail::the_process_frame; }
 
 // Back to the state at start-up, every channel closed (for tests that run many programs' worth
 // of operations in one process).

@@ -10,10 +10,7 @@
 
 namespace ploven {
 
-ProcessFrame& process_frame() {
-  static ProcessFrame frame;
-  return frame;
-}
+ProcessFrame detail::the_process_frame;
 
 void reset_process_frame() {
   ProcessFrame& frame = process_frame();
@@ -90,9 +87,6 @@ void runtime_error(std::int16_t number, const Site& site) {
 }
 
 namespace detail {
-
-StepScope::StepScope() { ++process_frame().open_steps; }
-StepScope::~StepScope() { --process_frame().open_steps; }
 
 void step_abandoned() { process_frame().in_error = false; }
 

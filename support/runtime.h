@@ -5,6 +5,8 @@
 #include <source_location>
 #include <string_view>
 
+#include "process_frame.h"
+
 namespace ploven {
 
 // Where a support operation was called from; every operation takes it as its last argument,
@@ -13,8 +15,6 @@ using Site = std::source_location;
 
 // Errors from this number up always stop the program, whatever the mode.
 inline constexpr std::int16_t first_fatal_error = 241;
-
-enum class ErrorMode { stop, continue_on_error };
 
 // Thrown only to abandon the rest of a step under continue_on_error; `step` catches it.
 struct StepAbandoned {
@@ -45,9 +45,10 @@ void write_console(std::string_view text);
 void console_line_end();
 
 namespace detail {
+// Counts the steps under way, so that an error outside any step stops the program.
 struct StepScope {
-  StepScope();
-  ~StepScope();
+  StepScope() { ++process_frame().open_steps; }
+  ~StepScope() { --process_frame().open_steps; }
   StepScope(const StepScope&) = delete;
   StepScope& operator=(const StepScope&) = delete;
 };

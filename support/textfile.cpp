@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstring>
 
@@ -139,11 +140,14 @@ bool refill(Channel& channel, const Site& site) {
   channel.position += channel.index;
   channel.index = 0;
   channel.count = 0;
+  channel.ctrl_z_at = 0;
   if (channel.kind == ChannelKind::disk_file)
     check(host::seek_file(channel.file, channel.position), site);
   std::size_t got = 0;
   check(host::read_file(channel.file, channel.buffer, got), site);
   channel.count = got;
+  const void* z = std::memchr(channel.buffer.data(), ctrl_z, got);
+  channel.ctrl_z_at = z ? static_cast<const std::uint8_t*>(z) - channel.buffer.data() : got;
   return got > 0;
 }
 
@@ -172,19 +176,47 @@ void consume_line_end(Channel& channel, const Site& site) {
   if (peek_byte(channel, site) == lf) advance(channel);
 }
 
-// The end of the unread run of plain line bytes in the buffer.
+// The first `byte` in [p, end), or end. Lines are short: looking a word at a time before
+// calling memchr saves most of a call per line in a long register scan.
+const std::uint8_t* find_byte(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t byte) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const std::uint64_t pattern = ones * byte;
+    for (int words = 0; words < 4 && end - p >= 8; ++words, p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t x = word ^ pattern;
+      // The lowest flagged byte is exact: a false flag can only stand above a true one.
+      if (const std::uint64_t found = (x - ones) & ~x & highs) {
+        return p + std::countr_zero(found) / 8;
+      }
+    }
+  }
+  const void* found = std::memchr(p, byte, static_cast<std::size_t>(end - p));
+  return found ? static_cast<const std::uint8_t*>(found) : end;
+}
+
+// The end of the unread run of plain line bytes in the buffer: up to the line end or Ctrl-Z.
+// A Unix text file holds no CR, and in a DOS one an LF is data.
 std::size_t plain_run_end(const Channel& channel) {
   const std::uint8_t* begin = channel.buffer.data() + channel.index;
-  const std::size_t length = channel.count - channel.index;
-  const void* stop = std::memchr(begin, cr, length);
-  std::size_t run = stop ? static_cast<const std::uint8_t*>(stop) - begin : length;
-  if (const void* z = std::memchr(begin, ctrl_z, run))
-    run = static_cast<const std::uint8_t*>(z) - begin;
-  if (channel.unix_text) {
-    if (const void* l = std::memchr(begin, lf, run))
-      run = static_cast<const std::uint8_t*>(l) - begin;
+  const std::uint8_t* end = channel.buffer.data() + channel.ctrl_z_at;
+  return channel.index +
+         static_cast<std::size_t>(find_byte(begin, end, channel.unix_text ? lf : cr) - begin);
+}
+
+// Whether two lines are equal; most register lines differ from the number in their first bytes.
+bool same_line(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() >= 8) {
+    std::uint64_t first_a;
+    std::uint64_t first_b;
+    std::memcpy(&first_a, a.data(), sizeof first_a);
+    std::memcpy(&first_b, b.data(), sizeof first_b);
+    if (first_a != first_b) return false;
   }
-  return channel.index + run;
+  return a == b;
 }
 
 void write_bytes(Channel& channel, std::string_view bytes, const Site& site) {
@@ -208,6 +240,116 @@ std::uint64_t append_position(Channel& channel, const Site& site) {
   check(host::read_file(channel.file, tail, got), site);
   const void* z = std::memchr(tail.data(), ctrl_z, got);
   return z ? start + (static_cast<const std::uint8_t*>(z) - tail.data()) : size;
+}
+
+struct NextLine {
+  enum Outcome { found_line, too_long, nothing_left } outcome;
+  std::string_view line;  // valid until the channel reads on
+};
+
+// The next line without its line end, by the text-file rules. A line that lies whole in the
+// buffer is a view of it; one that spans blocks is gathered in `storage`. A line longer than a
+// text can be is read past whole, so that reading goes on after it.
+NextLine next_line(Channel& channel, Text& storage, const Site& site) {
+  if (channel.index < channel.count && !channel.lf_half) {
+    const std::size_t run_end = plain_run_end(channel);
+    const std::size_t after = run_end + 1;
+    if (run_end < channel.ctrl_z_at && (channel.unix_text || after < channel.count)) {
+      const std::string_view line(
+          reinterpret_cast<const char*>(channel.buffer.data() + channel.index),
+          run_end - channel.index);
+      channel.index = after;
+      if (!channel.unix_text && channel.buffer[after] == lf) ++channel.index;
+      if (line.size() > max_text_length) return {NextLine::too_long, {}};
+      return {NextLine::found_line, line};
+    }
+  }
+
+  storage.clear();
+  bool collected = false;
+  bool too_long = false;
+  while (true) {
+    if (channel.index >= channel.count && !refill(channel, site)) break;
+    const std::size_t run_end = plain_run_end(channel);
+    const std::size_t run = run_end - channel.index;
+    if (run > 0) {
+      collected = true;
+      if (too_long || storage.size() + run > max_text_length) {
+        too_long = true;
+      } else {
+        storage.append(reinterpret_cast<const char*>(channel.buffer.data() + channel.index), run);
+      }
+      channel.index = run_end;
+    }
+    if (channel.index == channel.count) continue;
+    if (channel.index == channel.ctrl_z_at) break;
+    consume_line_end(channel, site);
+    collected = true;
+    break;
+  }
+  if (!collected) return {NextLine::nothing_left, {}};
+  if (too_long) return {NextLine::too_long, {}};
+  return {NextLine::found_line, storage};
+}
+
+// The first occurrence of `needle` (not empty) in [p, end), or nullptr.
+const std::uint8_t* find_bytes(const std::uint8_t* p, const std::uint8_t* end,
+                               std::string_view needle) {
+#if defined(__GLIBC__) || defined(__APPLE__) || defined(__FreeBSD__)
+  return static_cast<const std::uint8_t*>(
+      memmem(p, static_cast<std::size_t>(end - p), needle.data(), needle.size()));
+#else
+  const std::string_view haystack(reinterpret_cast<const char*>(p), end - p);
+  const std::size_t at = haystack.find(needle);
+  return at == std::string_view::npos ? nullptr : p + at;
+#endif
+}
+
+// The search of search_lines over the lines that end inside the buffer, all at once: an
+// occurrence of `wanted` is a line when a line start stands before it and a line end after it.
+// False, with nothing consumed, where the lines must be read one by one instead.
+bool search_buffered_lines(Channel& channel, std::string_view wanted, LineSearch& search) {
+  const char line_end = channel.unix_text ? lf : cr;
+  if (channel.lf_half || wanted.empty() || wanted.find(line_end) != std::string_view::npos ||
+      wanted.find(static_cast<char>(ctrl_z)) != std::string_view::npos) {
+    return false;
+  }
+  const std::uint8_t* const first = channel.buffer.data() + channel.index;  // a line start
+  const std::uint8_t* const end = channel.buffer.data() + channel.ctrl_z_at;
+  const std::uint8_t* const block_end = channel.buffer.data() + channel.count;
+  auto previous_line_end = [&](const std::uint8_t* q) {
+    while (q > first && q[-1] != line_end) --q;
+    return q > first ? q - 1 : nullptr;
+  };
+
+  // The last line end whose line is settled: a CR that is the block's last byte may still get
+  // its LF from the next block.
+  const std::uint8_t* stop = previous_line_end(end);
+  if (stop != nullptr && !channel.unix_text && stop + 1 == block_end)
+    stop = previous_line_end(stop);
+  if (stop == nullptr) return true;
+  const std::uint8_t* region_end = stop + 1;
+  if (!channel.unix_text && region_end < block_end && *region_end == lf) ++region_end;
+
+  const std::uint8_t* const before_last = previous_line_end(stop);
+  const std::uint8_t* last = before_last == nullptr ? first : before_last + 1;
+  if (!channel.unix_text && last != first && last < stop && *last == lf) ++last;
+  if (static_cast<std::size_t>(stop - last) > max_text_length) return false;
+
+  for (const std::uint8_t* p = first; (p = find_bytes(p, region_end, wanted)) != nullptr; ++p) {
+    const std::uint8_t* const after = p + wanted.size();
+    const bool starts_line = p == first || p[-1] == line_end ||
+                             (!channel.unix_text && p[-1] == lf && p - 1 > first && p[-2] == cr);
+    if (starts_line && after < region_end && *after == line_end) {
+      search.found = true;
+      break;
+    }
+  }
+  search.last_line.assign(reinterpret_cast<const char*>(last),
+                          static_cast<std::size_t>(stop - last));
+  search.any_line = true;
+  channel.index = static_cast<std::size_t>(region_end - channel.buffer.data());
+  return true;
 }
 
 void add_channel(std::int16_t number, Channel channel) {
@@ -256,31 +398,29 @@ void open_record_file(std::int16_t channel_number, std::string_view name,
 
 Text read_line(std::int16_t channel_number, const Site& site) {
   Channel& channel = input_channel(channel_number, site);
-  Text line;
-  bool collected = false;
-  bool too_long = false;
+  Text storage;
+  const NextLine next = next_line(channel, storage, site);
+  if (next.outcome == NextLine::nothing_left) runtime_error(62, site);
+  if (next.outcome == NextLine::too_long) runtime_error(15, site);
+  return Text(next.line);
+}
+
+LineSearch search_lines(std::int16_t channel_number, std::string_view wanted, const Site& site) {
+  Channel& channel = input_channel(channel_number, site);
+  LineSearch search;
+  Text storage;
   while (true) {
-    if (channel.index >= channel.count && !refill(channel, site)) break;
-    const std::size_t run_end = plain_run_end(channel);
-    const std::size_t run = run_end - channel.index;
-    if (run > 0) {
-      collected = true;
-      if (too_long || line.size() + run > max_text_length) {
-        too_long = true;  // the rest of the line is skipped, so that reading goes on after it
-      } else {
-        line.append(reinterpret_cast<const char*>(channel.buffer.data() + channel.index), run);
-      }
-      channel.index = run_end;
-    }
-    if (channel.index == channel.count) continue;
-    if (peek_byte(channel, site) == ctrl_z) break;
-    consume_line_end(channel, site);
-    collected = true;
-    break;
+    if (channel.index < channel.count) search_buffered_lines(channel, wanted, search);
+    // One line by the general rules: across blocks, up to Ctrl-Z or the end, or all of them
+    // where the buffered search does not apply.
+    const NextLine next = next_line(channel, storage, site);
+    if (next.outcome == NextLine::nothing_left) break;
+    if (next.outcome == NextLine::too_long) continue;
+    search.any_line = true;
+    search.last_line.assign(next.line);
+    if (same_line(next.line, wanted)) search.found = true;
   }
-  if (!collected) runtime_error(62, site);
-  if (too_long) runtime_error(15, site);
-  return line;
+  return search;
 }
 
 Number read_number(std::int16_t channel_number, const Site& site) {
@@ -364,6 +504,7 @@ void seek_input(std::int16_t channel_number, std::uint64_t offset, const Site& s
   channel.position = offset;
   channel.index = 0;
   channel.count = 0;  // the next read fetches the file's bytes from there afresh
+  channel.ctrl_z_at = 0;
   channel.lf_half = false;
 }
 

@@ -30,6 +30,17 @@ void open_record_file(std::int16_t channel, std::string_view name, std::int16_t 
                       const Site& site = Site::current());
 
 Text read_line(std::int16_t channel, const Site& site = Site::current());
+// Reads every line left on an input channel, as read_line would one after the other, and tells
+// whether one of them equals `wanted`; a line too long for a text is passed over. This is the
+// scan of a file that is read to its end only to look for one line.
+struct LineSearch {
+  bool found = false;
+  bool any_line = false;
+  Text last_line;  // the last line read, when there was one
+};
+LineSearch search_lines(std::int16_t channel, std::string_view wanted,
+                        const Site& site = Site::current());
+
 Number read_number(std::int16_t channel, const Site& site = Site::current());
 void write_text(std::int16_t channel, std::string_view text, const Site& site = Site::current());
 void end_line(std::int16_t channel, const Site& site = Site::current());

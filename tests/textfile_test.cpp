@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <random>
 
 #include "support/process_frame.h"
 #include "test_support.h"
@@ -277,6 +278,74 @@ TEST_F(TextFileTest, AReaderGoesBackToSeeWhatAWriterAddedSince) {
   EXPECT_EQ(read_line(2), "4");
   EXPECT_TRUE(at_end(2));
   EXPECT_EQ(input_offset(2), 12u);  // at the Ctrl-Z
+}
+
+// What a loop of at_end and read_line finds: the reference for search_lines.
+LineSearch search_line_by_line(std::int16_t channel, std::string_view wanted) {
+  LineSearch search;
+  while (loop_test([&] { return !at_end(channel); })) {
+    step([&] {
+      const Text line = read_line(channel);
+      search.any_line = true;
+      search.last_line = line;
+      if (line == wanted) search.found = true;
+    });
+  }
+  return search;
+}
+
+// Lines from a small set, so that the wanted one turns up, joined with every kind of line end,
+// long enough to cross several input blocks.
+std::string random_text(std::mt19937& random, bool unix_text) {
+  static const std::vector<std::string> pieces = {"55",  "5",    "555",  "",           "x55",
+                                                  "55x", "\n55", "55\n", "1234567890", "55 "};
+  static const std::vector<std::string> dos_ends = {"\r\n", "\r", "\r\r\n", "\r\n\n"};
+  std::string text;
+  const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 150'000)(random);
+  while (text.size() < size) {
+    text += pieces[random() % pieces.size()];
+    if (random() % 5000 == 0) text += std::string(max_text_length + random() % 3, '5');
+    text += unix_text ? "\n" : dos_ends[random() % dos_ends.size()];
+  }
+  if (random() % 4 == 0) text.resize(random() % (text.size() + 1));  // cut anywhere
+  if (unix_text) std::erase(text, '\r');
+  if (random() % 6 == 0) text.insert(random() % (text.size() + 1), "\x1A");
+  return text;
+}
+
+TEST_F(TextFileTest, SearchLinesFindsWhatReadingLineByLineFinds) {
+  std::mt19937 random(1996);
+  for (int round = 0; round < 80; ++round) {
+    const bool unix_text = round % 3 == 0;
+    const TextInput mode = unix_text ? TextInput::accept_unix : TextInput::dos;
+    const std::string text = random_text(random, unix_text);
+    const std::string name = file("register.dat", text);
+    for (const std::string wanted : {"55", "5", "", "55 ", "x", "5\r5"}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", wanted '" + wanted + "'");
+      open_input(1, name, mode);
+      const LineSearch want = search_line_by_line(1, wanted);
+      close_channel(1);
+      open_input(1, name, mode);
+      const LineSearch got = search_lines(1, wanted);
+      EXPECT_TRUE(at_end(1));
+      close_channel(1);
+      EXPECT_EQ(got.found, want.found);
+      EXPECT_EQ(got.any_line, want.any_line);
+      EXPECT_EQ(got.last_line, want.last_line);
+    }
+  }
+}
+
+TEST_F(TextFileTest, SearchLinesAtABlockEdge) {
+  // A CR that ends the first input block, and a match right behind its LF in the next one.
+  std::string filler = line_end_across_blocks();  // its CR LF straddles offset 65535
+  filler.pop_back();
+  for (const std::string& tail : {std::string("55\r\n"), std::string("\n55\r\n")}) {
+    open_input(1, file("register.dat", filler + tail));
+    const LineSearch search = search_lines(1, "55");
+    EXPECT_EQ(search.found, tail == "55\r\n") << tail;
+    close_channel(1);
+  }
 }
 
 TEST_F(TextFileTest, OutputStartsEmptyAndEndsAtItsLastWrite) {
