@@ -238,7 +238,7 @@ std::uint64_t append_position(Channel& channel, const Site& site) {
   check(host::seek_file(channel.file, start), site);
   std::size_t got = 0;
   check(host::read_file(channel.file, tail, got), site);
-  const void* z = std::memchr(tail.data(), ctrl_z, got);
+  const void* z = got == 0 ? nullptr : std::memchr(tail.data(), ctrl_z, got);
   return z ? start + (static_cast<const std::uint8_t*>(z) - tail.data()) : size;
 }
 
