@@ -28,6 +28,11 @@ struct Channel {
   bool unix_text = false;
   bool lf_half = false;
 
+  // Append only: the lock is taken for each line and let go at its end, instead of being held
+  // from the open to the close.
+  bool lock_per_line = false;
+  bool line_locked = false;
+
   // Output only: write LF alone as the line end (a rewrite that keeps a Unix file's convention).
   bool unix_line_end = false;
 

@@ -61,8 +61,14 @@ DosError open_device(std::string_view prefix, Access access, File& file);
 // Reads up to buffer.size() bytes; fewer at the end of the file.
 DosError read_file(File& file, std::span<std::uint8_t> buffer, std::size_t& got);
 
+// Reads up to buffer.size() bytes from `offset` on, in one call: fewer means the end of the file.
+DosError read_file_at(File& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
+                      std::size_t& got);
+
 // Writes the bytes; a full disk ends the write early without an error, as DOS does.
 DosError write_file(File& file, std::span<const std::uint8_t> bytes, std::size_t& written);
+DosError write_file_at(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                       std::size_t& written);
 
 DosError seek_file(File& file, std::uint64_t offset);
 DosError file_size(File& file, std::uint64_t& size);
@@ -75,6 +81,7 @@ bool is_character_device(const File& file);
 // Takes an exclusive lock on the whole file, held until the handle is closed; waits at most
 // `wait` for other holders, then fails with sharing_violation.
 DosError lock_file(File& file, std::chrono::milliseconds wait);
+DosError unlock_file(File& file);
 
 enum class FindKind {
   normal,     // files, read-only ones included (the search of delete)

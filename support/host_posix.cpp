@@ -275,12 +275,31 @@ DosError read_file(File& file, std::span<std::uint8_t> buffer, std::size_t& got)
   return DosError::none;
 }
 
-// A full disk is a short write and no error; the caller sees it in `written`.
-DosError write_file(File& file, std::span<const std::uint8_t> bytes, std::size_t& written) {
+DosError read_file_at(File& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
+                      std::size_t& got) {
+  got = 0;
+  ssize_t n;
+  do {
+    n = ::pread(descriptor(file), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return last_error();
+  got = static_cast<std::size_t>(n);
+  return DosError::none;
+}
+
+namespace {
+
+// A full disk is a short write and no error; the caller sees it in `written`. A negative
+// offset writes at the descriptor's own position.
+DosError write_bytes(File& file, std::int64_t offset, std::span<const std::uint8_t> bytes,
+                     std::size_t& written) {
   written = 0;
   const int fd = descriptor(file);
   while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    const std::span<const std::uint8_t> rest = bytes.subspan(written);
+    const ssize_t n =
+        offset < 0 ? ::write(fd, rest.data(), rest.size())
+                   : ::pwrite(fd, rest.data(), rest.size(), static_cast<off_t>(offset + written));
     if (n < 0) {
       if (errno == EINTR) continue;
       const DosError error = last_error();
@@ -290,6 +309,17 @@ DosError write_file(File& file, std::span<const std::uint8_t> bytes, std::size_t
     written += static_cast<std::size_t>(n);
   }
   return DosError::none;
+}
+
+}  // namespace
+
+DosError write_file(File& file, std::span<const std::uint8_t> bytes, std::size_t& written) {
+  return write_bytes(file, -1, bytes, written);
+}
+
+DosError write_file_at(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                       std::size_t& written) {
+  return write_bytes(file, static_cast<std::int64_t>(offset), bytes, written);
 }
 
 // A device or pipe has no position; seeking it succeeds and changes nothing, as on DOS.
@@ -365,6 +395,13 @@ DosError lock_file(File& file, std::chrono::milliseconds wait) {
     std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
+}
+
+DosError unlock_file(File& file) {
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(descriptor(file), F_OFD_SETLK, &lock) == 0 ? DosError::none : last_error();
 }
 
 // Entries in byte order, so that every run sees the same order. A normal search sees regular

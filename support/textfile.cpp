@@ -127,9 +127,8 @@ Channel open_common(std::int16_t number, std::string_view name, ChannelMode mode
 bool file_holds_cr(Channel& channel, const Site& site) {
   std::vector<std::uint8_t> block(input_block);
   for (std::uint64_t offset = 0;; offset += block.size()) {
-    check(host::seek_file(channel.file, offset), site);
     std::size_t got = 0;
-    check(host::read_file(channel.file, block, got), site);
+    check(host::read_file_at(channel.file, offset, block, got), site);
     if (got == 0) return false;
     if (std::memchr(block.data(), cr, got) != nullptr) return true;
   }
@@ -141,10 +140,11 @@ bool refill(Channel& channel, const Site& site) {
   channel.index = 0;
   channel.count = 0;
   channel.ctrl_z_at = 0;
-  if (channel.kind == ChannelKind::disk_file)
-    check(host::seek_file(channel.file, channel.position), site);
   std::size_t got = 0;
-  check(host::read_file(channel.file, channel.buffer, got), site);
+  check(channel.kind == ChannelKind::disk_file
+            ? host::read_file_at(channel.file, channel.position, channel.buffer, got)
+            : host::read_file(channel.file, channel.buffer, got),
+        site);
   channel.count = got;
   const void* z = std::memchr(channel.buffer.data(), ctrl_z, got);
   channel.ctrl_z_at = z ? static_cast<const std::uint8_t*>(z) - channel.buffer.data() : got;
@@ -221,9 +221,12 @@ bool same_line(std::string_view a, std::string_view b) {
 
 void write_bytes(Channel& channel, std::string_view bytes, const Site& site) {
   if (bytes.empty()) return;
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                           bytes.size());
   std::size_t written = 0;
-  const DosError error = host::write_file(
-      channel.file, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, written);
+  const DosError error = channel.kind == ChannelKind::disk_file
+                             ? host::write_file_at(channel.file, channel.position, data, written)
+                             : host::write_file(channel.file, data, written);
   channel.position += written;
   check(error, site);
   if (written < bytes.size()) runtime_error(channel.kind == ChannelKind::device ? 57 : 61, site);
@@ -234,12 +237,19 @@ std::uint64_t append_position(Channel& channel, const Site& site) {
   std::uint64_t size = 0;
   check(host::file_size(channel.file, size), site);
   const std::uint64_t start = size > append_scan_back ? size - append_scan_back : 0;
-  std::vector<std::uint8_t> tail(size - start);
-  check(host::seek_file(channel.file, start), site);
+  std::array<std::uint8_t, append_scan_back> tail;
   std::size_t got = 0;
-  check(host::read_file(channel.file, tail, got), site);
+  check(host::read_file_at(channel.file, start, std::span(tail).first(size - start), got), site);
   const void* z = got == 0 ? nullptr : std::memchr(tail.data(), ctrl_z, got);
   return z ? start + (static_cast<const std::uint8_t*>(z) - tail.data()) : size;
+}
+
+// The lock of an append channel and the position it gives, at the start of each line when the
+// channel locks line by line.
+void lock_for_appending(Channel& channel, const Site& site) {
+  check(host::lock_file(channel.file, append_lock_wait), site);
+  channel.position = append_position(channel, site);
+  channel.line_locked = true;
 }
 
 struct NextLine {
@@ -372,20 +382,17 @@ void open_input(std::int16_t channel_number, std::string_view name, TextInput te
 void open_output(std::int16_t channel_number, std::string_view name, LineEnd line_end,
                  const Site& site) {
   Channel channel = open_common(channel_number, name, ChannelMode::output, 0, site);
-  if (channel.kind == ChannelKind::disk_file) {
-    check(host::seek_file(channel.file, 0), site);
-    check(host::truncate_file(channel.file, 0), site);
-  }
+  if (channel.kind == ChannelKind::disk_file) check(host::truncate_file(channel.file, 0), site);
   channel.unix_line_end = line_end == LineEnd::unix;
   add_channel(channel_number, std::move(channel));
 }
 
-void open_append(std::int16_t channel_number, std::string_view name, const Site& site) {
+void open_append(std::int16_t channel_number, std::string_view name, AppendLock lock,
+                 const Site& site) {
   Channel channel = open_common(channel_number, name, ChannelMode::append, 0, site);
   if (channel.kind == ChannelKind::device) runtime_error(54, site);
-  check(host::lock_file(channel.file, append_lock_wait), site);
-  channel.position = append_position(channel, site);
-  check(host::seek_file(channel.file, channel.position), site);
+  channel.lock_per_line = lock == AppendLock::per_line;
+  if (!channel.lock_per_line) lock_for_appending(channel, site);
   add_channel(channel_number, std::move(channel));
 }
 
@@ -457,13 +464,30 @@ Number read_number(std::int16_t channel_number, const Site& site) {
   return text_to_number(field);
 }
 
+Channel& line_writing_channel(std::int16_t channel_number, const Site& site) {
+  Channel& channel = writing_channel(channel_number, site);
+  if (channel.lock_per_line && !channel.line_locked) lock_for_appending(channel, site);
+  return channel;
+}
+
 void write_text(std::int16_t channel_number, std::string_view text, const Site& site) {
-  write_bytes(writing_channel(channel_number, site), text, site);
+  write_bytes(line_writing_channel(channel_number, site), text, site);
 }
 
 void end_line(std::int16_t channel_number, const Site& site) {
-  Channel& channel = writing_channel(channel_number, site);
-  write_bytes(channel, channel.unix_line_end ? "\n" : "\r\n", site);
+  Channel& channel = line_writing_channel(channel_number, site);
+  const std::string_view line_end = channel.unix_line_end ? "\n" : "\r\n";
+  if (!channel.lock_per_line) return write_bytes(channel, line_end, site);
+  // The line is done, whether its end could be written or not: let the other writers in.
+  std::size_t written = 0;
+  const DosError error = host::write_file_at(
+      channel.file, channel.position,
+      {reinterpret_cast<const std::uint8_t*>(line_end.data()), line_end.size()}, written);
+  channel.position += written;
+  channel.line_locked = false;
+  check(host::unlock_file(channel.file), site);
+  check(error, site);
+  if (written < line_end.size()) runtime_error(61, site);
 }
 
 bool at_end(std::int16_t channel_number, const Site& site) {

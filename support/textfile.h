@@ -23,9 +23,14 @@ void open_input(std::int16_t channel, std::string_view name, TextInput text = Te
                 const Site& site = Site::current());
 void open_output(std::int16_t channel, std::string_view name, LineEnd line_end = LineEnd::dos,
                  const Site& site = Site::current());
-// Holds an exclusive lock on the file until the channel is closed, so that appends from
-// several processes never overwrite or interleave with each other.
-void open_append(std::int16_t channel, std::string_view name, const Site& site = Site::current());
+// How an append channel shares its file with other writers: it holds an exclusive lock from the
+// open to the close, or takes it for each line (from its first write to its end_line) and finds
+// the line's position by the append rule under it. Either way, appends from several processes
+// never overwrite or interleave with each other.
+enum class AppendLock { while_open, per_line };
+
+void open_append(std::int16_t channel, std::string_view name,
+                 AppendLock lock = AppendLock::while_open, const Site& site = Site::current());
 void open_record_file(std::int16_t channel, std::string_view name, std::int16_t record_length,
                       const Site& site = Site::current());
 

@@ -226,8 +226,7 @@ TEST_F(TextFileTest, AppendStartsAtTheFirstCtrlZOfTheLast256Bytes) {
   }
 }
 
-TEST_F(TextFileTest, ConcurrentAppendsLoseNoLine) {
-  const std::string name = dir_ / "register.dat";
+void expect_concurrent_appends_whole(const std::string& name, AppendLock lock) {
   constexpr int writers = 8;
   constexpr int lines_each = 150;
   std::vector<pid_t> children;
@@ -235,14 +234,17 @@ TEST_F(TextFileTest, ConcurrentAppendsLoseNoLine) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       reset_process_frame();
+      // A per-line channel stays open; the other kind is opened for each line, as a door does.
+      if (lock == AppendLock::per_line) open_append(3, name, lock);
       for (int i = 0; i < lines_each; ++i) {
         const std::string line = "writer" + std::to_string(w) + "-" + std::to_string(i);
-        open_append(3, name);
+        if (lock == AppendLock::while_open) open_append(3, name, lock);
         write_text(3, line.substr(0, 4));  // two writes per line, as the call log makes them
         write_text(3, line.substr(4));
         end_line(3);
-        close_channel(3);
+        if (lock == AppendLock::while_open) close_channel(3);
       }
+      close_channel(3);
       ::_exit(0);
     }
     children.push_back(pid);
@@ -255,6 +257,7 @@ TEST_F(TextFileTest, ConcurrentAppendsLoseNoLine) {
   std::multiset<std::string> seen;
   open_input(1, name);
   while (!at_end(1)) seen.insert(read_line(1));
+  close_channel(1);
   std::multiset<std::string> want;
   for (int w = 0; w < writers; ++w) {
     for (int i = 0; i < lines_each; ++i)
@@ -346,6 +349,34 @@ TEST_F(TextFileTest, SearchLinesAtABlockEdge) {
     EXPECT_EQ(search.found, tail == "55\r\n") << tail;
     close_channel(1);
   }
+}
+
+TEST_F(TextFileTest, ConcurrentAppendsLoseNoLine) {
+  for (const AppendLock lock : {AppendLock::while_open, AppendLock::per_line}) {
+    SCOPED_TRACE(lock == AppendLock::per_line ? "lock per line" : "lock while open");
+    const std::string name = dir_ / (lock == AppendLock::per_line ? "a.dat" : "b.dat");
+    expect_concurrent_appends_whole(name, lock);
+  }
+}
+
+TEST_F(TextFileTest, ALinePerLineLockLetsOtherWritersInBetweenLines) {
+  const std::string name = file("PLOVEN.DAT", "1\r\n\x1A");
+  open_append(3, name, AppendLock::per_line);
+  write_text(3, "2");
+  end_line(3);
+  const auto other = testing::run_in_child([&] {
+    reset_process_frame();
+    open_append(4, name);  // would wait and fail with 70 if the line's lock were still held
+    write_text(4, "3");
+    end_line(4);
+    close_channel(4);
+    std::_Exit(0);
+  });
+  EXPECT_EQ(other.exit_code, 0);
+  write_text(3, "4");
+  end_line(3);
+  close_channel(3);
+  EXPECT_EQ(read_file(name), "1\r\n2\r\n3\r\n4\r\n");
 }
 
 TEST_F(TextFileTest, OutputStartsEmptyAndEndsAtItsLastWrite) {

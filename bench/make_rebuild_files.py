@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Writes the starting files of the register rebuild benchmark into a directory.
+
+PLOVEN.CFG names the call log PLOVEN.LOG; PLOVEN.LOG holds LINES call-log lines as the door
+writes them, over DISTINCT telephone numbers (each at least once, in shuffled order); PLOVEN.DAT
+is a register of REGISTER numbers that the log does not hold. Every line ends with CR LF.
+The same arguments always give the same bytes.
+
+usage: make_rebuild_files.py DIRECTORY [LINES DISTINCT REGISTER]
+"""
+import os
+import random
+import sys
+
+SEED = 1996
+FIRST = ["ANNA", "BOB", "CAROL", "DAVE", "ERIN", "FRANK", "GRACE", "HEIDI", "IVAN", "JUDY",
+         "KARL", "LENA", "MALLORY", "NED", "OLGA", "PEGGY", "QUINN", "RUPERT", "SYBIL", "TRENT"]
+LAST = ["BAUDRATE", "MODEMSON", "CARRIER", "DIALTONE", "HAYES", "ZMODEM", "FIDONET",
+        "SYSOPOVA", "ANSIBEL", "PACKETT", "XMODEMSKI", "NODELIST"]
+CITIES = ["SHELBYVILLE, IL", "OGDENVILLE, IL", "SPRINGFIELD, MO", "ANYTOWN, OH",
+          "NORTH HAVERBROOK, KY", "CAPITAL CITY, TX", "BROCKWAY, PA", ""]
+
+
+def numbers(rng, count, taken):
+    """`count` distinct ten-digit numbers not in `taken` (which grows by them)."""
+    found = []
+    while len(found) < count:
+        n = rng.randrange(2_000_000_000, 10_000_000_000)
+        if n not in taken:
+            taken.add(n)
+            found.append(n)
+    return found
+
+
+def log_line(rng, number):
+    digits = str(number)
+    phone = f"{digits[:3]}-{digits[3:6]}-{digits[6:]}"
+    name = f"{rng.choice(FIRST)} {rng.choice(LAST)}"
+    time_text = f"{rng.randrange(24):02}:{rng.randrange(60):02}:{rng.randrange(60):02}"
+    # Calls since 2000: the door writes those years with all four digits.
+    date_text = f"{rng.randrange(1, 13):02}-{rng.randrange(1, 29):02}-{rng.randrange(2000, 2027)}"
+    return (f"{phone} \x01 {name:<35} \x01 PLOVEN     \x01 {time_text} {date_text} \x01 "
+            f"{rng.choice(CITIES)}\r\n")
+
+
+def main():
+    if len(sys.argv) not in (2, 5):
+        sys.exit(__doc__.strip())
+    directory = sys.argv[1]
+    lines, distinct, register = (int(a) for a in sys.argv[2:]) if len(sys.argv) == 5 else (
+        1_000_000, 300_000, 100_000)
+    if distinct > lines:
+        sys.exit("DISTINCT must not exceed LINES")
+
+    rng = random.Random(SEED)
+    taken = set()
+    callers = numbers(rng, distinct, taken)
+    registered = numbers(rng, register, taken)
+    calls = callers + [rng.choice(callers) for _ in range(lines - distinct)]
+    rng.shuffle(calls)
+
+    os.makedirs(directory, exist_ok=True)
+    with open(os.path.join(directory, "PLOVEN.CFG"), "wb") as f:
+        f.write(b"CALLERID\\\r\nDATA\\\r\nPLOVEN.LOG\r\nPLOVEN.LOG\r\n50\r\n30\r\n")
+    with open(os.path.join(directory, "PLOVEN.LOG"), "wb") as f:
+        f.write("".join(log_line(rng, n) for n in calls).encode("latin-1"))
+    with open(os.path.join(directory, "PLOVEN.DAT"), "wb") as f:
+        f.write("".join(f"{n}\r\n" for n in registered).encode("latin-1"))
+
+
+if __name__ == "__main__":
+    main()
