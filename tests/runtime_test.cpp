@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 #include "support/process_frame.h"
@@ -55,11 +54,12 @@ TEST_F(RuntimeTest, DefaultModeStopsWithTheMessageAndExitCodeZero) {
       open_input(1, "/nonexistent-directory-of-ploven/x");
     });
     EXPECT_EQ(result.exit_code, 0) << c.name;
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(result.console, match,
-                                 std::regex("([^]*)Error 76 at pgm-ctr: ([1-9][0-9]*)")))
+    const std::string message = "Error 76 at pgm-ctr: ";
+    ASSERT_TRUE(result.console.starts_with(c.console_before + message)) << result.console;
+    const std::string location = result.console.substr(c.console_before.size() + message.size());
+    EXPECT_TRUE(!location.empty() && location[0] != '0' &&
+                location.find_first_not_of("0123456789") == std::string::npos)
         << c.name << ": " << result.console;
-    EXPECT_EQ(match[1].str(), c.console_before) << c.name;
   }
 }
 
