@@ -6,6 +6,13 @@
 #include <cerrno>
 #include <cstddef>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 namespace ploven {
 
 namespace {
@@ -43,10 +50,48 @@ constexpr ErrnoRow kErrnoRows[] = {
     {EBUSY, DosError::sharing_violation},     {ETXTBSY, DosError::sharing_violation},
     {EAGAIN, DosError::lock_violation},       {EWOULDBLOCK, DosError::lock_violation},
     {EDEADLK, DosError::lock_violation},      {ENOLCK, DosError::lock_violation},
-    {ENOSPC, DosError::handle_disk_full},     {EDQUOT, DosError::handle_disk_full},
+    {ENOSPC, DosError::handle_disk_full},
+#ifdef EDQUOT  // not in the Windows C run-time
+    {EDQUOT, DosError::handle_disk_full},
+#endif
     {EFBIG, DosError::handle_disk_full},      {ENXIO, DosError::invalid_drive},
     {ENODEV, DosError::invalid_drive},        {EINVAL, DosError::invalid_function},
 };
+
+#ifdef _WIN32
+struct WindowsRow {
+  DWORD windows_error;
+  DosError code;
+};
+
+// The codes that Windows numbers otherwise than DOS, or that DOS does not have; the codes
+// 1..33 that are not here keep their DOS numbers and meanings.
+constexpr WindowsRow kWindowsRows[] = {
+    {ERROR_FILE_EXISTS, DosError::file_exists},
+    {ERROR_ALREADY_EXISTS, DosError::file_exists},
+    {ERROR_DISK_FULL, DosError::handle_disk_full},
+    {ERROR_HANDLE_DISK_FULL, DosError::handle_disk_full},
+    {ERROR_INVALID_NAME, DosError::path_not_found},
+    {ERROR_BAD_PATHNAME, DosError::path_not_found},
+    {ERROR_FILENAME_EXCED_RANGE, DosError::path_not_found},
+    {ERROR_DIRECTORY, DosError::path_not_found},
+    {ERROR_BAD_NETPATH, DosError::path_not_found},
+    {ERROR_BAD_NET_NAME, DosError::path_not_found},
+    {ERROR_DIR_NOT_EMPTY, DosError::access_denied},
+    {ERROR_OUTOFMEMORY, DosError::insufficient_memory},
+    {ERROR_INVALID_PARAMETER, DosError::invalid_function},
+    {ERROR_NEGATIVE_SEEK, DosError::seek_error},
+    {ERROR_NOT_LOCKED, DosError::lock_violation},
+    {ERROR_BROKEN_PIPE, DosError::general_failure},
+};
+
+// Windows kept the DOS numbering of its first error codes.
+static_assert(ERROR_FILE_NOT_FOUND == 2 && ERROR_PATH_NOT_FOUND == 3 &&
+              ERROR_TOO_MANY_OPEN_FILES == 4 && ERROR_ACCESS_DENIED == 5 &&
+              ERROR_INVALID_DRIVE == 15 && ERROR_NOT_SAME_DEVICE == 17 &&
+              ERROR_NO_MORE_FILES == 18 && ERROR_WRITE_PROTECT == 19 && ERROR_NOT_READY == 21 &&
+              ERROR_SHARING_VIOLATION == 32 && ERROR_LOCK_VIOLATION == 33);
+#endif
 
 }  // namespace
 
@@ -63,5 +108,18 @@ DosError dos_error_from_errno(int host_errno) {
   }
   return DosError::access_denied;
 }
+
+#ifdef _WIN32
+// Anything without a closer meaning is DOS's catch-all access error, as for errno.
+DosError dos_error_from_windows(unsigned long windows_error) {
+  for (const WindowsRow& row : kWindowsRows) {
+    if (row.windows_error == windows_error) return row.code;
+  }
+  if (windows_error >= 1 && windows_error <= static_cast<unsigned long>(DosError::lock_violation)) {
+    return static_cast<DosError>(windows_error);
+  }
+  return DosError::access_denied;
+}
+#endif
 
 }  // namespace ploven

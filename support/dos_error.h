@@ -51,4 +51,9 @@ std::int16_t runtime_error_number(DosError code);
 // The DOS code that a host errno value stands for.
 DosError dos_error_from_errno(int host_errno);
 
+#ifdef _WIN32
+// The DOS code that a Windows error (GetLastError) stands for.
+DosError dos_error_from_windows(unsigned long windows_error);
+#endif
+
 }  // namespace ploven

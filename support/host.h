@@ -1,9 +1,10 @@
 // The few operating-system services the library needs, in DOS terms.
 //
 // This is the only interface that reaches the operating system; host_posix.cpp implements it
-// over POSIX. File names are DOS-style: "\" and "/" both separate components, and on a
-// case-sensitive file system each component is found case-insensitively (an exact spelling
-// wins, otherwise the first match in byte order); a file created anew keeps the spelling given.
+// over POSIX, host_win32.cpp over Win32. File names are DOS-style: "\" and "/" both separate
+// components, and on a case-sensitive file system each component is found case-insensitively (an
+// exact spelling wins, otherwise the first match in byte order); a file created anew keeps the
+// spelling given.
 #pragma once
 
 #include <chrono>
@@ -40,7 +41,8 @@ class File {
 };
 
 // The host path that a DOS-style name stands for: existing components in their host spelling, a
-// missing last component as given (`exists` false). A drive prefix ("C:") is path_not_found.
+// missing last component as given (`exists` false). A drive prefix ("C:") is path_not_found on
+// POSIX and names the drive on Windows.
 DosError resolve_name(std::string_view name, std::string& host_path, bool& exists);
 
 enum class Access { read, write, read_write };
@@ -113,6 +115,10 @@ std::vector<std::string> environment();
 
 // The console is standard error.
 void write_console(std::string_view bytes);
+
+// The command tail the program was started with: on POSIX the arguments joined by single
+// blanks, on Windows the command line after the program name as it was typed.
+std::string command_tail_text(int argc, char** argv);
 
 [[noreturn]] void exit_process(int code);
 

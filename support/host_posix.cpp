@@ -549,6 +549,15 @@ void write_console(std::string_view bytes) {
   }
 }
 
+std::string command_tail_text(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
 void exit_process(int code) { std::exit(code); }
 
 }  // namespace ploven::host

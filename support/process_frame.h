@@ -19,7 +19,7 @@ struct ProcessFrame {
   std::int16_t pending_numeric_error = 0;
   int open_steps = 0;
   int console_column = 0;
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments;  // the command tail in pieces, joined by blanks
   ChannelTable channels;
 };
 

@@ -35,7 +35,8 @@ std::string_view base_name(std::string_view path) {
 void start_program(int argc, char** argv) {
   reset_process_frame();
   ProcessFrame& frame = process_frame();
-  for (int i = 1; i < argc; ++i) frame.arguments.emplace_back(argv[i]);
+  // The host gives the tail in one piece: Windows keeps it as it was typed.
+  frame.arguments.push_back(host::command_tail_text(argc, argv));
   reset_floating_point();
 }
 

@@ -275,6 +275,11 @@ void expect_tree(const Tree& before, const Tree& after, const Changes& changes) 
 
 // ---- Starting doors ------------------------------------------------------------------------
 
+// The door the scenarios start: the one built with them, or the one PLOVEN_PLOVCHK names.
+std::string plovchk_program() {
+  return testing::program_under_test("PLOVEN_PLOVCHK", PLOVCHK_PATH);
+}
+
 // One start of the door, and how it ended.
 struct DoorRun {
   std::filesystem::path directory;
@@ -290,12 +295,13 @@ struct DoorRun {
 void run_together(std::vector<DoorRun>& runs) {
   int gate[2];
   ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
-  const std::string program = PLOVCHK_PATH;
+  const std::string program = plovchk_program();
   std::vector<pid_t> children;
   for (DoorRun& run : runs) {
     // Everything the child needs is made before the fork.
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (std::string& argument : run.arguments) argv.push_back(argument.data());
+    std::vector<std::string> words = testing::command_words(program, run.arguments);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (std::string& entry : run.environment) envp.push_back(entry.data());
@@ -318,7 +324,7 @@ void run_together(std::vector<DoorRun>& runs) {
       ::dup2(in, 0);
       ::dup2(out, 1);
       ::dup2(err, 2);
-      ::execve(program.c_str(), argv.data(), envp.data());
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(out);
@@ -895,7 +901,7 @@ std::vector<Scenario> line_end_cases() {
 
 testing::ProgramResult run_door(const Board& board, const std::filesystem::path& root) {
   if (board.file_size_limit == RLIM_INFINITY)
-    return run_program(PLOVCHK_PATH, board.arguments, root, board.environment);
+    return run_program(plovchk_program(), board.arguments, root, board.environment);
   TempDir scratch;
   std::vector<DoorRun> runs{{root, board.environment, board.arguments, scratch / "out",
                              scratch / "err", board.file_size_limit}};

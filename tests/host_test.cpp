@@ -707,6 +707,29 @@ TEST(Environment, HoldsEveryEntryWhole) {
   unsetenv("PLOVEN_HOST_EMPTY");
 }
 
+TEST(CommandTailText, JoinsTheArgumentsWithSingleBlanks) {
+  struct Case {
+    std::vector<std::string> argv;  // the program name first
+    std::string want;
+  };
+  const std::vector<Case> kCases = {
+      {{"plovchk"}, ""},
+      {{"plovchk", "S"}, "S"},
+      {{"plovchk", " s"}, " s"},
+      {{"plovchk", "S", "1"}, "S 1"},
+      {{"plovchk", "", "s", ""}, " s "},
+      {{"plovchk", "a  b", "c "}, "a  b c "},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> words = c.argv;
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(host::command_tail_text(static_cast<int>(words.size()), argv.data()), c.want)
+        << ::testing::PrintToString(c.argv);
+  }
+}
+
 TEST_F(HostTest, ConsoleIsStandardErrorNotStandardOutput) {
   std::fflush(stdout);
   std::fflush(stderr);

@@ -58,6 +58,9 @@ struct Outcome {
   std::map<std::string, std::string> tree;
 };
 
+// The tool the scenarios start: the one built with them, or the one PLOVEN_VORNAQ names.
+std::string vornaq_program() { return testing::program_under_test("PLOVEN_VORNAQ", VORNAQ_PATH); }
+
 // Writes PLOVEN.CFG, the call log and the register (each only when given) into `dir` and runs
 // the tool there.
 Outcome run_vornaq(const TempDir& dir, const std::optional<std::string>& config,
@@ -67,7 +70,7 @@ Outcome run_vornaq(const TempDir& dir, const std::optional<std::string>& config,
   if (config) write_file(dir.path() / "PLOVEN.CFG", *config);
   if (log) write_file(dir.path() / log_file, *log);
   if (register_bytes) write_file(dir.path() / "PLOVEN.DAT", *register_bytes);
-  const auto result = run_program(VORNAQ_PATH, {}, dir.path());
+  const auto result = run_program(vornaq_program(), {}, dir.path());
   return {result.exit_code, result.out, result.err, tree_of(dir.path())};
 }
 
@@ -512,7 +515,7 @@ TEST(VornaqTest, DoorsAppendingMeanwhileLoseNothingAndBreakNoLine) {
     children.push_back(pid);
   }
   ::close(stop[0]);
-  const auto result = run_program(VORNAQ_PATH, {}, dir.path());
+  const auto result = run_program(vornaq_program(), {}, dir.path());
   ::close(stop[1]);
   for (const pid_t pid : children) {
     int status = 0;

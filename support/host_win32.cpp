@@ -1,0 +1,608 @@
+// The host services over Win32: DOS-style names on Windows's own case-insensitive file system.
+//
+// Names are bytes of the DOS code page; they reach the wide-character calls through the OEM
+// code page (CP_OEMCP), which is the code page a board's files were named in. The file system
+// finds every spelling of a name by itself, so the resolver only turns "/" into "\" and keeps
+// the names as given; a drive prefix ("C:") means the drive.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <thread>
+
+#include "support/command_line.h"
+#include "support/dos_name.h"
+#include "support/host.h"
+
+namespace ploven::host {
+
+namespace {
+
+DosError last_error() { return dos_error_from_windows(GetLastError()); }
+
+HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(file.native()); }
+
+std::intptr_t native_of(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// DOS names are zero-terminated: whatever follows a NUL byte is not part of the name.
+std::string_view up_to_nul(std::string_view name) { return name.substr(0, name.find('\0')); }
+
+std::wstring wide(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, result.data(), length);
+  return result;
+}
+
+std::string narrow(const wchar_t* text) {
+  const int length = WideCharToMultiByte(CP_OEMCP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string result(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, text, -1, result.data(), length, nullptr, nullptr);
+  result.pop_back();  // the terminating NUL
+  return result;
+}
+
+std::string with_backslashes(std::string_view name) {
+  std::string path(name);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+// INVALID_FILE_ATTRIBUTES when the entry does not exist (or cannot be seen).
+DWORD attributes_of(const std::string& path) { return GetFileAttributesW(wide(path).c_str()); }
+
+bool is_directory(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether `directory` (which may end in "\" or ":") is an existing directory.
+bool directory_exists(const std::string& directory) {
+  const bool ends_path = directory.back() == '\\' || directory.back() == ':';
+  return is_directory(attributes_of(directory + (ends_path ? "." : "\\.")));
+}
+
+bool is_disk_file(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
+
+DWORD desired_access(Access access) {
+  switch (access) {
+    case Access::read:
+      return GENERIC_READ;
+    case Access::write:
+      return GENERIC_WRITE;
+    case Access::read_write:
+      return GENERIC_READ | GENERIC_WRITE;
+  }
+  return GENERIC_READ;
+}
+
+// Every node of a board opens the same files, so even the compatibility mode lets the others
+// read and write; deny-none also lets them rename and delete.
+DWORD share_mode(Share share) {
+  switch (share) {
+    case Share::compatibility:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    case Share::deny_none:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  }
+  return FILE_SHARE_READ | FILE_SHARE_WRITE;
+}
+
+DosError open_path(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                   File& file) {
+  const HANDLE handle = CreateFileW(wide(path).c_str(), access, share, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  file = File(native_of(handle));
+  return DosError::none;
+}
+
+DosError duplicate(DWORD standard_handle, File& file) {
+  const HANDLE source = GetStdHandle(standard_handle);
+  if (source == nullptr || source == INVALID_HANDLE_VALUE) return DosError::invalid_handle;
+  HANDLE copy = nullptr;
+  const HANDLE process = GetCurrentProcess();
+  if (!DuplicateHandle(process, source, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return last_error();
+  }
+  file = File(native_of(copy));
+  return DosError::none;
+}
+
+DosError file_position(HANDLE handle, LARGE_INTEGER& position) {
+  LARGE_INTEGER zero{};
+  return SetFilePointerEx(handle, zero, &position, FILE_CURRENT) ? DosError::none : last_error();
+}
+
+DosError set_position(HANDLE handle, LARGE_INTEGER position) {
+  return SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) ? DosError::none : last_error();
+}
+
+OVERLAPPED at_offset(std::uint64_t offset) {
+  OVERLAPPED overlapped{};
+  overlapped.Offset = static_cast<DWORD>(offset);
+  overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return overlapped;
+}
+
+// A positioned transfer on a synchronous handle moves the file pointer; the positioned reads
+// and writes of this interface leave it where it was, as pread and pwrite do.
+class KeepPosition {
+ public:
+  explicit KeepPosition(HANDLE handle) : handle_(handle) {
+    kept_ = is_disk_file(handle) && file_position(handle, position_) == DosError::none;
+  }
+  ~KeepPosition() {
+    if (kept_) set_position(handle_, position_);
+  }
+  KeepPosition(const KeepPosition&) = delete;
+  KeepPosition& operator=(const KeepPosition&) = delete;
+
+ private:
+  HANDLE handle_;
+  LARGE_INTEGER position_{};
+  bool kept_ = false;
+};
+
+// The directory part of a find pattern, as a path to put "\*" behind: "" for the current
+// directory, "\" for the root, "C:" for the current directory of a drive.
+std::string directory_part(std::string_view pattern) {
+  const std::size_t cut = pattern.find_last_of("\\/:");
+  if (cut == std::string_view::npos) return {};
+  if (pattern[cut] == ':') return std::string(pattern.substr(0, cut + 1));
+  std::string_view directory = pattern.substr(0, cut);
+  while (!directory.empty() && is_separator(directory.back())) directory.remove_suffix(1);
+  if (directory.empty() || directory.back() == ':') {
+    return with_backslashes(directory) + "\\";  // the root, of a drive or of the current one
+  }
+  return with_backslashes(directory);
+}
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (is_open()) CloseHandle(reinterpret_cast<HANDLE>(native_));
+    native_ = other.release();
+  }
+  return *this;
+}
+
+File::~File() {
+  if (is_open()) CloseHandle(reinterpret_cast<HANDLE>(native_));
+}
+
+std::intptr_t File::release() {
+  const std::intptr_t native = native_;
+  native_ = invalid;
+  return native;
+}
+
+// A trailing separator names a directory, which no file operation accepts. A missing directory
+// on the way is path_not_found, as the POSIX resolver has it.
+DosError resolve_name(std::string_view name, std::string& host_path, bool& exists) {
+  host_path.clear();
+  exists = false;
+  name = up_to_nul(name);
+  const DosName dos = split_dos_name(name);
+  if (dos.trailing_separator) return DosError::path_not_found;
+  if (dos.components.empty()) {
+    if (!dos.absolute) return DosError::file_not_found;  // no name at all, or a bare drive
+    host_path = with_backslashes(name);
+    exists = true;
+    return DosError::none;
+  }
+  std::string path = with_backslashes(name);
+  const DWORD attributes = attributes_of(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    host_path = std::move(path);
+    exists = true;
+    return DosError::none;
+  }
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    return dos_error_from_windows(error);
+  }
+  // The directory that the missing last component would go into.
+  if (const std::size_t cut = path.find_last_of("\\:"); cut != std::string::npos) {
+    if (!directory_exists(path.substr(0, cut + 1))) return DosError::path_not_found;
+  }
+  host_path = std::move(path);
+  return DosError::none;
+}
+
+DosError open_existing(std::string_view name, Access access, Share share, File& file) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
+    return error;
+  }
+  if (!exists) return DosError::file_not_found;
+  if (is_directory(attributes_of(path))) return DosError::access_denied;
+  return open_path(path, desired_access(access), share_mode(share), OPEN_EXISTING, file);
+}
+
+DosError create_file(std::string_view name, File& file) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
+    return error;
+  }
+  return open_path(path, GENERIC_READ | GENERIC_WRITE, share_mode(Share::compatibility),
+                   OPEN_ALWAYS, file);
+}
+
+// The console devices are the process's standard input and standard error; printers and
+// serial ports are not the door's to use.
+DosError open_device(std::string_view prefix, Access access, File& file) {
+  if (same_name_ignoring_case(prefix, "NULL:")) {
+    return open_path("NUL", desired_access(access), FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     OPEN_EXISTING, file);
+  }
+  if (same_name_ignoring_case(prefix, "KYBD:")) return duplicate(STD_INPUT_HANDLE, file);
+  if (same_name_ignoring_case(prefix, "SCRN:") || same_name_ignoring_case(prefix, "CONS:")) {
+    return duplicate(STD_ERROR_HANDLE, file);
+  }
+  return DosError::invalid_drive;
+}
+
+// A disk file is read until the buffer is full or the file ends; a device or pipe gives what
+// it has at hand. A pipe whose writer is gone has ended.
+DosError read_file(File& file, std::span<std::uint8_t> buffer, std::size_t& got) {
+  got = 0;
+  const HANDLE handle = handle_of(file);
+  const bool disk = is_disk_file(handle);
+  while (got < buffer.size()) {
+    const DWORD chunk = static_cast<DWORD>(
+        std::min<std::size_t>(buffer.size() - got, std::numeric_limits<DWORD>::max()));
+    DWORD n = 0;
+    if (!ReadFile(handle, buffer.data() + got, chunk, &n, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
+      return dos_error_from_windows(error);
+    }
+    if (n == 0) break;
+    got += n;
+    if (got < buffer.size() && !disk) break;
+  }
+  return DosError::none;
+}
+
+DosError read_file_at(File& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
+                      std::size_t& got) {
+  got = 0;
+  const HANDLE handle = handle_of(file);
+  const KeepPosition keep(handle);
+  while (got < buffer.size()) {
+    const DWORD chunk = static_cast<DWORD>(
+        std::min<std::size_t>(buffer.size() - got, std::numeric_limits<DWORD>::max()));
+    OVERLAPPED overlapped = at_offset(offset + got);
+    DWORD n = 0;
+    if (!ReadFile(handle, buffer.data() + got, chunk, &n, &overlapped)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
+      return dos_error_from_windows(error);
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return DosError::none;
+}
+
+namespace {
+
+// A full disk is a short write and no error; the caller sees it in `written`. A negative
+// offset writes at the handle's own position.
+DosError write_bytes(File& file, std::int64_t offset, std::span<const std::uint8_t> bytes,
+                     std::size_t& written) {
+  written = 0;
+  const HANDLE handle = handle_of(file);
+  const KeepPosition keep(offset < 0 ? INVALID_HANDLE_VALUE : handle);
+  while (written < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(
+        std::min<std::size_t>(bytes.size() - written, std::numeric_limits<DWORD>::max()));
+    OVERLAPPED overlapped = at_offset(static_cast<std::uint64_t>(offset) + written);
+    DWORD n = 0;
+    if (!WriteFile(handle, bytes.data() + written, chunk, &n, offset < 0 ? nullptr : &overlapped)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return DosError::none;
+      return dos_error_from_windows(error);
+    }
+    if (n == 0) break;
+    written += n;
+  }
+  return DosError::none;
+}
+
+}  // namespace
+
+DosError write_file(File& file, std::span<const std::uint8_t> bytes, std::size_t& written) {
+  return write_bytes(file, -1, bytes, written);
+}
+
+DosError write_file_at(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                       std::size_t& written) {
+  return write_bytes(file, static_cast<std::int64_t>(offset), bytes, written);
+}
+
+// A device or pipe has no position; seeking it succeeds and changes nothing, as on DOS.
+DosError seek_file(File& file, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+    return DosError::invalid_function;
+  }
+  const HANDLE handle = handle_of(file);
+  if (!is_disk_file(handle)) return DosError::none;
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  return set_position(handle, position);
+}
+
+// A device has no size; it reads as an empty file.
+DosError file_size(File& file, std::uint64_t& size) {
+  size = 0;
+  const HANDLE handle = handle_of(file);
+  if (!is_disk_file(handle)) return DosError::none;
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(handle, &length)) return last_error();
+  size = static_cast<std::uint64_t>(length.QuadPart);
+  return DosError::none;
+}
+
+// The end of the file moves; the handle's position stays where it was, as with ftruncate.
+DosError truncate_file(File& file, std::uint64_t length) {
+  if (length > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+    return DosError::handle_disk_full;
+  }
+  const HANDLE handle = handle_of(file);
+  LARGE_INTEGER position{};
+  if (const DosError error = file_position(handle, position); error != DosError::none) {
+    return error;
+  }
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(length);
+  if (const DosError error = set_position(handle, end); error != DosError::none) return error;
+  const DosError error = SetEndOfFile(handle) ? DosError::none : last_error();
+  set_position(handle, position);
+  return error;
+}
+
+// Devices and pipes cannot be flushed to a disk; there is nothing to flush then.
+DosError flush_file(File& file) {
+  const HANDLE handle = handle_of(file);
+  if (!is_disk_file(handle)) return DosError::none;
+  return FlushFileBuffers(handle) ? DosError::none : last_error();
+}
+
+DosError close_file(File& file) {
+  if (!file.is_open()) return DosError::invalid_handle;
+  const HANDLE handle = reinterpret_cast<HANDLE>(file.release());
+  return CloseHandle(handle) ? DosError::none : last_error();
+}
+
+bool is_character_device(const File& file) {
+  return GetFileType(handle_of(file)) == FILE_TYPE_CHAR;
+}
+
+namespace {
+
+// The whole file, however long it grows: every byte offset there is.
+constexpr DWORD whole_range_low = MAXDWORD;
+constexpr DWORD whole_range_high = MAXDWORD;
+
+}  // namespace
+
+// A byte-range lock belongs to this handle: it conflicts with every other handle, in this
+// process too. Windows cannot wait for a lock with a limit, so the lock is tried again and
+// again until the wait is over.
+DosError lock_file(File& file, std::chrono::milliseconds wait) {
+  using std::chrono::steady_clock;
+  const HANDLE handle = handle_of(file);
+  const steady_clock::time_point deadline = steady_clock::now() + wait;
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    OVERLAPPED overlapped = at_offset(0);
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, whole_range_low,
+                   whole_range_high, &overlapped)) {
+      return DosError::none;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_SHARING_VIOLATION &&
+        error != ERROR_IO_PENDING) {
+      return dos_error_from_windows(error);
+    }
+    const steady_clock::time_point now = steady_clock::now();
+    if (now >= deadline) return DosError::sharing_violation;
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+// Unlocking a file that holds no lock changes nothing, as on POSIX.
+DosError unlock_file(File& file) {
+  OVERLAPPED overlapped = at_offset(0);
+  if (UnlockFileEx(handle_of(file), 0, whole_range_low, whole_range_high, &overlapped)) {
+    return DosError::none;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_NOT_LOCKED ? DosError::none : dos_error_from_windows(error);
+}
+
+// The DOS wildcard rules decide, not Windows's own (which also match the short names), so a
+// search finds here what it finds on POSIX; entries in byte order. A normal search sees files
+// only, neither hidden nor system ones.
+DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::string>& names) {
+  names.clear();
+  pattern = up_to_nul(pattern);
+  const DosName dos = split_dos_name(pattern);
+  if (dos.trailing_separator) return DosError::path_not_found;
+  if (dos.components.empty()) return DosError::no_more_files;
+
+  const std::string directory = directory_part(pattern);
+  if (!directory.empty() && !directory_exists(directory)) {
+    return DosError::path_not_found;
+  }
+  std::string search = directory;
+  if (!search.empty() && search.back() != '\\' && search.back() != ':') search += '\\';
+  search += '*';
+
+  WIN32_FIND_DATAW found{};
+  const HANDLE find = FindFirstFileExW(wide(search).c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
+      return DosError::no_more_files;
+    }
+    return dos_error_from_windows(error);
+  }
+  const std::string& wanted = dos.components.back();
+  constexpr DWORD not_a_normal_file = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
+  DWORD error = ERROR_NO_MORE_FILES;
+  do {
+    std::string entry = narrow(found.cFileName);
+    if (entry.empty() || entry == "." || entry == "..") continue;
+    if (!matches_wildcard(wanted, entry)) continue;
+    if (kind == FindKind::normal && (found.dwFileAttributes & not_a_normal_file) != 0) continue;
+    names.push_back(std::move(entry));
+  } while (FindNextFileW(find, &found) || (error = GetLastError()) != ERROR_NO_MORE_FILES);
+  FindClose(find);
+  if (error != ERROR_NO_MORE_FILES) return dos_error_from_windows(error);
+  if (names.empty()) return DosError::no_more_files;
+  std::sort(names.begin(), names.end());
+  return DosError::none;
+}
+
+// DOS refuses a rename onto an existing name with access denied, whichever spelling of it the
+// new name uses.
+DosError rename_entry(std::string_view old_name, std::string_view new_name) {
+  std::string old_path, new_path;
+  bool old_exists = false, new_exists = false;
+  if (const DosError error = resolve_name(old_name, old_path, old_exists);
+      error != DosError::none) {
+    return error;
+  }
+  if (!old_exists) return DosError::file_not_found;
+  if (const DosError error = resolve_name(new_name, new_path, new_exists);
+      error != DosError::none) {
+    return error;
+  }
+  if (new_exists) return DosError::access_denied;
+  if (MoveFileExW(wide(old_path).c_str(), wide(new_path).c_str(), 0)) return DosError::none;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return DosError::access_denied;
+  return dos_error_from_windows(error);
+}
+
+// A read-only `to` would refuse to be replaced; its attribute is set aside for the move and
+// given to the file that takes its place.
+DosError replace_entry(std::string_view from, std::string_view to) {
+  std::string from_path, to_path;
+  bool from_exists = false, to_exists = false;
+  if (const DosError error = resolve_name(from, from_path, from_exists); error != DosError::none) {
+    return error;
+  }
+  if (!from_exists) return DosError::file_not_found;
+  if (const DosError error = resolve_name(to, to_path, to_exists); error != DosError::none) {
+    return error;
+  }
+  const std::wstring wide_to = wide(to_path);
+  const DWORD old_attributes = to_exists ? attributes_of(to_path) : INVALID_FILE_ATTRIBUTES;
+  const bool read_only =
+      old_attributes != INVALID_FILE_ATTRIBUTES && (old_attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (read_only &&
+      !SetFileAttributesW(wide_to.c_str(), old_attributes & ~FILE_ATTRIBUTE_READONLY)) {
+    return last_error();
+  }
+  if (!MoveFileExW(wide(from_path).c_str(), wide_to.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DosError error = last_error();
+    if (read_only) SetFileAttributesW(wide_to.c_str(), old_attributes);
+    return error;
+  }
+  if (read_only) {
+    const DWORD now = GetFileAttributesW(wide_to.c_str());
+    if (now != INVALID_FILE_ATTRIBUTES &&
+        !SetFileAttributesW(wide_to.c_str(), now | FILE_ATTRIBUTE_READONLY)) {
+      return last_error();
+    }
+  }
+  return DosError::none;
+}
+
+DosError delete_entry(std::string_view name) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
+    return error;
+  }
+  if (!exists) return DosError::file_not_found;
+  const DWORD attributes = attributes_of(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    return DosError::access_denied;
+  }
+  return DeleteFileW(wide(path).c_str()) ? DosError::none : last_error();
+}
+
+LocalTime local_time() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  LocalTime result;
+  result.year = now.wYear;
+  result.month = now.wMonth;
+  result.day = now.wDay;
+  result.hour = now.wHour;
+  result.minute = now.wMinute;
+  result.second = now.wSecond;
+  result.hundredths = now.wMilliseconds / 10;
+  return result;
+}
+
+// Windows keeps each drive's current directory in entries that begin with "="; they are no
+// name=value entries and DOS has no such thing, so they are left out.
+std::vector<std::string> environment() {
+  std::vector<std::string> entries;
+  char* block = GetEnvironmentStringsA();
+  if (block == nullptr) return entries;
+  for (const char* entry = block; *entry != '\0';) {
+    const std::string_view text(entry);
+    if (text.front() != '=') entries.emplace_back(text);
+    entry += text.size() + 1;
+  }
+  FreeEnvironmentStringsA(block);
+  return entries;
+}
+
+void write_console(std::string_view bytes) {
+  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  if (console == nullptr || console == INVALID_HANDLE_VALUE) return;
+  while (!bytes.empty()) {
+    const DWORD chunk =
+        static_cast<DWORD>(std::min<std::size_t>(bytes.size(), std::numeric_limits<DWORD>::max()));
+    DWORD n = 0;
+    if (!WriteFile(console, bytes.data(), chunk, &n, nullptr) || n == 0) {
+      return;  // the console is gone; there is no one to tell
+    }
+    bytes.remove_prefix(n);
+  }
+}
+
+// The tail as it was typed, quotes and runs of blanks included: the C run-time's argv has
+// lost them.
+std::string command_tail_text(int /*argc*/, char** /*argv*/) {
+  const char* line = GetCommandLineA();
+  return std::string(tail_after_program_name(line == nullptr ? "" : line));
+}
+
+void exit_process(int code) { std::exit(code); }
+
+}  // namespace ploven::host
