@@ -176,7 +176,10 @@ void rewrite_drop_file(Door& door) {
   LineEnd line_end = LineEnd::dos;
   step([&] { line_end = reads_unix_text(1) ? LineEnd::unix : LineEnd::dos; });
 
-  bool complete = step([&] { open_output(2, new_path, line_end); });
+  // A scratch name that the open refuses may still name a file, even the drop file itself (when
+  // the node directory's name is cut short): only a scratch file this run opened is removed.
+  const bool scratch_opened = step([&] { open_output(2, new_path, line_end); });
+  bool complete = scratch_opened;
   auto write_line = [&](const Text& line) {
     complete &= step([&] {
       write_text(2, line);
@@ -210,7 +213,7 @@ void rewrite_drop_file(Door& door) {
   complete &= step([&] { close_channel(2); });
 
   if (complete) complete = step([&] { replace_file(new_path, drop_path); });
-  if (!complete) step([&] { delete_file(new_path); });
+  if (!complete && scratch_opened) step([&] { delete_file(new_path); });
 }
 
 }  // namespace

@@ -132,10 +132,14 @@ class RegisterView {
     while (!at_end(register_channel)) {
       const std::uint64_t start = input_offset(register_channel);
       Text line = read_line(register_channel);
+      // A line that the end of the data ended is the tail, even when its line end has come
+      // since: reading on from there would take that line end for an empty line.
+      const bool ended = input_offset(register_channel) > start + line.size();
       if (read_any) final_lines_.insert(tail_);
       tail_ = std::move(line);
       tail_start_ = start;
       read_any = true;
+      if (!ended) break;
     }
     has_tail_ = has_tail_ || read_any;
   }
@@ -159,6 +163,22 @@ void append_to_register(const Text& key, bool& appending) {
   end_line(append_channel);
 }
 
+// The next line of the call log, which doors append to meanwhile. A line that the end of the data
+// ended, or a CR that no LF followed yet, may be one that a door is still writing; the rest of it
+// would be read as a line of its own. Such a line is read again while the doors' appends are held
+// off, as far as they had written it.
+Text next_log_line() {
+  const std::uint64_t start = input_offset(log_channel);
+  Text line = read_line(log_channel);
+  if (input_offset(log_channel) < start + line.size() + 2) {
+    hold_appends(log_channel);
+    seek_input(log_channel, start);
+    line = read_line(log_channel);
+    release_appends(log_channel);
+  }
+  return line;
+}
+
 [[noreturn]] void rebuild_register() {
   write_console(banner);
   console_line_end();
@@ -167,7 +187,7 @@ void append_to_register(const Text& key, bool& appending) {
   RegisterView register_view;
   bool appending = false;
   while (!at_end(log_channel)) {
-    const Text key = key_of(read_line(log_channel));
+    const Text key = key_of(next_log_line());
     if (!register_view.holds(key)) append_to_register(key, appending);
   }
   close_channel(log_channel);

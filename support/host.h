@@ -80,9 +80,16 @@ DosError close_file(File& file);
 
 bool is_character_device(const File& file);
 
-// Takes an exclusive lock on the whole file, held until the handle is closed; waits at most
-// `wait` for other holders, then fails with sharing_violation.
-DosError lock_file(File& file, std::chrono::milliseconds wait);
+// Whether two handles are open on one and the same file, under whatever names.
+bool same_file(const File& a, const File& b);
+
+// An exclusive lock keeps every other lock off; a shared one only the exclusive ones, and needs
+// no write access to the file.
+enum class LockKind { exclusive, shared };
+
+// Takes a lock on the whole file, held until unlock_file or the close of the handle; waits at
+// most `wait` for other holders, then fails with sharing_violation.
+DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind = LockKind::exclusive);
 DosError unlock_file(File& file);
 
 enum class FindKind {

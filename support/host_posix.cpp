@@ -225,13 +225,20 @@ DosError open_existing(std::string_view name, Access access, Share /*share*/, Fi
     return error;
   }
   if (!exists) return DosError::file_not_found;
+  // A FIFO would hold the open, and later every read, until another program came to its other
+  // end; like a directory, it is no file of DOS's.
   File opened;
-  if (const DosError error = open_path(path, open_flags(access), opened); error != DosError::none) {
+  if (const DosError error = open_path(path, open_flags(access) | O_NONBLOCK, opened);
+      error != DosError::none) {
     return error;
   }
   struct stat status {};
   if (fstat(descriptor(opened), &status) != 0) return last_error();
-  if (S_ISDIR(status.st_mode)) return DosError::access_denied;
+  if (S_ISDIR(status.st_mode) || S_ISFIFO(status.st_mode)) return DosError::access_denied;
+  const int flags = fcntl(descriptor(opened), F_GETFL);
+  if (flags < 0 || fcntl(descriptor(opened), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return last_error();
+  }
   file = std::move(opened);
   return DosError::none;
 }
@@ -374,13 +381,20 @@ bool is_character_device(const File& file) {
   return fstat(descriptor(file), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
+bool same_file(const File& a, const File& b) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(descriptor(a), &first) == 0 && fstat(descriptor(b), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // An open-file-description lock belongs to this open of the file, not to the process: it
 // conflicts with every other open, in this process too, and survives the close of another
 // descriptor of the same file (a process-owned POSIX lock would be dropped by that close).
-DosError lock_file(File& file, std::chrono::milliseconds wait) {
+DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind) {
   using std::chrono::steady_clock;
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = kind == LockKind::shared ? F_RDLCK : F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // the whole file, however long it grows

@@ -391,6 +391,16 @@ bool is_character_device(const File& file) {
   return GetFileType(handle_of(file)) == FILE_TYPE_CHAR;
 }
 
+bool same_file(const File& a, const File& b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return GetFileInformationByHandle(handle_of(a), &first) &&
+         GetFileInformationByHandle(handle_of(b), &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 namespace {
 
 // The whole file, however long it grows: every byte offset there is.
@@ -402,15 +412,16 @@ constexpr DWORD whole_range_high = MAXDWORD;
 // A byte-range lock belongs to this handle: it conflicts with every other handle, in this
 // process too. Windows cannot wait for a lock with a limit, so the lock is tried again and
 // again until the wait is over.
-DosError lock_file(File& file, std::chrono::milliseconds wait) {
+DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind) {
   using std::chrono::steady_clock;
   const HANDLE handle = handle_of(file);
+  const DWORD flags =
+      (kind == LockKind::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK) | LOCKFILE_FAIL_IMMEDIATELY;
   const steady_clock::time_point deadline = steady_clock::now() + wait;
   std::chrono::milliseconds pause(1);
   for (;;) {
     OVERLAPPED overlapped = at_offset(0);
-    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, whole_range_low,
-                   whole_range_high, &overlapped)) {
+    if (LockFileEx(handle, flags, 0, whole_range_low, whole_range_high, &overlapped)) {
       return DosError::none;
     }
     const DWORD error = GetLastError();

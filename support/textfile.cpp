@@ -91,9 +91,13 @@ host::Access access_of(ChannelMode mode) {
 // Open steps common to all modes: the name checks, the channel check, then the file or device.
 Channel open_common(std::int16_t number, std::string_view name, ChannelMode mode,
                     std::int16_t record_length, const Site& site) {
+  // A name cut to the bytes an open uses names another file than the one meant: reading that
+  // one does no harm, but nothing is written to it or made under its name.
+  const bool cut = name.size() > open_name_limit;
   name = name.substr(0, std::min(name.size(), open_name_limit));
   const std::string upper = ascii_upper(name);
-  if (name.empty() || has_wildcard(name)) runtime_error(64, site);
+  if (name.empty() || has_wildcard(name) || (cut && mode != ChannelMode::input))
+    runtime_error(64, site);
   if (mode == ChannelMode::record && record_length < 1) runtime_error(5, site);
   if (channels().contains(number)) runtime_error(55, site);
 
@@ -219,8 +223,12 @@ bool same_line(std::string_view a, std::string_view b) {
   return a == b;
 }
 
-void write_bytes(Channel& channel, std::string_view bytes, const Site& site) {
-  if (bytes.empty()) return;
+// Writes the bytes at the channel's position; the run-time error number of a failure, or 0. A
+// failed write of an append line takes the whole line back out of the file, and the rest of the
+// line is not written.
+std::int16_t put_bytes(Channel& channel, std::string_view bytes) {
+  if (channel.line_lost != 0) return channel.line_lost;
+  if (bytes.empty()) return 0;
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                            bytes.size());
   std::size_t written = 0;
@@ -228,12 +236,28 @@ void write_bytes(Channel& channel, std::string_view bytes, const Site& site) {
                              ? host::write_file_at(channel.file, channel.position, data, written)
                              : host::write_file(channel.file, data, written);
   channel.position += written;
-  check(error, site);
-  if (written < bytes.size()) runtime_error(channel.kind == ChannelKind::device ? 57 : 61, site);
+  std::int16_t failure = 0;
+  if (error != DosError::none) {
+    failure = runtime_error_number(error);
+  } else if (written < bytes.size()) {
+    failure = channel.kind == ChannelKind::device ? 57 : 61;
+  }
+  if (failure != 0 && channel.mode == ChannelMode::append) {
+    take_back_line(channel);
+    channel.line_lost = failure;
+  }
+  return failure;
+}
+
+void write_bytes(Channel& channel, std::string_view bytes, const Site& site) {
+  if (const std::int16_t failure = put_bytes(channel, bytes); failure != 0)
+    runtime_error(failure, site);
 }
 
 // The append rule: writing starts at the first Ctrl-Z of the file's last 256 bytes, or at its end.
-std::uint64_t append_position(Channel& channel, const Site& site) {
+// The line that starts there keeps the bytes it is going to overwrite, to put them back should it
+// fail.
+void start_appended_line(Channel& channel, const Site& site) {
   std::uint64_t size = 0;
   check(host::file_size(channel.file, size), site);
   const std::uint64_t start = size > append_scan_back ? size - append_scan_back : 0;
@@ -241,14 +265,17 @@ std::uint64_t append_position(Channel& channel, const Site& site) {
   std::size_t got = 0;
   check(host::read_file_at(channel.file, start, std::span(tail).first(size - start), got), site);
   const void* z = got == 0 ? nullptr : std::memchr(tail.data(), ctrl_z, got);
-  return z ? start + (static_cast<const std::uint8_t*>(z) - tail.data()) : size;
+  const std::size_t at = z ? static_cast<const std::uint8_t*>(z) - tail.data() : got;
+  channel.position = z ? start + at : size;
+  channel.line_start = channel.position;
+  channel.line_overwrites.assign(reinterpret_cast<const char*>(tail.data()) + at, got - at);
 }
 
 // The lock of an append channel and the position it gives, at the start of each line when the
 // channel locks line by line.
 void lock_for_appending(Channel& channel, const Site& site) {
   check(host::lock_file(channel.file, append_lock_wait), site);
-  channel.position = append_position(channel, site);
+  start_appended_line(channel, site);
   channel.line_locked = true;
 }
 
@@ -348,7 +375,8 @@ bool search_buffered_lines(Channel& channel, std::string_view wanted, LineSearch
 
   for (const std::uint8_t* p = first; (p = find_bytes(p, region_end, wanted)) != nullptr; ++p) {
     const std::uint8_t* const after = p + wanted.size();
-    const bool starts_line = p == first || p[-1] == line_end ||
+    // In DOS text the LF right after a CR belongs to that line end, not to the next line.
+    const bool starts_line = p == first || (p[-1] == line_end && (channel.unix_text || *p != lf)) ||
                              (!channel.unix_text && p[-1] == lf && p - 1 > first && p[-2] == cr);
     if (starts_line && after < region_end && *after == line_end) {
       search.found = true;
@@ -382,7 +410,15 @@ void open_input(std::int16_t channel_number, std::string_view name, TextInput te
 void open_output(std::int16_t channel_number, std::string_view name, LineEnd line_end,
                  const Site& site) {
   Channel channel = open_common(channel_number, name, ChannelMode::output, 0, site);
-  if (channel.kind == ChannelKind::disk_file) check(host::truncate_file(channel.file, 0), site);
+  // Cutting a file that another channel has open would take away what that channel has still to
+  // read, and a copy from such a file into itself would never end.
+  if (channel.kind == ChannelKind::disk_file) {
+    for (const auto& [number, other] : channels()) {
+      if (other.kind == ChannelKind::disk_file && host::same_file(other.file, channel.file))
+        fail(DosError::sharing_violation, site);
+    }
+    check(host::truncate_file(channel.file, 0), site);
+  }
   channel.unix_line_end = line_end == LineEnd::unix;
   add_channel(channel_number, std::move(channel));
 }
@@ -477,17 +513,19 @@ void write_text(std::int16_t channel_number, std::string_view text, const Site& 
 void end_line(std::int16_t channel_number, const Site& site) {
   Channel& channel = line_writing_channel(channel_number, site);
   const std::string_view line_end = channel.unix_line_end ? "\n" : "\r\n";
-  if (!channel.lock_per_line) return write_bytes(channel, line_end, site);
-  // The line is done, whether its end could be written or not: let the other writers in.
-  std::size_t written = 0;
-  const DosError error = host::write_file_at(
-      channel.file, channel.position,
-      {reinterpret_cast<const std::uint8_t*>(line_end.data()), line_end.size()}, written);
-  channel.position += written;
-  channel.line_locked = false;
-  check(host::unlock_file(channel.file), site);
-  check(error, site);
-  if (written < line_end.size()) runtime_error(61, site);
+  if (channel.mode != ChannelMode::append) return write_bytes(channel, line_end, site);
+  // The line is done, whether it could be written or not: the next one starts where it ends, and
+  // a channel that locks line by line lets the other writers in.
+  const std::int16_t failure = put_bytes(channel, line_end);
+  channel.line_overwrites.erase(0, std::min<std::uint64_t>(channel.position - channel.line_start,
+                                                           channel.line_overwrites.size()));
+  channel.line_start = channel.position;
+  channel.line_lost = 0;
+  if (channel.lock_per_line) {
+    channel.line_locked = false;
+    check(host::unlock_file(channel.file), site);
+  }
+  if (failure != 0) runtime_error(failure, site);
 }
 
 bool at_end(std::int16_t channel_number, const Site& site) {
@@ -530,6 +568,15 @@ void seek_input(std::int16_t channel_number, std::uint64_t offset, const Site& s
   channel.count = 0;  // the next read fetches the file's bytes from there afresh
   channel.ctrl_z_at = 0;
   channel.lf_half = false;
+}
+
+void hold_appends(std::int16_t channel_number, const Site& site) {
+  Channel& channel = input_channel(channel_number, site);
+  check(host::lock_file(channel.file, append_lock_wait, host::LockKind::shared), site);
+}
+
+void release_appends(std::int16_t channel_number, const Site& site) {
+  check(host::unlock_file(input_channel(channel_number, site).file), site);
 }
 
 void flush_channel(std::int16_t channel_number, const Site& site) {

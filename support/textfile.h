@@ -60,6 +60,12 @@ bool reads_unix_text(std::int16_t channel, const Site& site = Site::current());
 std::uint64_t input_offset(std::int16_t channel, const Site& site = Site::current());
 void seek_input(std::int16_t channel, std::uint64_t offset, const Site& site = Site::current());
 
+// Holds off the appends to an input channel's file, waiting for one under way as an append waits
+// for another: while they are held off, the file ends where a whole line of theirs ends. A reader
+// reads a last line that a writer may still be writing again in between.
+void hold_appends(std::int16_t channel, const Site& site = Site::current());
+void release_appends(std::int16_t channel, const Site& site = Site::current());
+
 // Forces what an output channel has written onto the disk.
 void flush_channel(std::int16_t channel, const Site& site = Site::current());
 

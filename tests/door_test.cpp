@@ -615,6 +615,15 @@ std::vector<Scenario> rewrite_cases() {
        },
        100,
        {{kRegisterName, kRegister + "5551234567\r\n"}, {kLogName, kLog + kNewLogLine}}},
+      // Every name made from a node directory that holds a NUL is cut there, so the drop file and
+      // the scratch file are one file: the rewrite neither cuts it nor copies it into itself
+      // without end, and it stays as it was.
+      {"scratch_name_cut_to_the_drop_file",
+       [](Board& b) {
+         set_config_lines(b, {{3, std::string("NODE1\\DOOR.SYS\0", 15)}});
+       },
+       100,
+       {{kRegisterName, kRegister + "5551234567\r\n"}, {kLogName, kLog + kNewLogLine}}},
   };
 }
 

@@ -286,6 +286,7 @@ TEST_F(HostTest, ResolveNameFindsEachComponentCaseInsensitively) {
 
 TEST_F(HostTest, OpenExistingMapsWhatIsMissingOrNotAFile) {
   make_file("nwork/doors.tmp", "record");
+  ASSERT_EQ(::mkfifo("nwork/queue", 0600), 0);  // with no program at its other end
   struct Case {
     std::string_view name;
     Access access;
@@ -299,6 +300,8 @@ TEST_F(HostTest, OpenExistingMapsWhatIsMissingOrNotAFile) {
       {"NWORK\\DOORS.TMP\\X", Access::read, DosError::path_not_found},
       {"NWORK", Access::read, DosError::access_denied},
       {"NWORK", Access::write, DosError::access_denied},
+      {"NWORK\\QUEUE", Access::read, DosError::access_denied},
+      {"NWORK\\QUEUE", Access::read_write, DosError::access_denied},
       {"C:\\NWORK\\DOORS.TMP", Access::read, DosError::path_not_found},
   };
   for (const Case& c : cases) {
@@ -503,6 +506,25 @@ TEST_F(LockTest, AWaitingLockIsGrantedWhenTheHolderCloses) {
   File second = open_register();
   EXPECT_EQ(host::lock_file(second, 30s), DosError::none);
   holder.join();
+}
+
+TEST_F(LockTest, ASharedLockKeepsOnlyTheExclusiveOnesOffAndNeedsNoWriteAccess) {
+  const auto open_for_reading = [] {
+    File file;
+    EXPECT_EQ(host::open_existing("MWORK\\PLOVEN.DAT", Access::read, host::Share::deny_none, file),
+              DosError::none);
+    return file;
+  };
+  File reader = open_for_reading();
+  ASSERT_EQ(host::lock_file(reader, 0ms, host::LockKind::shared), DosError::none);
+  File other_reader = open_for_reading();
+  EXPECT_EQ(host::lock_file(other_reader, 0ms, host::LockKind::shared), DosError::none);
+  File writer = open_register();
+  EXPECT_EQ(host::lock_file(writer, 20ms), DosError::sharing_violation);
+  ASSERT_EQ(host::unlock_file(reader), DosError::none);
+  ASSERT_EQ(host::unlock_file(other_reader), DosError::none);
+  ASSERT_EQ(host::lock_file(writer, 0ms), DosError::none);
+  EXPECT_EQ(host::lock_file(reader, 20ms, host::LockKind::shared), DosError::sharing_violation);
 }
 
 TEST_F(LockTest, SurvivesTheCloseOfAnotherDescriptorOfTheFile) {

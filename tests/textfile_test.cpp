@@ -3,11 +3,15 @@
 #include "support/textfile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -323,7 +327,7 @@ TEST_F(TextFileTest, SearchLinesFindsWhatReadingLineByLineFinds) {
     const TextInput mode = unix_text ? TextInput::accept_unix : TextInput::dos;
     const std::string text = random_text(random, unix_text);
     const std::string name = file("register.dat", text);
-    for (const std::string wanted : {"55", "5", "", "55 ", "x", "5\r5"}) {
+    for (const std::string wanted : {"55", "5", "", "55 ", "x", "5\r5", "\n55"}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", wanted '" + wanted + "'");
       open_input(1, name, mode);
       const LineSearch want = search_line_by_line(1, wanted);
@@ -347,6 +351,28 @@ TEST_F(TextFileTest, SearchLinesAtABlockEdge) {
     open_input(1, file("register.dat", filler + tail));
     const LineSearch search = search_lines(1, "55");
     EXPECT_EQ(search.found, tail == "55\r\n") << tail;
+    close_channel(1);
+  }
+}
+
+// The LF that a CR takes with it begins no line: a wanted line that starts with LF is only
+// found as a line that holds that LF as data.
+TEST_F(TextFileTest, SearchLinesTakesNoLineFromTheLfOfALineEnd) {
+  struct Case {
+    std::string bytes;
+    std::string wanted;
+    bool found;
+  };
+  const Case cases[] = {
+      {"A\r\nB\r\n", "\nB", false},      // only the LF of A's line end stands before B
+      {"A\r\r\nB\r\n", "\nB", false},    // the same after an empty line
+      {"A\r\n\nB\r\n", "\n\nB", false},  // one LF of data, not two
+      {"A\r\n\nB\r\n", "\nB", true},     // an LF of data starts the line
+      {"\nB\r\n", "\nB", true},          // also as the first line of the file
+  };
+  for (const Case& c : cases) {
+    open_input(1, file("register.dat", c.bytes));
+    EXPECT_EQ(search_lines(1, c.wanted).found, c.found) << ::testing::PrintToString(c.bytes);
     close_channel(1);
   }
 }
@@ -377,6 +403,114 @@ TEST_F(TextFileTest, ALinePerLineLockLetsOtherWritersInBetweenLines) {
   end_line(3);
   close_channel(3);
   EXPECT_EQ(read_file(name), "1\r\n2\r\n3\r\n4\r\n");
+}
+
+// A write past the file-size limit fails as on a full disk (EFBIG, with SIGXFSZ ignored), so a
+// limit just short of a line's end makes the line fail part way.
+TEST_F(TextFileTest, AnAppendLineGoesInWholeOrNotAtAll) {
+  const auto line = [](std::vector<std::string> parts, bool end = true) {
+    return [parts, end] {
+      std::string errors;
+      for (const std::string& part : parts)
+        errors += std::to_string(error_of([&] { write_text(3, part); })) + " ";
+      if (end) errors += std::to_string(error_of([] { end_line(3); })) + " ";
+      return errors;
+    };
+  };
+  const auto lines = [](std::vector<std::function<std::string()>> each) {
+    return [each] {
+      std::string errors;
+      for (const auto& one : each) errors += one();
+      return errors;
+    };
+  };
+  struct Row {
+    std::string name;
+    std::string before;
+    rlim_t limit;
+    std::function<std::string()> writes;
+    std::string after;
+    std::string errors;
+  };
+  const std::vector<Row> rows = {
+      {"fits to the last byte", "AB\r\n", 10, line({"XY", "ZW"}), "AB\r\nXYZW\r\n", "0 0 0 "},
+      {"first part cut", "AB\r\n", 6, line({"XYZ", "W"}), "AB\r\n", "61 61 61 "},
+      {"second part cut", "AB\r\n", 7, line({"XY", "ZW"}), "AB\r\n", "0 61 61 "},
+      {"CR written, LF not", "AB\r\n", 9, line({"XY", "ZW"}), "AB\r\n", "0 0 61 "},
+      {"the next line goes in", "AB\r\n", 9, lines({line({"XY", "ZW"}), line({"Q"})}),
+       "AB\r\nQ\r\n", "0 0 61 0 0 "},
+      {"overwritten Ctrl-Z comes back", "AB\x1A\x1A", 4, line({"XYZ"}), "AB\x1A\x1A", "61 61 "},
+      {"left without its end at the close", "AB\r\n", 100, line({"XY"}, false), "AB\r\n", "0 "},
+      {"left without its end after a whole line", "AB\x1A", 100,
+       lines({line({"XY"}), line({"Q"}, false)}), "ABXY\r\n", "0 0 0 "},
+  };
+  for (const AppendLock lock : {AppendLock::while_open, AppendLock::per_line}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name + (lock == AppendLock::per_line ? ", per line" : ", while open"));
+      const std::string name = file("PLOVEN.DAT", row.before);
+      const auto child = testing::run_in_child([&] {
+        reset_process_frame();
+        continue_on_error();
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{row.limit, row.limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        open_append(3, name, lock);
+        const std::string errors = row.writes();
+        close_channel(3);
+        std::fputs(errors.c_str(), stderr);
+        std::_Exit(0);
+      });
+      EXPECT_EQ(child.exit_code, 0);
+      EXPECT_EQ(child.console, row.errors);
+      EXPECT_EQ(read_file(name), row.after);
+    }
+  }
+}
+
+// A name longer than an open uses would be cut to another file's name.
+TEST_F(TextFileTest, WritingOpensRefuseANameTheyWouldCut) {
+  // `existing` has the 255 bytes an open uses; `longer` is cut to it.
+  const std::string top = dir_.path().string();
+  const std::filesystem::path deep = dir_.path() / std::string(255 - 11 - top.size() - 1, 'D');
+  const std::string existing = (deep / "PLOVEN.DAT").string();
+  ASSERT_EQ(existing.size(), 255u);
+  const std::string longer = existing + "X";
+  const std::string new_name = (deep / std::string(255 - deep.string().size(), 'N')).string();
+  write_file(existing, "found\r\n");
+  EXPECT_EQ(error_of([&] { open_output(2, longer); }), 64);
+  EXPECT_EQ(error_of([&] { open_append(3, longer); }), 64);
+  EXPECT_EQ(error_of([&] { open_record_file(4, longer, 42); }), 64);
+  EXPECT_EQ(error_of([&] { open_output(2, new_name); }), 64);
+  EXPECT_EQ(read_file(existing), "found\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(deep), {}), 1);
+  EXPECT_TRUE(process_frame().channels.open.empty());
+  // Reading goes by the cut name, as before.
+  open_input(1, longer);
+  EXPECT_EQ(read_line(1), "found");
+  close_channel(1);
+}
+
+// An output open does not cut a file that another channel has open, under any name: that
+// channel goes on over the whole file.
+TEST_F(TextFileTest, OutputRefusesAFileAnotherChannelHasOpen) {
+  const std::string name = file("DOOR.SYS", "A\r\nB\r\n");
+  const std::string names[] = {name, dir_.path().string() + "/door.sys",
+                               name + std::string("\0PLOVCHK.TMP", 12)};
+  open_input(1, name);
+  for (const std::string& same : names) {
+    EXPECT_EQ(error_of([&] { open_output(2, same); }), 70) << ::testing::PrintToString(same);
+  }
+  EXPECT_EQ(read_line(1), "A");
+  EXPECT_EQ(read_line(1), "B");
+  EXPECT_TRUE(at_end(1));
+  close_channel(1);
+  open_append(3, name);
+  EXPECT_EQ(error_of([&] { open_output(2, name); }), 70);
+  close_channel(3);
+  EXPECT_EQ(read_file(name), "A\r\nB\r\n");
+  open_output(2, name);  // no other channel has it open now
+  close_channel(2);
+  EXPECT_EQ(read_file(name), "");
 }
 
 TEST_F(TextFileTest, OutputStartsEmptyAndEndsAtItsLastWrite) {

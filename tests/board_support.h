@@ -1,0 +1,418 @@
+// The board that the fault, kill, stress and hostile-data tests run the programs on: its files,
+// the register and call-log formats they check, and starts of the programs under a watchdog.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "test_support.h"
+
+namespace ploven::testing {
+
+using Lines = std::vector<std::string>;
+using Tree = std::map<std::string, std::string>;
+
+inline constexpr std::string_view kCrLf = "\r\n";
+
+// Sanitized programs start and run several times slower; the repeated tests do fewer rounds.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// A program that has not ended after this long hangs; the watchdog ends it with SIGALRM.
+inline constexpr unsigned kWatchdogSeconds = 30;
+
+inline std::string text(const Lines& lines, std::string_view end = kCrLf) {
+  std::string bytes;
+  for (const std::string& line : lines) {
+    bytes += line;
+    bytes += end;
+  }
+  return bytes;
+}
+
+// `lines` with some of them, numbered from 1, replaced.
+inline Lines with(Lines lines, const std::map<int, std::string>& replaced) {
+  for (const auto& [number, line] : replaced) lines.at(number - 1) = line;
+  return lines;
+}
+
+inline Lines first(const Lines& lines, std::size_t count) {
+  return Lines(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+// ---- The standard board -----------------------------------------------------------------------
+//
+// One node, task 1, run in the board's top directory. The caller-ID front end saw 5551234567 and
+// a node time limit of 60; the drop file's data telephone number is 555-123-4567, line 19 gives
+// 45 minutes, and the node time record says 100 - 80 = 20 minutes are used. Security level 50
+// and a bonus of 30 minutes: a new caller gets 45 + 30 = 75 minutes, capped at 60 - 20 = 40.
+// vornaq runs in the register's directory, with the call log on line 3 of its own PLOVEN.CFG.
+
+inline const std::string kConfigName = "PLOVEN.CFG";
+inline const std::string kBatchName = "CALLERID/DERIZ1.BAT";
+inline const std::string kDropName = "NODE1/DOOR.SYS";
+inline const std::string kTempName = "NODE1/PLOVCHK.TMP";
+inline const std::string kNodeTimeName = "NODE1/NWORK/DOORS.TMP";
+inline const std::string kRegisterDir = "DATA/MWORK";
+inline const std::string kRegisterName = "DATA/MWORK/PLOVEN.DAT";
+inline const std::string kRebuildConfigName = "DATA/MWORK/PLOVEN.CFG";
+inline const std::string kLogName = "LOGS/PLOVEN.LOG";
+
+inline const Lines kConfig = {"CALLERID\\", "DATA\\", "NODE1\\", "LOGS\\PLOVEN.LOG", "50", "30"};
+inline const Lines kRebuildConfig = {"-", "-", "..\\..\\LOGS\\PLOVEN.LOG"};
+
+inline const std::string kNumber = "5551234567";
+inline const std::string kCallerLine = "REM CID 12-22-2026 60 14:03 1 5551234567";
+
+// A node batch file: the caller line and the rest of the batch.
+inline std::string batch_file(std::string_view caller_line, std::string_view end = kCrLf) {
+  return text({std::string(caller_line), "@ECHO OFF", "plovchk"}, end);
+}
+
+inline const Lines kDrop = {
+    "COM1:",            //  1
+    "38400",            //  2
+    "8",                //  3
+    "1",                //  4
+    "38400",            //  5
+    "Y",                //  6
+    "Y",                //  7
+    "Y",                //  8
+    "Y",                //  9
+    "JANE CALLER",      // 10: the caller's name
+    "SPRINGFIELD, IL",  // 11: calling from
+    "555-987-0000",     // 12: home telephone
+    "555-123-4567",     // 13: data telephone
+    "SECRET",           // 14
+    "10",               // 15: security level
+    "12",               // 16
+    "12-01-2026",       // 17
+    "2700",             // 18: seconds remaining
+    "45",               // 19: minutes remaining
+    "GR",               // 20
+    "Y",                // 21
+};
+
+// The standard drop file rewritten: security 50 on line 15 and `minutes` on line 19.
+inline std::string rewritten(std::string_view minutes, const Lines& drop = kDrop,
+                             std::string_view end = kCrLf) {
+  return text(with(drop, {{15, "50"}, {19, std::string(minutes)}}), end);
+}
+
+// A node time record of 42 bytes with `at_0` at offset 0 and `at_14` at offset 14.
+inline std::string node_time_record(std::int16_t at_0, std::int16_t at_14) {
+  std::string bytes(42, '\x07');
+  const auto put = [&](std::size_t offset, std::int16_t value) {
+    const auto bits = static_cast<std::uint16_t>(value);
+    bytes[offset] = static_cast<char>(bits & 0xFF);
+    bytes[offset + 1] = static_cast<char>(bits >> 8);
+  };
+  put(0, at_0);
+  put(14, at_14);
+  return bytes;
+}
+
+inline const std::string kRegister = "5559876543\r\n5550001111\r\n";
+
+// Stands in an expected call-log line for its time and date, which come from the clock.
+inline const std::string kClock = "{clock}";
+
+// The call-log line of a newly verified caller with a name of at most 35 characters.
+inline std::string log_line(std::string_view phone, std::string_view name, std::string_view city) {
+  return std::string(phone) + " \001 " + std::string(name) + std::string(35 - name.size(), ' ') +
+         " \001 PLOVEN     \001 " + kClock + " \001 " + std::string(city) + "\r\n";
+}
+
+// The call-log line of a caller whose name the line has no room for: it starts with the tag.
+inline std::string tag_log_line(std::string_view city) {
+  return " PLOVEN     \001 " + kClock + " \001 " + std::string(city) + "\r\n";
+}
+
+inline const std::string kLog =
+    "555-987-6543 \001 BOB BAUDRATE" + std::string(23, ' ') +
+    " \001 PLOVEN     \001 21:17:42 11-30-2026 \001 SHELBYVILLE, IL\r\n";
+
+inline const std::string kNewLogLine = log_line("555-123-4567", "JANE CALLER", "SPRINGFIELD, IL");
+
+inline Tree standard_board() {
+  return {{kConfigName, text(kConfig)},
+          {kBatchName, batch_file(kCallerLine)},
+          {kDropName, text(kDrop)},
+          {kNodeTimeName, node_time_record(100, 80)},
+          {kRegisterName, kRegister},
+          {kRebuildConfigName, text(kRebuildConfig)},
+          {kLogName, kLog}};
+}
+
+// A board tree: files by path relative to the board's top, and directories and FIFOs made
+// besides them.
+struct Board {
+  Tree files = standard_board();
+  std::vector<std::string> directories;
+  std::vector<std::string> fifos;
+
+  void build(const std::filesystem::path& root) const {
+    for (const auto& [name, bytes] : files) write_file(root / name, bytes);
+    for (const std::string& name : directories) std::filesystem::create_directories(root / name);
+    for (const std::string& name : fifos) {
+      std::filesystem::create_directories((root / name).parent_path());
+      EXPECT_EQ(::mkfifo((root / name).c_str(), 0600), 0) << name;
+    }
+  }
+};
+
+// ---- The formats ------------------------------------------------------------------------------
+
+inline char byte_at(std::string_view bytes, std::size_t at) {
+  return at < bytes.size() ? bytes[at] : 0;
+}
+
+inline bool two_digits(std::string_view bytes, std::size_t at, int low, int high) {
+  const char tens = byte_at(bytes, at);
+  const char ones = byte_at(bytes, at + 1);
+  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return false;
+  const int value = (tens - '0') * 10 + (ones - '0');
+  return value >= low && value <= high;
+}
+
+// The length of the call-log clock at `at` (HH:MM:SS MM-DD-YYYY, or MM-DD-YY in the years 1990
+// to 1999), or 0 when there is none of that shape.
+inline std::size_t clock_length(std::string_view bytes, std::size_t at) {
+  const auto is = [&](std::size_t offset, char wanted) {
+    return byte_at(bytes, at + offset) == wanted;
+  };
+  const bool time = two_digits(bytes, at, 0, 23) && is(2, ':') &&
+                    two_digits(bytes, at + 3, 0, 59) && is(5, ':') &&
+                    two_digits(bytes, at + 6, 0, 59);
+  const bool month_day = is(8, ' ') && two_digits(bytes, at + 9, 1, 12) && is(11, '-') &&
+                         two_digits(bytes, at + 12, 1, 31) && is(14, '-');
+  if (!time || !month_day) return 0;
+  if (two_digits(bytes, at + 15, 0, 99) && two_digits(bytes, at + 17, 0, 99)) return 19;
+  if (two_digits(bytes, at + 15, 90, 99)) return 17;
+  return 0;
+}
+
+// `actual` with each clock that stands where `expected` holds kClock replaced by kClock, so that
+// the two compare equal when all else is equal and every clock has its shape.
+inline std::string mask_clocks(std::string_view actual, std::string_view expected) {
+  std::string masked;
+  std::size_t from = 0;
+  for (std::size_t done = 0, next; (next = expected.find(kClock, done)) != std::string::npos;
+       done = next + kClock.size()) {
+    const std::size_t before = next - done;
+    if (from + before > actual.size()) break;
+    masked += actual.substr(from, before);
+    from += before;
+    const std::size_t clock = clock_length(actual, from);
+    if (clock == 0) break;
+    masked += kClock;
+    from += clock;
+  }
+  masked += actual.substr(from);
+  return masked;
+}
+
+// The lines of a register or call log as the programs read them, each without its CR LF, and
+// whether the file ends with a whole line (CR LF, or nothing at all).
+struct LineFile {
+  std::vector<std::string> lines;
+  bool whole = true;
+};
+
+inline LineFile line_file(std::string_view bytes) {
+  LineFile file;
+  for (std::size_t at; (at = bytes.find(kCrLf)) != std::string_view::npos;
+       bytes.remove_prefix(at + kCrLf.size()))
+    file.lines.emplace_back(bytes.substr(0, at));
+  if (!bytes.empty()) {
+    file.lines.emplace_back(bytes);
+    file.whole = false;
+  }
+  return file;
+}
+
+// Whether `line` (without its CR LF) is a call-log line as the door writes it: telephone text,
+// blank, code 1, blank, the name in at least 35 columns, blank, code 1, then the tag, the clock
+// and the city; or, for a name the line has no room for, the tag, the clock and the city alone.
+inline bool is_log_line(std::string_view line) {
+  constexpr std::string_view tag = " PLOVEN     \001 ";
+  std::size_t at = 0;
+  if (!line.starts_with(tag)) {
+    const std::size_t first_code = line.find(" \001 ");
+    const std::size_t tag_at = line.find(" \001" + std::string(tag));
+    if (first_code == std::string_view::npos || tag_at == std::string_view::npos ||
+        tag_at < first_code + 3 + 35)
+      return false;
+    at = tag_at + 2;
+  }
+  at += tag.size();
+  const std::size_t clock = clock_length(line, at);
+  if (clock == 0) return false;
+  return line.substr(at + clock, 3) == " \001 " && line.find('\r') == std::string_view::npos;
+}
+
+// The files a run changed or made, with their bytes afterwards (kClock for the clock);
+// nullopt: the file is gone.
+using Changes = std::map<std::string, std::optional<std::string>>;
+
+// Every file of `after` is the one of `before` unless `changes` tells other bytes for it.
+inline void expect_tree(const Tree& before, const Tree& after, const Changes& changes) {
+  Tree want = before;
+  for (const auto& [name, bytes] : changes) {
+    if (bytes.has_value()) {
+      want[name] = *bytes;
+    } else {
+      want.erase(name);
+    }
+  }
+  std::vector<std::string> names_after, names_wanted;
+  for (const auto& entry : after) names_after.push_back(entry.first);
+  for (const auto& entry : want) names_wanted.push_back(entry.first);
+  EXPECT_EQ(names_after, names_wanted) << "the files of the tree";
+  for (const auto& [name, bytes] : want) {
+    const auto found = after.find(name);
+    if (found == after.end()) continue;
+    EXPECT_EQ(mask_clocks(found->second, bytes), bytes) << name;
+  }
+}
+
+// A register or call log that a run changed ends with a whole line, and every call-log line it
+// did not hold before is a whole line of the call-log format.
+inline void expect_whole_lines(const Tree& before, const Tree& after,
+                               const std::string& register_name = kRegisterName,
+                               const std::string& log_name = kLogName) {
+  const auto changed = [&](const std::string& name) -> const std::string* {
+    const auto now = after.find(name);
+    if (now == after.end()) return nullptr;
+    const auto then = before.find(name);
+    return then != before.end() && then->second == now->second ? nullptr : &now->second;
+  };
+  if (const std::string* bytes = changed(register_name)) {
+    EXPECT_TRUE(line_file(*bytes).whole) << register_name << " ends inside a line";
+  }
+  if (const std::string* bytes = changed(log_name)) {
+    const LineFile log = line_file(*bytes);
+    EXPECT_TRUE(log.whole) << log_name << " ends inside a line";
+    const auto old = before.find(log_name);
+    const LineFile old_log = line_file(old == before.end() ? "" : old->second);
+    for (const std::string& line : log.lines) {
+      if (std::find(old_log.lines.begin(), old_log.lines.end(), line) != old_log.lines.end())
+        continue;
+      EXPECT_TRUE(is_log_line(line))
+          << log_name << " holds a line of no call-log form: " << ::testing::PrintToString(line);
+    }
+  }
+}
+
+// ---- Starting the programs --------------------------------------------------------------------
+
+inline std::string door_program() { return program_under_test("PLOVEN_PLOVCHK", PLOVCHK_PATH); }
+inline std::string rebuild_program() { return program_under_test("PLOVEN_VORNAQ", VORNAQ_PATH); }
+
+// One start of a program, and how it ended.
+struct Launch {
+  std::string program;
+  std::filesystem::path directory;
+  std::vector<std::string> environment;
+  std::vector<std::string> arguments;
+  std::string out_path, err_path;  // where its standard output and error go
+  int exit_code = -1;              // -1 when it did not exit normally
+  int signal = 0;                  // the signal that ended it (SIGALRM: the watchdog)
+};
+
+// Forks a child that waits until the write end of the pipe `gate` (when given) is closed, then
+// runs the launch under the watchdog. Everything the child needs is made before the fork.
+inline pid_t start(Launch& launch, const int* gate = nullptr) {
+  std::vector<std::string> words = command_words(launch.program, launch.arguments);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& entry : launch.environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const int out = ::open(launch.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = ::open(launch.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (gate != nullptr) {
+      ::close(gate[1]);
+      char byte;
+      while (::read(gate[0], &byte, 1) > 0) {
+      }
+    }
+    if (::chdir(launch.directory.c_str()) != 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::alarm(kWatchdogSeconds);  // survives the exec
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(out);
+  ::close(err);
+  ::close(in);
+  return pid;
+}
+
+// Waits for the launch to end (or, with `wait` false, only looks); whether it has ended.
+inline bool finish(Launch& launch, pid_t pid, bool wait = true) {
+  int status = 0;
+  if (pid <= 0) return true;
+  const pid_t ended = ::waitpid(pid, &status, wait ? 0 : WNOHANG);
+  if (ended == 0) return false;
+  if (ended != pid) return true;
+  if (WIFEXITED(status)) launch.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) launch.signal = WTERMSIG(status);
+  return true;
+}
+
+// Starts every launch, then lets them all go at once.
+inline void run_together(std::vector<Launch>& launches) {
+  int gate[2];
+  ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+  std::vector<pid_t> children;
+  for (Launch& launch : launches) children.push_back(start(launch, gate));
+  ::close(gate[0]);
+  ::close(gate[1]);
+  for (std::size_t i = 0; i < launches.size(); ++i) finish(launches[i], children[i]);
+}
+
+struct RunResult {
+  int exit_code = -1;
+  int signal = 0;
+  std::string out, err;
+};
+
+// Runs `program` in `directory` with exactly `environment` and waits for it.
+inline RunResult run_watched(const std::string& program, const std::filesystem::path& directory,
+                             const std::vector<std::string>& environment,
+                             const std::vector<std::string>& arguments = {}) {
+  TempDir scratch;
+  Launch launch{program, directory, environment, arguments, scratch / "out", scratch / "err"};
+  finish(launch, start(launch));
+  return {launch.exit_code, launch.signal, read_file(launch.out_path), read_file(launch.err_path)};
+}
+
+inline RunResult run_door(const std::filesystem::path& directory,
+                          const std::vector<std::string>& environment = {"TASK=1"}) {
+  return run_watched(door_program(), directory, environment);
+}
+
+}  // namespace ploven::testing

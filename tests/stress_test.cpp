@@ -1,0 +1,295 @@
+// Load: sixteen doors at once on as many nodes, round after round, sharing one register and one
+// call log; and the rebuild tool appending to the same register while they run. No line is lost,
+// broken or doubled.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board_support.h"
+#include "support/process_frame.h"
+#include "support/textfile.h"
+
+namespace ploven {
+namespace {
+
+using namespace testing;
+
+constexpr int kNodes = 16;
+constexpr int kRounds = 30;
+
+std::string number_of(int round, int node) {
+  return "555" + std::to_string(1000000 + round * 100 + node);
+}
+
+std::string phone_text(const std::string& number) {
+  return number.substr(0, 3) + "-" + number.substr(3, 3) + "-" + number.substr(6);
+}
+
+enum class Kind { fresh, known, shared };
+
+// The caller of a node in a round: every node a new number in round 0; later, some nodes a
+// number they registered in round 0, and in every third round half the nodes one new number.
+std::pair<Kind, std::string> caller_of(int round, int node) {
+  if (round % 3 == 2 && node <= kNodes / 2) return {Kind::shared, number_of(round, 99)};
+  if (round > 0 && (node + round) % 4 == 0) return {Kind::known, number_of(0, node)};
+  return {Kind::fresh, number_of(round, node)};
+}
+
+// The register line vornaq derives from a call-log line.
+std::string key_of(std::string line) {
+  line = line.substr(0, 12);
+  std::erase(line, '-');
+  const auto first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+// Call-log lines of earlier calls whose numbers a lost register no longer holds.
+std::string old_calls(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    lines += phone_text("444" + std::to_string(1000000 + i)) + " \001 OLD CALLER" +
+             std::string(25, ' ') + " \001 PLOVEN     \001 08:00:00 01-02-2026 \001 OLDTOWN\r\n";
+  }
+  return lines;
+}
+
+// With the parameter true, vornaq rebuilds the register from the call log in every round, at the
+// same time as the doors, starting from a log that holds numbers the register lacks.
+class Stress : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Stress, EveryLineWholeAndEveryNumberRegistered) {
+  const bool rebuild = GetParam();
+  TempDir root;
+  TempDir scratch;
+  const std::string board = root.path().string();
+  const std::string seed = rebuild ? old_calls(3000) : "";
+  write_file(root / kRegisterName, kRegister);
+  write_file(root / kLogName, kLog + seed);
+  write_file(root / kRebuildConfigName, text({"-", "-", board + "/" + kLogName}));
+
+  std::vector<std::string> registered = line_file(kRegister).lines;  // as it must be at the end
+  for (const std::string& line : line_file(seed).lines) registered.push_back(key_of(line));
+  std::vector<std::string> logged;  // masked call-log lines the doors must have added
+  int runs_verified = 0;
+  int rebuilds = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<Launch> launches;
+    std::vector<std::pair<Kind, std::string>> callers;
+    std::vector<std::string> drops;
+    for (int node = 1; node <= kNodes; ++node) {
+      const std::string dir = "NODE" + std::to_string(node);
+      const auto caller = caller_of(round, node);
+      const std::string drop = text(with(kDrop, {{10, "CALLER " + std::to_string(node)},
+                                                 {11, "TOWN " + std::to_string(node)},
+                                                 {13, phone_text(caller.second)}}));
+      const std::filesystem::path node_dir = root.path() / dir;
+      write_file(node_dir / "PLOVEN.CFG", text({board + "/CALLERID/", board + "/DATA/", "",
+                                                board + "/" + kLogName, "50", "30"}));
+      write_file(node_dir / "DOOR.SYS", drop);
+      write_file(node_dir / "NWORK/DOORS.TMP", node_time_record(100, 80));
+      write_file(root / ("CALLERID/DERIZ" + std::to_string(node) + ".BAT"),
+                 batch_file("REM CID 12-22-2026 60 14:03 1 " + caller.second));
+      const std::string run = std::to_string(round) + "-" + std::to_string(node);
+      launches.push_back({door_program(),
+                          node_dir,
+                          {"TASK=" + std::to_string(node)},
+                          {},
+                          scratch / (run + ".out"),
+                          scratch / (run + ".err")});
+      callers.push_back(caller);
+      drops.push_back(drop);
+    }
+
+    // The doors go at once; vornaq runs again and again, one run after the other, until the last
+    // of them has ended.
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    std::vector<pid_t> doors;
+    for (Launch& launch : launches) doors.push_back(start(launch, gate));
+    ::close(gate[0]);
+    ::close(gate[1]);
+    std::vector<bool> ended(kNodes, false);
+    const auto all_ended = [&] {
+      for (int i = 0; i < kNodes; ++i) ended[i] = ended[i] || finish(launches[i], doors[i], false);
+      return std::find(ended.begin(), ended.end(), false) == ended.end();
+    };
+    while (rebuild && !all_ended()) {
+      Launch run{rebuild_program(),      root.path() / kRegisterDir, {}, {},
+                 scratch / "vornaq.out", scratch / "vornaq.err"};
+      finish(run, start(run));
+      ++rebuilds;
+      EXPECT_EQ(run.exit_code, 0);
+      EXPECT_EQ(read_file(run.err_path), "VORNAQ VERSION 1.1 BY ORTELLAN\n") << "round " << round;
+    }
+    for (int i = 0; i < kNodes; ++i)
+      if (!ended[i]) finish(launches[i], doors[i]);
+
+    int shared_verified = 0;
+    for (int i = 0; i < kNodes; ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", node " + std::to_string(i + 1));
+      const Launch& run = launches[i];
+      const auto& [kind, number] = callers[i];
+      ASSERT_EQ(run.signal, 0);
+      switch (kind) {
+        case Kind::fresh:
+          EXPECT_EQ(run.exit_code, 100);
+          break;
+        case Kind::known:
+          EXPECT_EQ(run.exit_code, 90);
+          break;
+        case Kind::shared:
+          EXPECT_TRUE(run.exit_code == 90 || run.exit_code == 100) << run.exit_code;
+          break;
+      }
+      EXPECT_EQ(read_file(run.err_path), "");
+      const std::string drop = read_file(run.directory / "DOOR.SYS");
+      if (run.exit_code == 100) {
+        ++runs_verified;
+        if (kind == Kind::shared) ++shared_verified;
+        registered.push_back(number);
+        logged.push_back(log_line(phone_text(number), "CALLER " + std::to_string(i + 1),
+                                  "TOWN " + std::to_string(i + 1)));
+        EXPECT_EQ(drop, rewritten("40", line_file(drops[i]).lines));
+      } else {
+        EXPECT_EQ(drop, drops[i]);
+      }
+    }
+    if (round % 3 == 2) {
+      EXPECT_GE(shared_verified, 1) << "round " << round;
+    }
+  }
+
+  // Every line whole; the register holds each number once for every door that verified it and
+  // each number vornaq found missing once; the call log one line for each verified caller.
+  const LineFile register_now = line_file(read_file(root / kRegisterName));
+  const LineFile log_now = line_file(read_file(root / kLogName));
+  EXPECT_TRUE(register_now.whole);
+  EXPECT_TRUE(log_now.whole);
+  std::vector<std::string> register_lines = register_now.lines;
+  std::sort(register_lines.begin(), register_lines.end());
+  std::sort(registered.begin(), registered.end());
+  std::vector<std::string> extra, missing;
+  std::set_difference(register_lines.begin(), register_lines.end(), registered.begin(),
+                      registered.end(), std::back_inserter(extra));
+  std::set_difference(registered.begin(), registered.end(), register_lines.begin(),
+                      register_lines.end(), std::back_inserter(missing));
+  EXPECT_EQ(extra, std::vector<std::string>{}) << "register lines that no run explains";
+  EXPECT_EQ(missing, std::vector<std::string>{}) << "numbers the register lacks";
+  const std::size_t old_lines = line_file(kLog + seed).lines.size();
+  ASSERT_GE(log_now.lines.size(), old_lines);
+  std::vector<std::string> log_lines;
+  for (std::size_t i = old_lines; i < log_now.lines.size(); ++i) {
+    EXPECT_TRUE(is_log_line(log_now.lines[i])) << ::testing::PrintToString(log_now.lines[i]);
+    log_lines.push_back(mask_clocks(log_now.lines[i] + "\r\n", logged.front()));
+  }
+  std::sort(log_lines.begin(), log_lines.end());
+  std::sort(logged.begin(), logged.end());
+  EXPECT_EQ(log_lines, logged);
+  for (const std::string& line : log_now.lines) {
+    EXPECT_TRUE(std::binary_search(register_lines.begin(), register_lines.end(), key_of(line)))
+        << "the key of " << ::testing::PrintToString(line) << " is not registered";
+  }
+  std::cout << kRounds << " rounds of " << kNodes << " doors";
+  if (rebuild) std::cout << " and " << rebuilds << " runs of vornaq";
+  std::cout << ": " << runs_verified << " callers verified, " << register_now.lines.size()
+            << " register lines, " << log_now.lines.size() << " call-log lines\n";
+}
+
+// A door that writes its call-log line in parts, pausing inside it under the log's lock as a
+// slow door would; before it, the number goes to the register, as the door puts it there.
+void log_calls_in_parts(const std::filesystem::path& board, int writer, int calls) {
+  reset_process_frame();
+  for (int call = 0; call < calls; ++call) {
+    const std::string number = "333" + std::to_string(1000000 + writer * 10000 + call);
+    open_append(3, (board / kRegisterName).string());
+    write_text(3, number);
+    end_line(3);
+    close_channel(3);
+    const std::string line = phone_text(number) + " \001 WRITER" + std::string(29, ' ') +
+                             " \001 PLOVEN     \001 08:00:00 01-02-2026 \001 TOWN";
+    const std::size_t tag = line.find(" PLOVEN");
+    open_append(3, (board / kLogName).string());
+    write_text(3, line.substr(0, tag));
+    ::usleep(200);
+    write_text(3, line.substr(tag));
+    ::usleep(200);
+    end_line(3);
+    close_channel(3);
+  }
+  std::_Exit(0);
+}
+
+// vornaq, run again and again while such doors log, reads no part of a line for a line.
+TEST(StressRebuild, ReadsNoLineThatADoorIsStillWriting) {
+  constexpr int kWriters = 3;
+  constexpr int kCalls = 400;
+  TempDir root;
+  TempDir scratch;
+  const std::string seed = old_calls(500);
+  write_file(root / kRegisterName, kRegister);
+  write_file(root / kLogName, kLog + seed);
+  write_file(root / kRebuildConfigName, text({"-", "-", root.path().string() + "/" + kLogName}));
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    if (pid == 0) log_calls_in_parts(root.path(), w, kCalls);
+    writers.push_back(pid);
+  }
+  const auto writing = [&] {
+    for (pid_t& pid : writers) {
+      int status = 0;
+      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        pid = 0;
+      }
+    }
+    return std::any_of(writers.begin(), writers.end(), [](pid_t pid) { return pid > 0; });
+  };
+  int rebuilds = 0;
+  do {
+    Launch run{rebuild_program(), root.path() / kRegisterDir, {}, {}, scratch / "out",
+               scratch / "err"};
+    finish(run, start(run));
+    ++rebuilds;
+    ASSERT_EQ(run.exit_code, 0);
+    ASSERT_EQ(read_file(run.err_path), "VORNAQ VERSION 1.1 BY ORTELLAN\n");
+  } while (writing());
+
+  // The register holds its own lines, each number vornaq found missing once, and each writer's
+  // numbers once: none of a piece of a line.
+  std::vector<std::string> want = line_file(kRegister).lines;
+  for (const std::string& line : line_file(seed).lines) want.push_back(key_of(line));
+  for (int w = 0; w < kWriters; ++w)
+    for (int call = 0; call < kCalls; ++call)
+      want.push_back("333" + std::to_string(1000000 + w * 10000 + call));
+  const LineFile register_now = line_file(read_file(root / kRegisterName));
+  EXPECT_TRUE(register_now.whole);
+  std::vector<std::string> lines = register_now.lines;
+  std::sort(lines.begin(), lines.end());
+  std::sort(want.begin(), want.end());
+  std::vector<std::string> extra;
+  std::set_difference(lines.begin(), lines.end(), want.begin(), want.end(),
+                      std::back_inserter(extra));
+  EXPECT_EQ(extra, std::vector<std::string>{}) << "register lines made of pieces of log lines";
+  EXPECT_EQ(lines, want);
+  std::cout << rebuilds << " runs of vornaq while " << kWriters << " doors logged " << kCalls
+            << " calls each in parts\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Stress, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "doors_and_rebuild" : "doors");
+});
+
+}  // namespace
+}  // namespace ploven
