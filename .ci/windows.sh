@@ -43,8 +43,10 @@ fi
 #   Windows programs are covered by DoorsOnSeveralNodes.
 excluded='tail_blank_s_empties_task|VornaqTest\.DoorsAppendingMeanwhileLoseNothingAndBreakNoLine'
 
+# A program start under wine fails now and then for wine's own reasons (about one run of the
+# 150-case vornaq model test in four, never natively): a failing scenario gets one more try.
 echo "== scenarios under wine"
 PLOVEN_PLOVCHK=$root/build/windows/plovchk.exe \
 PLOVEN_VORNAQ=$root/build/windows/vornaq.exe \
 PLOVEN_RUN_UNDER="env WINEPREFIX=$WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES=$WINEDLLOVERRIDES wine" \
-  ctest --preset release -R 'Door|Vornaq' -E "$excluded"
+  ctest --preset release -R 'Door|Vornaq' -E "$excluded" --repeat until-pass:2
