@@ -1,11 +1,15 @@
 // The DOS view of a file name: its components, drive prefix and wildcard matching.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ploven {
+
+// The open operations use at most this many bytes of a name.
+inline constexpr std::size_t open_name_limit = 255;
 
 struct DosName {
   bool has_drive = false;  // "C:" in front

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "support/dos_failure.h"
 #include "support/dos_name.h"
 #include "support/host.h"
 #include "support/process_frame.h"
@@ -17,9 +18,6 @@ namespace {
 // Reading in larger blocks than DOS's 128 bytes changes no result on a file that nobody else
 // writes meanwhile; it only makes long files (the register) quick to scan.
 constexpr std::size_t input_block = 64 * 1024;
-constexpr std::size_t open_name_limit = 255;
-constexpr std::size_t delete_name_limit = 256;
-constexpr std::size_t rename_name_limit = 127;
 constexpr std::size_t number_field_limit = 255;
 constexpr std::uint64_t append_scan_back = 256;
 // Other nodes hold an append lock only for the few writes of one register or call-log line.
@@ -36,14 +34,6 @@ constexpr int end_of_data = -1;
 constexpr std::array<std::string_view, 11> device_prefixes = {
     "NULL:", "KYBD:", "SCRN:", "CONS:", "LPT1:", "LPT2:",
     "LPT3:", "COM1:", "COM2:", "COM3:", "COM4:"};
-
-[[noreturn]] void fail(DosError error, const Site& site) {
-  runtime_error(runtime_error_number(error), site);
-}
-
-void check(DosError error, const Site& site) {
-  if (error != DosError::none) fail(error, site);
-}
 
 std::map<std::int16_t, Channel>& channels() { return process_frame().channels.open; }
 
@@ -581,48 +571,6 @@ void release_appends(std::int16_t channel_number, const Site& site) {
 
 void flush_channel(std::int16_t channel_number, const Site& site) {
   check(host::flush_file(writing_channel(channel_number, site).file), site);
-}
-
-void rename_file(std::string_view old_name, std::string_view new_name, const Site& site) {
-  for (const std::string_view name : {new_name, old_name}) {
-    if (name.size() > rename_name_limit || has_wildcard(name)) runtime_error(64, site);
-  }
-  std::string old_path;
-  bool exists = false;
-  if (old_name.empty() || host::resolve_name(old_name, old_path, exists) != DosError::none ||
-      !exists) {
-    runtime_error(53, site);
-  }
-  const DosError error =
-      new_name.empty() ? DosError::path_not_found : host::rename_entry(old_name, new_name);
-  if (error == DosError::access_denied) runtime_error(58, site);
-  check(error, site);
-}
-
-void replace_file(std::string_view from, std::string_view to, const Site& site) {
-  for (const std::string_view name : {from, to}) {
-    if (name.empty() || name.size() > open_name_limit || has_wildcard(name))
-      runtime_error(64, site);
-  }
-  check(host::replace_entry(from, to), site);
-}
-
-void delete_file(std::string_view name, const Site& site) {
-  if (name.empty()) runtime_error(5, site);
-  std::string pattern(name.substr(0, std::min(name.size(), delete_name_limit)));
-  if (pattern.ends_with(':') || pattern.ends_with('\\') || pattern.ends_with('/')) pattern += "*.*";
-
-  std::vector<std::string> found;
-  const DosError error = host::find_files(pattern, host::FindKind::normal, found);
-  if (error == DosError::no_more_files || error == DosError::file_not_found)
-    runtime_error(53, site);
-  check(error, site);
-  if (found.empty()) runtime_error(53, site);
-
-  const std::size_t directory_end = pattern.find_last_of("\\/:");
-  const std::string directory =
-      directory_end == std::string::npos ? std::string() : pattern.substr(0, directory_end + 1);
-  for (const std::string& entry : found) check(host::delete_entry(directory + entry), site);
 }
 
 void read_record(std::int16_t channel_number, std::int32_t record_number,

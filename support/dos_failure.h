@@ -1,0 +1,17 @@
+// A failing DOS call raised as the run-time error its code maps to.
+#pragma once
+
+#include "dos_error.h"
+#include "runtime.h"
+
+namespace ploven {
+
+[[noreturn]] inline void fail(DosError error, const Site& site) {
+  runtime_error(runtime_error_number(error), site);
+}
+
+inline void check(DosError error, const Site& site) {
+  if (error != DosError::none) fail(error, site);
+}
+
+}  // namespace ploven

@@ -1,0 +1,61 @@
+// Renaming, replacing and deleting files by their DOS names.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/dos_failure.h"
+#include "support/dos_name.h"
+#include "support/host.h"
+#include "support/textfile.h"
+
+namespace ploven {
+namespace {
+
+constexpr std::size_t delete_name_limit = 256;
+constexpr std::size_t rename_name_limit = 127;
+
+}  // namespace
+
+void rename_file(std::string_view old_name, std::string_view new_name, const Site& site) {
+  for (const std::string_view name : {new_name, old_name}) {
+    if (name.size() > rename_name_limit || has_wildcard(name)) runtime_error(64, site);
+  }
+  std::string old_path;
+  bool exists = false;
+  if (old_name.empty() || host::resolve_name(old_name, old_path, exists) != DosError::none ||
+      !exists) {
+    runtime_error(53, site);
+  }
+  const DosError error =
+      new_name.empty() ? DosError::path_not_found : host::rename_entry(old_name, new_name);
+  if (error == DosError::access_denied) runtime_error(58, site);
+  check(error, site);
+}
+
+void replace_file(std::string_view from, std::string_view to, const Site& site) {
+  for (const std::string_view name : {from, to}) {
+    if (name.empty() || name.size() > open_name_limit || has_wildcard(name))
+      runtime_error(64, site);
+  }
+  check(host::replace_entry(from, to), site);
+}
+
+void delete_file(std::string_view name, const Site& site) {
+  if (name.empty()) runtime_error(5, site);
+  std::string pattern(name.substr(0, std::min(name.size(), delete_name_limit)));
+  if (pattern.ends_with(':') || pattern.ends_with('\\') || pattern.ends_with('/')) pattern += "*.*";
+
+  std::vector<std::string> found;
+  const DosError error = host::find_files(pattern, host::FindKind::normal, found);
+  if (error == DosError::no_more_files || error == DosError::file_not_found)
+    runtime_error(53, site);
+  check(error, site);
+  if (found.empty()) runtime_error(53, site);
+
+  const std::size_t directory_end = pattern.find_last_of("\\/:");
+  const std::string directory =
+      directory_end == std::string::npos ? std::string() : pattern.substr(0, directory_end + 1);
+  for (const std::string& entry : found) check(host::delete_entry(directory + entry), site);
+}
+
+}  // namespace ploven
