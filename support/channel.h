@@ -32,14 +32,13 @@ struct Channel {
   // Append only: the lock is taken for each line and let go at its end, instead of being held
   // from the open to the close.
   bool lock_per_line = false;
-  bool line_locked = false;
-  // Append only: a line goes into the file whole or not at all. `line_start` is where the line
-  // under way began, `line_overwrites` the file's bytes from there to its end before it (a Ctrl-Z
-  // and what follows it), and `line_lost` the error that took the line out again, which the
-  // rest of the line reports too, up to its end_line.
-  std::uint64_t line_start = 0;
-  std::string line_overwrites;
-  std::int16_t line_lost = 0;
+  // Append only: the bytes of the line under way. A line reaches the file in one write, made
+  // under the lock at its end_line, so no other writer's line and no kill comes between its
+  // parts; a line that never gets its end_line is never written.
+  std::string pending_line;
+
+  // Output only: the name the channel was opened under (the scratch file of a rewrite).
+  std::string name;
 
   // Output only: write LF alone as the line end (a rewrite that keeps a Unix file's convention).
   bool unix_line_end = false;
@@ -50,12 +49,8 @@ struct Channel {
   bool short_read = false;
 };
 
-// Puts an append channel's file back as it was before the line under way: the line's bytes go,
-// the bytes it overwrote come back, and the channel's position is the line's start again.
-DosError take_back_line(Channel& channel);
-
 // What close_channel does to the host file: an output file is cut at its position, an append
-// line left without its end is taken back, then the file is closed.
+// line left without its end is dropped, then the file is closed.
 DosError close_host_channel(Channel& channel);
 
 struct ChannelTable {

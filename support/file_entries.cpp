@@ -6,6 +6,7 @@
 #include "support/dos_failure.h"
 #include "support/dos_name.h"
 #include "support/host.h"
+#include "support/process_frame.h"
 #include "support/textfile.h"
 
 namespace ploven {
@@ -32,12 +33,48 @@ void rename_file(std::string_view old_name, std::string_view new_name, const Sit
   check(error, site);
 }
 
-void replace_file(std::string_view from, std::string_view to, const Site& site) {
-  for (const std::string_view name : {from, to}) {
-    if (name.empty() || name.size() > open_name_limit || has_wildcard(name))
-      runtime_error(64, site);
+void replace_file(std::int16_t channel_number, std::string_view to, const Site& site) {
+  auto& channels = process_frame().channels.open;
+  const auto found = channels.find(channel_number);
+  if (found == channels.end()) runtime_error(52, site);
+  Channel& channel = found->second;
+  if (channel.mode != ChannelMode::output || channel.name.empty()) runtime_error(54, site);
+  if (to.empty() || to.size() > open_name_limit || has_wildcard(to)) runtime_error(64, site);
+  check(host::flush_file(channel.file), site);
+  check(host::replace_entry(channel.file, channel.name, to), site);
+  close_channel(channel_number, site);
+}
+
+void discard_scratch(std::int16_t channel_number, const Site& site) {
+  auto& channels = process_frame().channels.open;
+  const auto found = channels.find(channel_number);
+  if (found == channels.end()) return;
+  const std::string name = found->second.name;
+  close_channel(channel_number, site);
+  // Once closed the file is nobody's; it may also be gone already.
+  if (const DosError error = host::delete_unused_file(name); error != DosError::file_not_found)
+    check(error, site);
+}
+
+void delete_abandoned_scratch(std::string_view directory, std::string_view stem,
+                              std::string_view extension, const Site& site) {
+  // The host cuts a name at a NUL byte: such a directory would have the search look for
+  // another name.
+  if (directory.find('\0') != std::string_view::npos) runtime_error(64, site);
+  const std::string pattern = std::string(directory) + std::string(stem) +
+                              std::string(scratch_digits, '?') + std::string(extension);
+  std::vector<std::string> found;
+  const DosError error = host::find_files(pattern, host::FindKind::normal, found);
+  if (error == DosError::no_more_files || error == DosError::file_not_found) return;
+  check(error, site);
+  for (const std::string& entry : found) {
+    // In use: another run's, which it removes itself. Not a plain file, or gone: not a leftover.
+    const DosError deleted = host::delete_unused_file(std::string(directory) + entry);
+    if (deleted != DosError::none && deleted != DosError::sharing_violation &&
+        deleted != DosError::access_denied && deleted != DosError::file_not_found) {
+      fail(deleted, site);
+    }
   }
-  check(host::replace_entry(from, to), site);
 }
 
 void delete_file(std::string_view name, const Site& site) {

@@ -51,11 +51,22 @@ enum class Access { read, write, read_write };
 enum class Share { compatibility, deny_none };
 
 // Opens an existing file. A missing last component is file_not_found, a missing directory on
-// the way path_not_found; a directory is access_denied.
+// the way path_not_found; a directory, a FIFO or a device other than the null device is
+// access_denied: none of them is a file that reading comes to the end of.
 DosError open_existing(std::string_view name, Access access, Share share, File& file);
 
 // Creates the file when it is missing (never cuts an existing one) and opens it read and write.
 DosError create_file(std::string_view name, File& file);
+
+// Creates a file under a name that no entry holds yet, never through an entry that exists (a
+// link included, dangling or not): a name that is taken is file_exists. The file is opened read
+// and write, readable by its owner alone, and marked in use for as long as this handle is open.
+DosError create_new_file(std::string_view name, File& file);
+
+// Deletes `name` when it is a plain file that no handle marks in use (one that create_new_file
+// made for a run that has ended without removing it); one in use is sharing_violation, anything
+// but a plain file (a link, a directory, a device) access_denied.
+DosError delete_unused_file(std::string_view name);
 
 // The devices of the open operations' name prefixes ("NULL:", "CONS:", ...).
 DosError open_device(std::string_view prefix, Access access, File& file);
@@ -105,8 +116,10 @@ DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::st
 // Renames without ever replacing: an existing new name is access_denied.
 DosError rename_entry(std::string_view old_name, std::string_view new_name);
 
-// Replaces `to` by `from` in one atomic step; `from` takes over the access rights of `to`.
-DosError replace_entry(std::string_view from, std::string_view to);
+// Replaces `to` by the file open on `from_file`, named `from`, in one atomic step; the file takes
+// over the access rights of `to`, set through its own handle. A `from` that no longer names that
+// file is file_not_found.
+DosError replace_entry(File& from_file, std::string_view from, std::string_view to);
 
 // Deletes a file; a read-only file is access_denied.
 DosError delete_entry(std::string_view name);

@@ -136,6 +136,39 @@ bool is_regular_file(int fd) {
   return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// Regular files, and the null device that a sysop may name to throw output away.
+bool is_disk_file_or_null(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return true;
+  if (!S_ISCHR(status.st_mode)) return false;
+  struct stat null_device {};
+  return stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
+         null_device.st_rdev == status.st_rdev;
+}
+
+// Whether `path` still names the file open on `fd`, and not a link or another file.
+bool names_file(const std::string& path, int fd) {
+  struct stat named {};
+  struct stat open {};
+  return fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstat(fd, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// One try of an open-file-description lock on the whole file; a lock held elsewhere is
+// sharing_violation.
+DosError try_lock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // the whole file, however long it grows
+  for (;;) {
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return DosError::none;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return DosError::sharing_violation;
+    return last_error();
+  }
+}
+
 // Makes a directory's entries (a rename into it) durable.
 DosError sync_directory(const std::string& path) {
   File directory;
@@ -226,15 +259,15 @@ DosError open_existing(std::string_view name, Access access, Share /*share*/, Fi
   }
   if (!exists) return DosError::file_not_found;
   // A FIFO would hold the open, and later every read, until another program came to its other
-  // end; like a directory, it is no file of DOS's.
+  // end, and a device such as /dev/zero never ends; like a directory, they are no files of DOS's.
   File opened;
-  if (const DosError error = open_path(path, open_flags(access) | O_NONBLOCK, opened);
+  if (const DosError error = open_path(path, open_flags(access) | O_NONBLOCK | O_NOCTTY, opened);
       error != DosError::none) {
     return error;
   }
   struct stat status {};
   if (fstat(descriptor(opened), &status) != 0) return last_error();
-  if (S_ISDIR(status.st_mode) || S_ISFIFO(status.st_mode)) return DosError::access_denied;
+  if (!is_disk_file_or_null(status)) return DosError::access_denied;
   const int flags = fcntl(descriptor(opened), F_GETFL);
   if (flags < 0 || fcntl(descriptor(opened), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return last_error();
@@ -250,6 +283,52 @@ DosError create_file(std::string_view name, File& file) {
     return error;
   }
   return open_path(path, O_CREAT | O_RDWR, file);
+}
+
+// The lock that marks the file in use is taken right after the create; a sweep of unused files
+// that came in between may have removed the name, and then the file is made anew.
+DosError create_new_file(std::string_view name, File& file) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
+    return error;
+  }
+  if (exists) return DosError::file_exists;
+  File created;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC | O_NOCTTY, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+  created = File(fd);
+  if (const DosError error = try_lock(fd, F_WRLCK); error != DosError::none) return error;
+  if (!names_file(path, fd)) return DosError::file_exists;
+  file = std::move(created);
+  return DosError::none;
+}
+
+DosError delete_unused_file(std::string_view name) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
+    return error;
+  }
+  if (!exists) return DosError::file_not_found;
+  File opened;
+  if (const DosError error = open_path(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, opened);
+      error != DosError::none) {
+    // A link is refused by O_NOFOLLOW with ELOOP: it is no file of a run's.
+    return error == DosError::path_not_found ? DosError::access_denied : error;
+  }
+  struct stat status {};
+  if (fstat(descriptor(opened), &status) != 0) return last_error();
+  if (!S_ISREG(status.st_mode)) return DosError::access_denied;
+  // A writer holds its exclusive lock as long as it lives; a shared one is refused then.
+  if (const DosError error = try_lock(descriptor(opened), F_RDLCK); error != DosError::none) {
+    return error;
+  }
+  if (!names_file(path, descriptor(opened))) return DosError::file_not_found;
+  return unlink(path.c_str()) == 0 ? DosError::none : last_error();
 }
 
 // The console devices are the process's standard input and standard error; printers and
@@ -393,17 +472,12 @@ bool same_file(const File& a, const File& b) {
 // descriptor of the same file (a process-owned POSIX lock would be dropped by that close).
 DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind) {
   using std::chrono::steady_clock;
-  struct flock lock {};
-  lock.l_type = kind == LockKind::shared ? F_RDLCK : F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // the whole file, however long it grows
+  const short type = kind == LockKind::shared ? F_RDLCK : F_WRLCK;
   const steady_clock::time_point deadline = steady_clock::now() + wait;
   std::chrono::milliseconds pause(1);
   for (;;) {
-    if (fcntl(descriptor(file), F_OFD_SETLK, &lock) == 0) return DosError::none;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EACCES) return last_error();
+    const DosError error = try_lock(descriptor(file), type);
+    if (error != DosError::sharing_violation) return error;
     const steady_clock::time_point now = steady_clock::now();
     if (now >= deadline) return DosError::sharing_violation;
     std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
@@ -488,22 +562,25 @@ DosError rename_entry(std::string_view old_name, std::string_view new_name) {
   return last_error();
 }
 
-DosError replace_entry(std::string_view from, std::string_view to) {
+DosError replace_entry(File& from_file, std::string_view from, std::string_view to) {
   std::string from_path, to_path;
   bool from_exists = false, to_exists = false;
   if (const DosError error = resolve_name(from, from_path, from_exists); error != DosError::none) {
     return error;
   }
-  if (!from_exists) return DosError::file_not_found;
+  if (!from_exists || !names_file(from_path, descriptor(from_file))) {
+    return DosError::file_not_found;
+  }
   if (const DosError error = resolve_name(to, to_path, to_exists); error != DosError::none) {
     return error;
   }
   // The board reads the replaced file with the rights it gave the old one.
   struct stat old_status {};
   if (to_exists && stat(to_path.c_str(), &old_status) == 0) {
-    if (chmod(from_path.c_str(), old_status.st_mode & 07777) != 0) return last_error();
+    // The owner first: a change of owner clears the set-id bits that the mode may give back.
     [[maybe_unused]] const int ignored =
-        chown(from_path.c_str(), old_status.st_uid, old_status.st_gid);
+        fchown(descriptor(from_file), old_status.st_uid, old_status.st_gid);
+    if (fchmod(descriptor(from_file), old_status.st_mode & 07777) != 0) return last_error();
   }
   if (std::rename(from_path.c_str(), to_path.c_str()) != 0) return last_error();
   const std::string to_directory = parent_of(to_path);

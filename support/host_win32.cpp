@@ -72,6 +72,14 @@ bool directory_exists(const std::string& directory) {
 
 bool is_disk_file(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 
+// Whether a path's last component is the null device, which Windows finds in every directory
+// and with any extension (NUL, nul.txt).
+bool is_null_device(const std::string& path) {
+  const std::size_t start = path.find_last_of("\\:") + 1;
+  const std::string_view last = std::string_view(path).substr(start);
+  return same_name_ignoring_case(last.substr(0, last.find('.')), "NUL");
+}
+
 DWORD desired_access(Access access) {
   switch (access) {
     case Access::read:
@@ -227,7 +235,17 @@ DosError open_existing(std::string_view name, Access access, Share share, File& 
   }
   if (!exists) return DosError::file_not_found;
   if (is_directory(attributes_of(path))) return DosError::access_denied;
-  return open_path(path, desired_access(access), share_mode(share), OPEN_EXISTING, file);
+  File opened;
+  if (const DosError error =
+          open_path(path, desired_access(access), share_mode(share), OPEN_EXISTING, opened);
+      error != DosError::none) {
+    return error;
+  }
+  // A device name (CON, COM1, ...) or a pipe would never come to an end of its data; like a
+  // directory, they are no files of DOS's. NUL may be named to throw output away.
+  if (!is_disk_file(handle_of(opened)) && !is_null_device(path)) return DosError::access_denied;
+  file = std::move(opened);
+  return DosError::none;
 }
 
 DosError create_file(std::string_view name, File& file) {
@@ -238,6 +256,62 @@ DosError create_file(std::string_view name, File& file) {
   }
   return open_path(path, GENERIC_READ | GENERIC_WRITE, share_mode(Share::compatibility),
                    OPEN_ALWAYS, file);
+}
+
+// CREATE_NEW refuses every existing name, a link's too. The file is opened so that it can be
+// renamed while open, and its lock marks it in use.
+DosError create_new_file(std::string_view name, File& file) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
+    return error;
+  }
+  if (exists) return DosError::file_exists;
+  File created;
+  if (const DosError error =
+          open_path(path, GENERIC_READ | GENERIC_WRITE | DELETE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, CREATE_NEW, created);
+      error != DosError::none) {
+    return error;
+  }
+  if (const DosError error = lock_file(created, std::chrono::milliseconds(0));
+      error != DosError::none) {
+    return error;
+  }
+  file = std::move(created);
+  return DosError::none;
+}
+
+// A writer holds its exclusive lock as long as it lives; a shared one is refused then. Once the
+// lock is had the file is nobody's, and no new writer takes a name that exists.
+DosError delete_unused_file(std::string_view name) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
+    return error;
+  }
+  if (!exists) return DosError::file_not_found;
+  const DWORD attributes = attributes_of(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+  if ((attributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) != 0) {
+    return DosError::access_denied;
+  }
+  {
+    File opened;
+    if (const DosError error =
+            open_path(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      OPEN_EXISTING, opened);
+        error != DosError::none) {
+      return error;
+    }
+    if (!is_disk_file(handle_of(opened))) return DosError::access_denied;
+    if (const DosError error = lock_file(opened, std::chrono::milliseconds(0), LockKind::shared);
+        error != DosError::none) {
+      return error;
+    }
+  }
+  return DeleteFileW(wide(path).c_str()) ? DosError::none : last_error();
 }
 
 // The console devices are the process's standard input and standard error; printers and
@@ -515,13 +589,28 @@ DosError rename_entry(std::string_view old_name, std::string_view new_name) {
 
 // A read-only `to` would refuse to be replaced; its attribute is set aside for the move and
 // given to the file that takes its place.
-DosError replace_entry(std::string_view from, std::string_view to) {
+namespace {
+
+// Whether `path` still names the file open on `file`, and not a link or another file.
+bool names_file(const std::string& path, const File& file) {
+  const HANDLE handle = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const File named(native_of(handle));
+  return same_file(named, file);
+}
+
+}  // namespace
+
+// The file open on `from_file` shares its deletion, so it can be moved while open.
+DosError replace_entry(File& from_file, std::string_view from, std::string_view to) {
   std::string from_path, to_path;
   bool from_exists = false, to_exists = false;
   if (const DosError error = resolve_name(from, from_path, from_exists); error != DosError::none) {
     return error;
   }
-  if (!from_exists) return DosError::file_not_found;
+  if (!from_exists || !names_file(from_path, from_file)) return DosError::file_not_found;
   if (const DosError error = resolve_name(to, to_path, to_exists); error != DosError::none) {
     return error;
   }

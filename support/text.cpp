@@ -94,6 +94,10 @@ Text right_text(std::string_view t, std::int16_t count, const Site& site) {
   return Text{t.substr(t.size() - kept)};
 }
 
+bool holds_digit(std::string_view t) {
+  return t.find_first_of("0123456789") != std::string_view::npos;
+}
+
 Text trim_leading(std::string_view t) {
   const std::size_t first = t.find_first_not_of(' ');
   return first == std::string_view::npos ? Text{} : Text{t.substr(first)};

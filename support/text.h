@@ -35,6 +35,10 @@ Text mid_text(std::string_view t, std::int16_t start, std::int16_t count,
 Text left_text(std::string_view t, std::int16_t count, const Site& site = Site::current());
 Text right_text(std::string_view t, std::int16_t count, const Site& site = Site::current());
 
+// Whether the text holds one of the digits 0 to 9: a telephone number holds one, a word that a
+// caller-ID front end writes for a withheld number (PRIVATE, P, O, none) does not.
+bool holds_digit(std::string_view t);
+
 Text trim_leading(std::string_view t);
 Text trim_trailing(std::string_view t);
 

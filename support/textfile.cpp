@@ -5,7 +5,9 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "support/dos_failure.h"
 #include "support/dos_name.h"
@@ -20,6 +22,8 @@ namespace {
 constexpr std::size_t input_block = 64 * 1024;
 constexpr std::size_t number_field_limit = 255;
 constexpr std::uint64_t append_scan_back = 256;
+constexpr int scratch_name_attempts = 16;
+
 // Other nodes hold an append lock only for the few writes of one register or call-log line.
 constexpr std::chrono::milliseconds append_lock_wait{5000};
 
@@ -78,16 +82,29 @@ host::Access access_of(ChannelMode mode) {
   return host::Access::read_write;
 }
 
+// The part of a name that an open uses. A name cut to those bytes names another file than the
+// one meant: reading that one does no harm, but nothing is written to it or made under its name.
+std::string_view checked_name(std::string_view name, ChannelMode mode, const Site& site) {
+  const bool cut = name.size() > open_name_limit;
+  name = name.substr(0, std::min(name.size(), open_name_limit));
+  if (name.empty() || has_wildcard(name) || (cut && mode != ChannelMode::input))
+    runtime_error(64, site);
+  return name;
+}
+
+// The device that a name's prefix names, or nullptr for a file.
+const std::string_view* device_of(std::string_view name) {
+  const std::string upper = ascii_upper(name);
+  const auto device =
+      std::find_if(device_prefixes.begin(), device_prefixes.end(),
+                   [&](std::string_view prefix) { return upper.starts_with(prefix); });
+  return device == device_prefixes.end() ? nullptr : &*device;
+}
+
 // Open steps common to all modes: the name checks, the channel check, then the file or device.
 Channel open_common(std::int16_t number, std::string_view name, ChannelMode mode,
                     std::int16_t record_length, const Site& site) {
-  // A name cut to the bytes an open uses names another file than the one meant: reading that
-  // one does no harm, but nothing is written to it or made under its name.
-  const bool cut = name.size() > open_name_limit;
-  name = name.substr(0, std::min(name.size(), open_name_limit));
-  const std::string upper = ascii_upper(name);
-  if (name.empty() || has_wildcard(name) || (cut && mode != ChannelMode::input))
-    runtime_error(64, site);
+  name = checked_name(name, mode, site);
   if (mode == ChannelMode::record && record_length < 1) runtime_error(5, site);
   if (channels().contains(number)) runtime_error(55, site);
 
@@ -96,10 +113,7 @@ Channel open_common(std::int16_t number, std::string_view name, ChannelMode mode
   const host::Access access = access_of(mode);
   const host::Share share =
       mode == ChannelMode::record ? host::Share::deny_none : host::Share::compatibility;
-  const auto device =
-      std::find_if(device_prefixes.begin(), device_prefixes.end(),
-                   [&](std::string_view prefix) { return upper.starts_with(prefix); });
-  if (device != device_prefixes.end()) {
+  if (const std::string_view* device = device_of(name)) {
     check(host::open_device(*device, access, channel.file), site);
   } else {
     DosError error = host::open_existing(name, access, share, channel.file);
@@ -213,11 +227,8 @@ bool same_line(std::string_view a, std::string_view b) {
   return a == b;
 }
 
-// Writes the bytes at the channel's position; the run-time error number of a failure, or 0. A
-// failed write of an append line takes the whole line back out of the file, and the rest of the
-// line is not written.
+// Writes the bytes at the channel's position; the run-time error number of a failure, or 0.
 std::int16_t put_bytes(Channel& channel, std::string_view bytes) {
-  if (channel.line_lost != 0) return channel.line_lost;
   if (bytes.empty()) return 0;
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                            bytes.size());
@@ -226,17 +237,9 @@ std::int16_t put_bytes(Channel& channel, std::string_view bytes) {
                              ? host::write_file_at(channel.file, channel.position, data, written)
                              : host::write_file(channel.file, data, written);
   channel.position += written;
-  std::int16_t failure = 0;
-  if (error != DosError::none) {
-    failure = runtime_error_number(error);
-  } else if (written < bytes.size()) {
-    failure = channel.kind == ChannelKind::device ? 57 : 61;
-  }
-  if (failure != 0 && channel.mode == ChannelMode::append) {
-    take_back_line(channel);
-    channel.line_lost = failure;
-  }
-  return failure;
+  if (error != DosError::none) return runtime_error_number(error);
+  if (written < bytes.size()) return channel.kind == ChannelKind::device ? 57 : 61;
+  return 0;
 }
 
 void write_bytes(Channel& channel, std::string_view bytes, const Site& site) {
@@ -244,29 +247,87 @@ void write_bytes(Channel& channel, std::string_view bytes, const Site& site) {
     runtime_error(failure, site);
 }
 
-// The append rule: writing starts at the first Ctrl-Z of the file's last 256 bytes, or at its end.
-// The line that starts there keeps the bytes it is going to overwrite, to put them back should it
-// fail.
-void start_appended_line(Channel& channel, const Site& site) {
+// Where the append rule puts the next line: at the first Ctrl-Z of the file's last 256 bytes, or
+// at its end; the bytes from there to the end, which the line overwrites; and whether the text
+// before it ends with a line end.
+struct AppendPlace {
+  std::uint64_t position = 0;
+  std::string overwrites;
+  bool last_line_ended = true;
+};
+
+DosError find_append_place(Channel& channel, AppendPlace& place) {
   std::uint64_t size = 0;
-  check(host::file_size(channel.file, size), site);
-  const std::uint64_t start = size > append_scan_back ? size - append_scan_back : 0;
-  std::array<std::uint8_t, append_scan_back> tail;
+  if (const DosError error = host::file_size(channel.file, size); error != DosError::none)
+    return error;
+  // Two bytes before the scanned ones tell whether the text before a Ctrl-Z at their start ends.
+  const std::uint64_t scan_start = size > append_scan_back ? size - append_scan_back : 0;
+  const std::uint64_t read_start = scan_start - std::min<std::uint64_t>(scan_start, 2);
+  std::array<std::uint8_t, append_scan_back + 2> tail;
   std::size_t got = 0;
-  check(host::read_file_at(channel.file, start, std::span(tail).first(size - start), got), site);
-  const void* z = got == 0 ? nullptr : std::memchr(tail.data(), ctrl_z, got);
+  if (const DosError error = host::read_file_at(channel.file, read_start,
+                                                std::span(tail).first(size - read_start), got);
+      error != DosError::none) {
+    return error;
+  }
+  const std::size_t scan_from = std::min<std::size_t>(scan_start - read_start, got);
+  const void* z = std::memchr(tail.data() + scan_from, ctrl_z, got - scan_from);
   const std::size_t at = z ? static_cast<const std::uint8_t*>(z) - tail.data() : got;
-  channel.position = z ? start + at : size;
-  channel.line_start = channel.position;
-  channel.line_overwrites.assign(reinterpret_cast<const char*>(tail.data()) + at, got - at);
+  place.position = read_start + at;
+  place.overwrites.assign(reinterpret_cast<const char*>(tail.data()) + at, got - at);
+  // CR ends a line, with or without its LF; an LF alone is data.
+  const int previous = at >= 1 ? tail[at - 1] : -1;
+  place.last_line_ended =
+      place.position == 0 || previous == cr || (previous == lf && at >= 2 && tail[at - 2] == cr);
+  return DosError::none;
 }
 
-// The lock of an append channel and the position it gives, at the start of each line when the
-// channel locks line by line.
-void lock_for_appending(Channel& channel, const Site& site) {
-  check(host::lock_file(channel.file, append_lock_wait), site);
-  start_appended_line(channel, site);
-  channel.line_locked = true;
+// Puts the file back as it was before a line that could not be written whole.
+void take_back_line(Channel& channel, const AppendPlace& place) {
+  channel.position = place.position;
+  if (host::truncate_file(channel.file, place.position + place.overwrites.size()) !=
+          DosError::none ||
+      place.overwrites.empty()) {
+    return;
+  }
+  std::size_t written = 0;
+  host::write_file_at(
+      channel.file, place.position,
+      {reinterpret_cast<const std::uint8_t*>(place.overwrites.data()), place.overwrites.size()},
+      written);
+}
+
+// Writes the line under way and its line end in one write, under the lock, where the append rule
+// puts it. A last line that a killed writer or an editor left without its line end gets one first,
+// so that the new line never joins it. A line that cannot be written whole is taken out again.
+std::int16_t append_line(Channel& channel) {
+  if (channel.lock_per_line) {
+    if (const DosError error = host::lock_file(channel.file, append_lock_wait);
+        error != DosError::none) {
+      channel.pending_line.clear();
+      return runtime_error_number(error);
+    }
+  }
+  AppendPlace place;
+  std::int16_t failure = 0;
+  if (const DosError error = find_append_place(channel, place); error != DosError::none) {
+    failure = runtime_error_number(error);
+  } else {
+    std::string line = place.last_line_ended ? "" : "\r\n";
+    line += channel.pending_line;
+    line += "\r\n";
+    channel.position = place.position;
+    failure = put_bytes(channel, line);
+    if (failure != 0) take_back_line(channel, place);
+  }
+  channel.pending_line.clear();
+  if (channel.lock_per_line) {
+    if (const DosError error = host::unlock_file(channel.file);
+        error != DosError::none && failure == 0) {
+      failure = runtime_error_number(error);
+    }
+  }
+  return failure;
 }
 
 struct NextLine {
@@ -418,8 +479,39 @@ void open_append(std::int16_t channel_number, std::string_view name, AppendLock 
   Channel channel = open_common(channel_number, name, ChannelMode::append, 0, site);
   if (channel.kind == ChannelKind::device) runtime_error(54, site);
   channel.lock_per_line = lock == AppendLock::per_line;
-  if (!channel.lock_per_line) lock_for_appending(channel, site);
+  if (!channel.lock_per_line) check(host::lock_file(channel.file, append_lock_wait), site);
   add_channel(channel_number, std::move(channel));
+}
+
+Text open_scratch_output(std::int16_t channel_number, std::string_view directory,
+                         std::string_view stem, std::string_view extension, LineEnd line_end,
+                         const Site& site) {
+  if (channels().contains(channel_number)) runtime_error(55, site);
+  // The host cuts a name at a NUL byte, and the cut name is not a scratch file's.
+  if (directory.find('\0') != std::string_view::npos) runtime_error(64, site);
+  std::random_device numbers;
+  // A name that is taken (by a planted file, another run's scratch file, or the very file the
+  // name is cut to) is passed over for another number; only names that all stay taken fail.
+  DosError error = DosError::file_exists;
+  for (int attempt = 0; attempt < scratch_name_attempts && error == DosError::file_exists;
+       ++attempt) {
+    char digits[scratch_digits + 1];
+    std::snprintf(digits, sizeof digits, "%0*X", scratch_digits,
+                  static_cast<unsigned>(numbers() % (1u << (4 * scratch_digits))));
+    const std::string name =
+        std::string(directory) + std::string(stem) + digits + std::string(extension);
+    if (device_of(checked_name(name, ChannelMode::output, site)) != nullptr)
+      runtime_error(64, site);
+    Channel channel;
+    channel.mode = ChannelMode::output;
+    error = host::create_new_file(name, channel.file);
+    if (error != DosError::none) continue;
+    channel.name = name;
+    channel.unix_line_end = line_end == LineEnd::unix;
+    add_channel(channel_number, std::move(channel));
+    return Text(name);
+  }
+  fail(error, site);
 }
 
 void open_record_file(std::int16_t channel_number, std::string_view name,
@@ -490,32 +582,20 @@ Number read_number(std::int16_t channel_number, const Site& site) {
   return text_to_number(field);
 }
 
-Channel& line_writing_channel(std::int16_t channel_number, const Site& site) {
-  Channel& channel = writing_channel(channel_number, site);
-  if (channel.lock_per_line && !channel.line_locked) lock_for_appending(channel, site);
-  return channel;
-}
-
 void write_text(std::int16_t channel_number, std::string_view text, const Site& site) {
-  write_bytes(line_writing_channel(channel_number, site), text, site);
+  Channel& channel = writing_channel(channel_number, site);
+  if (channel.mode == ChannelMode::append) {
+    channel.pending_line.append(text);
+  } else {
+    write_bytes(channel, text, site);
+  }
 }
 
 void end_line(std::int16_t channel_number, const Site& site) {
-  Channel& channel = line_writing_channel(channel_number, site);
-  const std::string_view line_end = channel.unix_line_end ? "\n" : "\r\n";
-  if (channel.mode != ChannelMode::append) return write_bytes(channel, line_end, site);
-  // The line is done, whether it could be written or not: the next one starts where it ends, and
-  // a channel that locks line by line lets the other writers in.
-  const std::int16_t failure = put_bytes(channel, line_end);
-  channel.line_overwrites.erase(0, std::min<std::uint64_t>(channel.position - channel.line_start,
-                                                           channel.line_overwrites.size()));
-  channel.line_start = channel.position;
-  channel.line_lost = 0;
-  if (channel.lock_per_line) {
-    channel.line_locked = false;
-    check(host::unlock_file(channel.file), site);
-  }
-  if (failure != 0) runtime_error(failure, site);
+  Channel& channel = writing_channel(channel_number, site);
+  if (channel.mode == ChannelMode::output)
+    return write_bytes(channel, channel.unix_line_end ? "\n" : "\r\n", site);
+  if (const std::int16_t failure = append_line(channel); failure != 0) runtime_error(failure, site);
 }
 
 bool at_end(std::int16_t channel_number, const Site& site) {

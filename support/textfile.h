@@ -34,6 +34,15 @@ void open_append(std::int16_t channel, std::string_view name,
 void open_record_file(std::int16_t channel, std::string_view name, std::int16_t record_length,
                       const Site& site = Site::current());
 
+// Opens an output channel on a new scratch file, named `directory` + `stem` + scratch_digits
+// hexadecimal digits of its own + `extension`, and gives its name. The file is made afresh, never
+// through a name that exists (a planted link or file included), is readable by its owner alone
+// until it replaces another, and counts as in use for as long as the channel is open.
+inline constexpr int scratch_digits = 3;
+Text open_scratch_output(std::int16_t channel, std::string_view directory, std::string_view stem,
+                         std::string_view extension, LineEnd line_end = LineEnd::dos,
+                         const Site& site = Site::current());
+
 Text read_line(std::int16_t channel, const Site& site = Site::current());
 // Reads every line left on an input channel, as read_line would one after the other, and tells
 // whether one of them equals `wanted`; a line too long for a text is passed over. This is the
@@ -69,10 +78,20 @@ void release_appends(std::int16_t channel, const Site& site = Site::current());
 // Forces what an output channel has written onto the disk.
 void flush_channel(std::int16_t channel, const Site& site = Site::current());
 
+// Puts the scratch file of output channel `channel`, once it is on the disk, in place of `to` in
+// one atomic step, with the access rights of `to`, and closes the channel.
+void replace_file(std::int16_t channel, std::string_view to, const Site& site = Site::current());
+
+// Closes a scratch file's output channel, if it is open, and deletes the file.
+void discard_scratch(std::int16_t channel, const Site& site = Site::current());
+
+// Deletes the scratch files of `directory` + `stem` + up to scratch_digits bytes + `extension`
+// that runs which have ended left behind (a run that was killed); those still in use stay.
+void delete_abandoned_scratch(std::string_view directory, std::string_view stem,
+                              std::string_view extension, const Site& site = Site::current());
+
 void rename_file(std::string_view old_name, std::string_view new_name,
                  const Site& site = Site::current());
-// Replaces `to` by `from` in one atomic step (the drop-file rewrite).
-void replace_file(std::string_view from, std::string_view to, const Site& site = Site::current());
 void delete_file(std::string_view name, const Site& site = Site::current());
 
 // Reads record `record_number` (1-based) into `destination`; bytes beyond the end of the file

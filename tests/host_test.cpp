@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,7 +149,7 @@ std::string contents(const fs::path& path) {
 Entries tree(const fs::path& directory = ".") {
   Entries entries;
   for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    const std::string name = fs::relative(entry.path(), directory).generic_string();
+    const std::string name = entry.path().lexically_relative(directory).generic_string();
     if (entry.is_directory()) {
       entries.push_back(name + "/");
     } else {
@@ -287,6 +289,9 @@ TEST_F(HostTest, ResolveNameFindsEachComponentCaseInsensitively) {
 TEST_F(HostTest, OpenExistingMapsWhatIsMissingOrNotAFile) {
   make_file("nwork/doors.tmp", "record");
   ASSERT_EQ(::mkfifo("nwork/queue", 0600), 0);  // with no program at its other end
+  fs::create_symlink("/dev/zero", "nwork/zero");
+  fs::create_symlink("/dev/urandom", "nwork/random");
+  fs::create_symlink("/dev/null", "nwork/null");
   struct Case {
     std::string_view name;
     Access access;
@@ -302,6 +307,13 @@ TEST_F(HostTest, OpenExistingMapsWhatIsMissingOrNotAFile) {
       {"NWORK", Access::write, DosError::access_denied},
       {"NWORK\\QUEUE", Access::read, DosError::access_denied},
       {"NWORK\\QUEUE", Access::read_write, DosError::access_denied},
+      // A device never comes to the end of its data; the null device throws output away.
+      {"NWORK\\ZERO", Access::read, DosError::access_denied},
+      {"NWORK\\RANDOM", Access::read_write, DosError::access_denied},
+      {"/dev/full", Access::write, DosError::access_denied},
+      {"/dev/zero", Access::read, DosError::access_denied},
+      {"/dev/null", Access::read_write, DosError::none},
+      {"NWORK\\NULL", Access::read, DosError::none},
       {"C:\\NWORK\\DOORS.TMP", Access::read, DosError::path_not_found},
   };
   for (const Case& c : cases) {
@@ -309,7 +321,7 @@ TEST_F(HostTest, OpenExistingMapsWhatIsMissingOrNotAFile) {
     EXPECT_EQ(host::open_existing(c.name, c.access, host::Share::compatibility, file), c.want)
         << c.name;
     EXPECT_EQ(file.is_open(), c.want == DosError::none) << c.name;
-    if (file.is_open()) {
+    if (file.is_open() && !c.name.ends_with("NULL") && !c.name.ends_with("null")) {
       EXPECT_EQ(read_all(file), "record") << c.name;
     }
   }
@@ -348,6 +360,67 @@ TEST_F(HostTest, CreateKeepsTheGivenSpellingAndNeverCuts) {
   EXPECT_EQ(tree(), (Entries{"nwork/", "nwork/New.Dat=abc", "nwork/doors.tmp=record"}));
 }
 
+// A scratch file is made afresh under a name nothing holds, and never through a planted entry:
+// whatever the name already stands for stays as it was.
+TEST_F(HostTest, CreateNewNeverGoesThroughAnExistingEntry) {
+  make_file("data/register.dat", "register");
+  fs::create_symlink("register.dat", "data/link.tmp");
+  fs::create_symlink("missing.dat", "data/dangling.tmp");
+  fs::create_hard_link("data/register.dat", "data/hard.tmp");
+  fs::create_directory("data/dir.tmp");
+  const Entries before = tree();
+  const struct {
+    std::string_view name;
+    DosError want;
+  } taken[] = {
+      {"DATA\\LINK.TMP", DosError::file_exists},     {"data\\dangling.tmp", DosError::file_exists},
+      {"DATA\\HARD.TMP", DosError::file_exists},     {"DATA\\DIR.TMP", DosError::file_exists},
+      {"DATA\\Register.Dat", DosError::file_exists}, {"NOWHERE\\X.TMP", DosError::path_not_found},
+  };
+  for (const auto& c : taken) {
+    File file;
+    EXPECT_EQ(host::create_new_file(c.name, file), c.want) << c.name;
+    EXPECT_FALSE(file.is_open()) << c.name;
+  }
+  EXPECT_EQ(tree(), before);
+  EXPECT_FALSE(fs::exists("data/missing.dat"));
+
+  File file;
+  ASSERT_EQ(host::create_new_file("DATA\\New.Tmp", file), DosError::none);
+  struct stat status {};
+  ASSERT_EQ(stat("data/New.Tmp", &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u) << "a scratch file is its owner's alone";
+  std::size_t written = 0;
+  ASSERT_EQ(write_all(file, "new", written), DosError::none);
+  EXPECT_EQ(contents("data/New.Tmp"), "new");
+}
+
+// Only a plain file that no handle marks in use goes: a killed run's scratch file, never a live
+// one's, never a link (only the link would go, but it is not a run's) or a directory.
+TEST_F(HostTest, DeleteUnusedFileSparesLiveFilesAndWhatIsNoPlainFile) {
+  make_file("node/left.tmp", "left by a killed run");
+  make_file("node/drop.sys", "drop");
+  fs::create_symlink("drop.sys", "node/link.tmp");
+  fs::create_directory("node/dir.tmp");
+  File live;
+  ASSERT_EQ(host::create_new_file("NODE\\LIVE.TMP", live), DosError::none);
+  const struct {
+    std::string_view name;
+    DosError want;
+  } cases[] = {
+      {"NODE\\LIVE.TMP", DosError::sharing_violation},
+      {"NODE\\LINK.TMP", DosError::access_denied},
+      {"NODE\\DIR.TMP", DosError::access_denied},
+      {"NODE\\GONE.TMP", DosError::file_not_found},
+      {"NODE\\LEFT.TMP", DosError::none},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::delete_unused_file(c.name), c.want) << c.name;
+  EXPECT_EQ(tree(), (Entries{"node/", "node/LIVE.TMP=", "node/dir.tmp/", "node/drop.sys=drop",
+                             "node/link.tmp=drop"}));
+  ASSERT_EQ(host::close_file(live), DosError::none);
+  EXPECT_EQ(host::delete_unused_file("NODE\\LIVE.TMP"), DosError::none);
+}
+
 TEST_F(HostTest, ReadWriteSeekSizeAndTruncate) {
   File file;
   ASSERT_EQ(host::create_file("DATA.BIN", file), DosError::none);
@@ -381,15 +454,21 @@ TEST_F(HostTest, ReadWriteSeekSizeAndTruncate) {
 
 // A full disk is a short write and no error: the caller turns the short count into its own.
 TEST_F(HostTest, WriteToAFullDiskIsAShortWrite) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   File file;
-  ASSERT_EQ(host::open_existing("/dev/full", Access::write, host::Share::compatibility, file),
-            DosError::none);
-  EXPECT_TRUE(host::is_character_device(file));
+  ASSERT_EQ(host::create_file("FULL.DAT", file), DosError::none);
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto previous_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = previous;
+  limit.rlim_cur = 4;  // the disk has room for four bytes
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   std::size_t written = 99;
-  EXPECT_EQ(write_all(file, "0123456789", written), DosError::none);
-  EXPECT_EQ(written, 0u);
-  EXPECT_EQ(host::flush_file(file), DosError::none);  // a device has nothing to flush
+  const DosError error = write_all(file, "0123456789", written);
+  setrlimit(RLIMIT_FSIZE, &previous);
+  signal(SIGXFSZ, previous_handler);
+  EXPECT_EQ(error, DosError::none);
+  EXPECT_EQ(written, 4u);
+  EXPECT_EQ(contents("FULL.DAT"), "0123");
 }
 
 TEST_F(HostTest, OpenDevice) {
@@ -655,10 +734,39 @@ TEST_F(HostTest, ReplaceKeepsTheHostSpellingOfTheTarget) {
   };
   for (const EntryCase& c : cases) {
     in_fresh_folder({"door.bak=new", "door.sys=old"}, [&] {
-      EXPECT_EQ(host::replace_entry(c.from, c.to), c.want) << c.from << " -> " << c.to;
+      File from;
+      host::open_existing("door.bak", Access::read, host::Share::compatibility, from);
+      EXPECT_EQ(host::replace_entry(from, c.from, c.to), c.want) << c.from << " -> " << c.to;
       EXPECT_EQ(tree(), c.after) << c.from << " -> " << c.to;
     });
   }
+}
+
+// The file that takes the place of another gets its rights through its own handle, and only the
+// file the handle is open on is put in place: a name that has come to stand for something else
+// (a link put there meanwhile) is not followed.
+TEST_F(HostTest, ReplaceMovesOnlyTheOpenFileAndGivesItTheTargetsRights) {
+  make_file("door.sys", "old");
+  ASSERT_EQ(chmod("door.sys", 0640), 0);
+  make_file("register.dat", "register");
+  File scratch;
+  ASSERT_EQ(host::create_new_file("SCRATCH.TMP", scratch), DosError::none);
+  std::size_t written = 0;
+  ASSERT_EQ(write_all(scratch, "new", written), DosError::none);
+  File other;
+  ASSERT_EQ(host::open_existing("register.dat", Access::read, host::Share::compatibility, other),
+            DosError::none);
+  EXPECT_EQ(host::replace_entry(other, "SCRATCH.TMP", "DOOR.SYS"), DosError::file_not_found);
+  EXPECT_EQ(contents("door.sys"), "old");
+
+  ASSERT_EQ(host::replace_entry(scratch, "SCRATCH.TMP", "DOOR.SYS"), DosError::none);
+  EXPECT_EQ(tree(), (Entries{"door.sys=new", "register.dat=register"}));
+  struct stat status {};
+  ASSERT_EQ(lstat("door.sys", &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  ASSERT_EQ(stat("register.dat", &status), 0);
+  EXPECT_NE(status.st_mode & 0777, 0640u) << "the rights went to another file";
 }
 
 // The tests run as root, so the read-only rule is the library's own, not the kernel's EACCES.

@@ -2,6 +2,7 @@
 // delete.
 #include "support/textfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 
 #include "support/process_frame.h"
 #include "test_support.h"
@@ -199,7 +201,6 @@ TEST_F(TextFileTest, AppendStartsAtTheFirstCtrlZOfTheLast256Bytes) {
     for (const std::size_t offset : offsets) bytes[offset] = '\x1A';
     return bytes;
   };
-  auto replaced = [](std::string bytes, std::size_t at) { return bytes.replace(at, 2, "XY"); };
   struct Case {
     std::string name;
     std::optional<std::string> before;  // nullopt: the file does not exist
@@ -208,14 +209,22 @@ TEST_F(TextFileTest, AppendStartsAtTheFirstCtrlZOfTheLast256Bytes) {
   const std::vector<Case> cases = {
       {"missing file is created", std::nullopt, "XY\r\n"},
       {"plain end", "AB\r\n", "AB\r\nXY\r\n"},
-      {"one Ctrl-Z at the end", "AB\x1A", "ABXY\r\n"},
-      {"never shortened", "AB\x1A\x1A\x1A\x1A\x1A\x1A", "ABXY\r\n\x1A\x1A"},
+      {"one Ctrl-Z at the end", "AB\r\n\x1A", "AB\r\nXY\r\n"},
+      {"never shortened", "AB\r\n\x1A\x1A\x1A\x1A\x1A\x1A", "AB\r\nXY\r\n\x1A\x1A"},
+      // A last line without its line end (a writer killed before it, an editor) is ended first,
+      // so that the new line never joins it.
+      {"last line without its end", "AB", "AB\r\nXY\r\n"},
+      {"last line without its end before a Ctrl-Z", "AB\x1A", "AB\r\nXY\r\n"},
+      {"a CR ends a line without its LF", "AB\r", "AB\rXY\r\n"},
+      {"an LF alone is no line end", "AB\n", "AB\n\r\nXY\r\n"},
       {"Ctrl-Z earlier than the last 256 bytes", with_ctrl_z_at({10}),
-       with_ctrl_z_at({10}) + "XY\r\n"},
+       with_ctrl_z_at({10}) + "\r\nXY\r\n"},
       {"Ctrl-Z inside the last 256 bytes", with_ctrl_z_at({100}),
-       replaced(with_ctrl_z_at({100}), 100).replace(102, 2, "\r\n")},
+       with_ctrl_z_at({100}).replace(100, 6, "\r\nXY\r\n")},
       {"the first one in the window", with_ctrl_z_at({10, 50, 200}),
-       replaced(with_ctrl_z_at({10, 50, 200}), 50).replace(52, 2, "\r\n")},
+       with_ctrl_z_at({10, 50, 200}).replace(50, 6, "\r\nXY\r\n")},
+      {"Ctrl-Z first in the window, after a line end", with_ctrl_z_at({44}).replace(42, 2, "\r\n"),
+       with_ctrl_z_at({44}).replace(42, 6, "\r\nXY\r\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -433,16 +442,20 @@ TEST_F(TextFileTest, AnAppendLineGoesInWholeOrNotAtAll) {
     std::string errors;
   };
   const std::vector<Row> rows = {
+      // The parts of a line reach the file in one write at its end_line, which reports a failure.
       {"fits to the last byte", "AB\r\n", 10, line({"XY", "ZW"}), "AB\r\nXYZW\r\n", "0 0 0 "},
-      {"first part cut", "AB\r\n", 6, line({"XYZ", "W"}), "AB\r\n", "61 61 61 "},
-      {"second part cut", "AB\r\n", 7, line({"XY", "ZW"}), "AB\r\n", "0 61 61 "},
+      {"cut in its first part", "AB\r\n", 6, line({"XYZ", "W"}), "AB\r\n", "0 0 61 "},
+      {"cut in its second part", "AB\r\n", 7, line({"XY", "ZW"}), "AB\r\n", "0 0 61 "},
       {"CR written, LF not", "AB\r\n", 9, line({"XY", "ZW"}), "AB\r\n", "0 0 61 "},
       {"the next line goes in", "AB\r\n", 9, lines({line({"XY", "ZW"}), line({"Q"})}),
        "AB\r\nQ\r\n", "0 0 61 0 0 "},
-      {"overwritten Ctrl-Z comes back", "AB\x1A\x1A", 4, line({"XYZ"}), "AB\x1A\x1A", "61 61 "},
+      {"overwritten Ctrl-Z comes back", "AB\r\n\x1A\x1A", 6, line({"XYZ"}), "AB\r\n\x1A\x1A",
+       "0 61 "},
+      {"line end put before it taken back too", "AB\x1A\x1A", 4, line({"XYZ"}), "AB\x1A\x1A",
+       "0 61 "},
       {"left without its end at the close", "AB\r\n", 100, line({"XY"}, false), "AB\r\n", "0 "},
-      {"left without its end after a whole line", "AB\x1A", 100,
-       lines({line({"XY"}), line({"Q"}, false)}), "ABXY\r\n", "0 0 0 "},
+      {"left without its end after a whole line", "AB\r\n\x1A", 100,
+       lines({line({"XY"}), line({"Q"}, false)}), "AB\r\nXY\r\n", "0 0 0 "},
   };
   for (const AppendLock lock : {AppendLock::while_open, AppendLock::per_line}) {
     for (const Row& row : rows) {
@@ -465,6 +478,49 @@ TEST_F(TextFileTest, AnAppendLineGoesInWholeOrNotAtAll) {
       EXPECT_EQ(read_file(name), row.after);
     }
   }
+}
+
+// A rewrite's scratch file: a new file of its own name, never one that was there; it replaces
+// its target whole, or is discarded. Only the scratch files of runs that have ended are swept.
+TEST_F(TextFileTest, ScratchFilesAreNewReplaceWholeAndOnlyLeftoversAreSwept) {
+  const std::string node = dir_ / "NODE1";
+  std::filesystem::create_directory(node);
+  write_file(dir_.path() / "NODE1/DOOR.SYS", "old\r\n");
+  write_file(dir_.path() / "NODE1/PLOVCHK.TMP", "left by a killed run");
+  write_file(dir_.path() / "NODE1/PLOV0A0.TMP", "left by another");
+  write_file(dir_.path() / "NODE1/PLOVERS.DAT", "not a scratch file");
+  const std::string prefix = node + "/";
+
+  const Text live = open_scratch_output(4, prefix, "PLOV", ".TMP");
+  EXPECT_TRUE(live.starts_with(prefix + "PLOV") && live.ends_with(".TMP")) << live;
+  EXPECT_EQ(live.size(), prefix.size() + 11);
+  const Text other = open_scratch_output(5, prefix, "PLOV", ".TMP");
+  EXPECT_NE(live, other);
+
+  delete_abandoned_scratch(prefix, "PLOV", ".TMP");
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(node))
+    left.insert(entry.path().string());
+  EXPECT_EQ(left,
+            (std::set<std::string>{live, other, prefix + "DOOR.SYS", prefix + "PLOVERS.DAT"}));
+
+  write_text(4, "new");
+  end_line(4);
+  replace_file(4, prefix + "DOOR.SYS");
+  EXPECT_EQ(read_file(prefix + "DOOR.SYS"), "new\r\n");
+  EXPECT_FALSE(std::filesystem::exists(live));
+  EXPECT_EQ(error_of([] { write_text(4, "x"); }), 52) << "the replace closes the channel";
+
+  write_text(5, "half");
+  discard_scratch(5);
+  EXPECT_FALSE(std::filesystem::exists(other));
+  EXPECT_EQ(error_of([] { discard_scratch(5); }), 0) << "a closed channel is nothing to discard";
+  EXPECT_EQ(read_file(prefix + "DOOR.SYS"), "new\r\n");
+
+  // A directory whose name holds a NUL would be cut to another name by the host.
+  EXPECT_EQ(
+      error_of([&] { open_scratch_output(6, prefix + std::string("X\0", 2), "PLOV", ".TMP"); }),
+      64);
 }
 
 // A name longer than an open uses would be cut to another file's name.
@@ -588,7 +644,14 @@ TEST_F(TextFileTest, OperationErrors) {
        54},
       {"short write to a device",
        [] {
-         open_output(7, "/dev/full");
+         // The console device is standard error, here a device that takes no byte.
+         const int saved = ::dup(2);
+         const int full = ::open("/dev/full", O_WRONLY);
+         ::dup2(full, 2);
+         open_output(7, "SCRN:");
+         ::dup2(saved, 2);
+         ::close(full);
+         ::close(saved);
          write_text(7, "x");
        },
        57},
