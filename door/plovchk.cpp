@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "door/call_log.h"
 #include "support/number.h"
 #include "support/runtime.h"
 #include "support/text.h"
@@ -150,36 +151,41 @@ void register_caller(Door& door) {
   step([&] { date = date_text(); });
   step([&] { replace_all(date, "199", "9"); });
   step([&] { open_append(3, door.config.log_path); });
-  const Text code_1 = char_text(1);
-  step([&] {
-    const Text fill = fill_text(static_cast<std::int16_t>(35 - text_length(door.caller_name)), 32);
-    write_text(3, concat({door.phone_raw, " ", code_1, " ", door.caller_name, fill, " ", code_1}));
-  });
-  step([&] {
-    write_text(3, concat({" PLOVEN     ", code_1, " ", time_text(), " ", date, " ", code_1, " ",
-                          door.caller_city}));
-    end_line(3);
-  });
+  // Every registered caller gets a line that fits a text, so that the rebuild reads it and the
+  // lines after it, and its telephone field gives the registered number back.
+  CallLogFields log;
+  if (step([&] {
+        log = call_log_fields(door.phone_raw, door.phone_number, door.caller_name, door.caller_city,
+                              date.size());
+      })) {
+    const Text code_1 = char_text(1);
+    step([&] { write_text(3, concat({log.phone, " ", code_1, " ", log.name, " ", code_1})); });
+    step([&] {
+      write_text(3, concat({" PLOVEN     ", code_1, " ", time_text(), " ", date, " ", code_1, " ",
+                            log.city}));
+      end_line(3);
+    });
+  }
   step([&] { close_channel(3); });
 }
 
 // Writes the drop file anew with the verified security level as line 15 and the new time
-// allowance as line 19. The new content goes to a scratch file in the node's directory that
-// replaces the drop file in one step once it is complete on disk, so the node never lacks a
-// whole drop file; the drop file keeps its host name and its line ends.
+// allowance as line 19. The new content goes to a scratch file of this run's own in the node's
+// directory that replaces the drop file in one step once it is complete on disk, so the node
+// never lacks a whole drop file; the drop file keeps its host name and its line ends. The
+// rewrite is all or nothing: when a line of the old drop file cannot be read (it ends before
+// line 19, or a line is too long for a text), the drop file stays as it was, so that no line
+// of it is ever made up.
 void rewrite_drop_file(Door& door) {
   Text drop_path;
-  Text new_path;
   step([&] { drop_path = concat(door.config.node_dir, "DOOR.SYS"); });
-  step([&] { new_path = concat(door.config.node_dir, "PLOVCHK.TMP"); });
+  step([&] { delete_abandoned_scratch(door.config.node_dir, "PLOV", ".TMP"); });
   if (!step([&] { open_input(1, drop_path, TextInput::accept_unix); })) return;
   LineEnd line_end = LineEnd::dos;
   step([&] { line_end = reads_unix_text(1) ? LineEnd::unix : LineEnd::dos; });
 
-  // A scratch name that the open refuses may still name a file, even the drop file itself (when
-  // the node directory's name is cut short): only a scratch file this run opened is removed.
-  const bool scratch_opened = step([&] { open_output(2, new_path, line_end); });
-  bool complete = scratch_opened;
+  bool complete =
+      step([&] { open_scratch_output(2, door.config.node_dir, "PLOV", ".TMP", line_end); });
   auto write_line = [&](const Text& line) {
     complete &= step([&] {
       write_text(2, line);
@@ -187,15 +193,15 @@ void rewrite_drop_file(Door& door) {
     });
   };
   auto copy_line = [&] {
-    step([&] { door.scratch_line = read_line(1); });
+    complete &= step([&] { door.scratch_line = read_line(1); });
     write_line(door.scratch_line);
   };
 
   for (int line = 1; line <= 14; ++line) copy_line();
-  step([&] { const Text old_security = read_line(1); });
+  complete &= step([&] { const Text old_security = read_line(1); });
   write_line(door.config.verified_security);
   for (int line = 16; line <= 18; ++line) copy_line();
-  step([&] { store_int16(door.old_minutes, read_number(1)); });
+  complete &= step([&] { store_int16(door.old_minutes, read_number(1)); });
   step([&] {
     door.minutes_text = trim_leading(
         number_to_text(static_cast<Number>(door.config.bonus_minutes) + door.old_minutes, 7));
@@ -209,11 +215,10 @@ void rewrite_drop_file(Door& door) {
   write_line(door.minutes_text);
   while (loop_test([&] { return !at_end(1); })) copy_line();
   step([&] { close_channel(1); });
-  complete &= step([&] { flush_channel(2); });
-  complete &= step([&] { close_channel(2); });
 
-  if (complete) complete = step([&] { replace_file(new_path, drop_path); });
-  if (!complete && scratch_opened) step([&] { delete_file(new_path); });
+  if (complete) step([&] { replace_file(2, drop_path); });
+  // Still open when the rewrite did not come to its end.
+  step([&] { discard_scratch(2); });
 }
 
 }  // namespace
@@ -230,7 +235,10 @@ int main(int argc, char** argv) {
   read_caller_line(door);
   read_drop_file(door);
 
-  if (!equals(door.caller_number, door.phone_number)) stop_program(exit_no_match);
+  // A caller number without a digit is what a front end writes for a withheld number (PRIVATE,
+  // P, O, none) or for none at all: no caller is verified by typing it.
+  if (!equals(door.caller_number, door.phone_number) || !holds_digit(door.caller_number))
+    stop_program(exit_no_match);
   register_caller(door);
   if (equals(door.registered, "YES")) stop_program(exit_already_verified);
   rewrite_drop_file(door);

@@ -164,10 +164,17 @@ std::size_t append_position(std::string_view bytes) {
   return z == std::string_view::npos ? bytes.size() : z;
 }
 
-// `after` is `before` with one line (no CR, no Ctrl-Z, then CR LF) written by the append rule.
+// `after` is `before` with one line (no CR, no Ctrl-Z, then CR LF) written by the append rule,
+// after a line end for a last line that had none.
 bool one_line_appended(std::string_view before, std::string_view after) {
-  const std::size_t at = append_position(before);
+  std::size_t at = append_position(before);
   if (after.substr(0, at) != before.substr(0, at)) return false;
+  const bool ended = at == 0 || before[at - 1] == '\r' ||
+                     (before[at - 1] == '\n' && at >= 2 && before[at - 2] == '\r');
+  if (!ended) {
+    if (after.substr(at, 2) != "\r\n") return false;
+    at += 2;
+  }
   const std::size_t cr = after.find('\r', at);
   if (cr == std::string_view::npos || cr + 1 >= after.size() || after[cr + 1] != '\n') return false;
   if (after.substr(at, cr - at).find('\x1a') != std::string_view::npos) return false;
@@ -396,5 +403,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (alone(roles.scratch_file) && file_in(after, roles.scratch_file) != nullptr)
     check.fail("the scratch file " + *roles.scratch_file + " is left");
+  for (const auto& [path, bytes] : after) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (!before.contains(path) && name.starts_with("PLOV") && name.ends_with(".TMP"))
+      check.fail("a scratch file " + path + " is left");
+  }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "door/call_log.h"
 #include "support/runtime.h"
 #include "support/text.h"
 #include "support/textfile.h"
@@ -25,9 +26,6 @@ constexpr std::int16_t log_channel = 1;
 constexpr std::int16_t register_channel = 2;
 constexpr std::int16_t append_channel = 3;
 
-// The call log's telephone field: the door writes it first on every line.
-constexpr std::int16_t phone_width = 12;
-
 // Line 3 of PLOVEN.CFG names the call log; lines 1 and 2 are the door's.
 Text read_log_path() {
   open_input(log_channel, config_name, TextInput::accept_unix);
@@ -36,14 +34,6 @@ Text read_log_path() {
   Text log_path = read_line(log_channel);
   close_channel(log_channel);
   return log_path;
-}
-
-// The register line the door wrote for the caller of a call-log line: the telephone field
-// without its dashes and without blanks around it.
-Text key_of(const Text& log_line) {
-  Text key = left_text(log_line, phone_width);
-  replace_all(key, "-", "");
-  return trim_leading(trim_trailing(key));
 }
 
 // A set of distinct texts: their bytes one after the other in one block, found through a
@@ -187,8 +177,9 @@ Text next_log_line() {
   RegisterView register_view;
   bool appending = false;
   while (!at_end(log_channel)) {
-    const Text key = key_of(next_log_line());
-    if (!register_view.holds(key)) append_to_register(key, appending);
+    // A line without a telephone field (the tag first, or an empty line) holds no number.
+    const Text key = registered_number_of(next_log_line());
+    if (holds_digit(key) && !register_view.holds(key)) append_to_register(key, appending);
   }
   close_channel(log_channel);
   close_channel(append_channel);

@@ -133,15 +133,11 @@ inline const std::string kRegister = "5559876543\r\n5550001111\r\n";
 // Stands in an expected call-log line for its time and date, which come from the clock.
 inline const std::string kClock = "{clock}";
 
-// The call-log line of a newly verified caller with a name of at most 35 characters.
+// The call-log line of a newly verified caller: the name filled to 35 columns, or whole.
 inline std::string log_line(std::string_view phone, std::string_view name, std::string_view city) {
-  return std::string(phone) + " \001 " + std::string(name) + std::string(35 - name.size(), ' ') +
-         " \001 PLOVEN     \001 " + kClock + " \001 " + std::string(city) + "\r\n";
-}
-
-// The call-log line of a caller whose name the line has no room for: it starts with the tag.
-inline std::string tag_log_line(std::string_view city) {
-  return " PLOVEN     \001 " + kClock + " \001 " + std::string(city) + "\r\n";
+  const std::string fill(name.size() < 35 ? 35 - name.size() : 0, ' ');
+  return std::string(phone) + " \001 " + std::string(name) + fill + " \001 PLOVEN     \001 " +
+         kClock + " \001 " + std::string(city) + "\r\n";
 }
 
 inline const std::string kLog =
@@ -160,12 +156,14 @@ inline Tree standard_board() {
           {kLogName, kLog}};
 }
 
-// A board tree: files by path relative to the board's top, and directories and FIFOs made
-// besides them.
+// A board tree: files by path relative to the board's top, and directories, FIFOs and links
+// made besides them.
 struct Board {
   Tree files = standard_board();
   std::vector<std::string> directories;
   std::vector<std::string> fifos;
+  std::map<std::string, std::string> symlinks;    // name -> what it points to, as written
+  std::map<std::string, std::string> hard_links;  // name -> the file of the tree it links to
 
   void build(const std::filesystem::path& root) const {
     for (const auto& [name, bytes] : files) write_file(root / name, bytes);
@@ -173,6 +171,15 @@ struct Board {
     for (const std::string& name : fifos) {
       std::filesystem::create_directories((root / name).parent_path());
       EXPECT_EQ(::mkfifo((root / name).c_str(), 0600), 0) << name;
+    }
+    for (const auto& [name, target] : symlinks) {
+      std::filesystem::create_directories((root / name).parent_path());
+      std::filesystem::remove(root / name);
+      std::filesystem::create_symlink(target, root / name);
+    }
+    for (const auto& [name, target] : hard_links) {
+      std::filesystem::remove(root / name);
+      std::filesystem::create_hard_link(root / target, root / name);
     }
   }
 };
@@ -270,6 +277,12 @@ inline bool is_log_line(std::string_view line) {
 // The files a run changed or made, with their bytes afterwards (kClock for the clock);
 // nullopt: the file is gone.
 using Changes = std::map<std::string, std::optional<std::string>>;
+
+// `changes` with those of `more` added, which win where both name a file.
+inline Changes plus(Changes changes, const Changes& more) {
+  for (const auto& [name, bytes] : more) changes[name] = bytes;
+  return changes;
+}
 
 // Every file of `after` is the one of `before` unless `changes` tells other bytes for it.
 inline void expect_tree(const Tree& before, const Tree& after, const Changes& changes) {

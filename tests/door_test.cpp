@@ -426,13 +426,14 @@ std::vector<Scenario> outcome_cases() {
       {"number_with_blank_and_parentheses",
        caller("REM CID 12-22-2026 60 14:03 1 (555) 1234567", "(555) 123-4567"), 100,
        verified_as("(555) 1234567", "(555) 123-4567", "40")},
-      // No caller line and a telephone text of dashes only: two empty numbers are equal.
+      // No caller line and a telephone text of dashes only: the two empty numbers are equal, but
+      // a caller number without a digit verifies no one.
       {"both_numbers_empty",
        [](Board& b) {
          b.batch.reset();
          set_drop_lines(b, {{13, "---"}});
        },
-       100, verified_as("", "---", "-20")},
+       0, kNothing},
   };
 }
 
@@ -514,8 +515,7 @@ std::vector<Scenario> caller_line_cases() {
       // holds "1 5551234567".
       {"two_blanks_in_a_row", caller("REM CID  12-22-2026 60 14:03 1 5551234567", "1 555-123-4567"),
        100, verified_as("1 5551234567", "1 555-123-4567", "-8")},
-      {"ends_with_sixth_blank", caller("REM CID 12-22-2026 60 14:03 1 ", ""), 100,
-       verified_as("", "", "40")},
+      {"ends_with_sixth_blank", caller("REM CID 12-22-2026 60 14:03 1 ", ""), 0, kNothing},
   };
 }
 
@@ -532,41 +532,33 @@ std::vector<Scenario> drop_file_cases() {
          b.extra_files["NODE1/DOOR.BAK"] = text(kDrop);
        },
        0, kNothing},
-      // Nothing to copy from, so no drop file is made.
       {"drop_file_missing_numbers_empty",
        [](Board& b) {
          b.drop.reset();
          b.batch.reset();
        },
-       100,
-       {{kRegisterName, kRegister + "\r\n"}, {kLogName, kLog + log_line("", "", "")}}},
+       0, kNothing},
       {"drop_file_of_12_lines", [](Board& b) { b.drop = text(first(kDrop, 12)); }, 0, kNothing},
-      // The copy repeats the last line it could read for every line that is missing.
       {"drop_file_of_12_lines_numbers_empty",
        [](Board& b) {
          b.drop = text(first(kDrop, 12));
          b.batch.reset();
        },
+       0, kNothing},
+      // A drop file that ends before line 19 is registered and logged, but it is left as it is:
+      // no line of it is made up.
+      {"drop_file_of_16_lines",
+       [](Board& b) { b.drop = text(first(kDrop, 16)); },
        100,
-       {{kRegisterName, kRegister + "\r\n"},
-        {kLogName, kLog + log_line("", "JANE CALLER", "SPRINGFIELD, IL")},
-        {kDropName, text(twelve) + repeat("555-987-0000", 2) + "50\r\n" +
-                        repeat("555-987-0000", 3) + "-20\r\n"}}},
-      {"drop_file_of_16_lines", [](Board& b) { b.drop = text(first(kDrop, 16)); }, 100,
-       verified_with_drop(text(with(first(kDrop, 16), {{15, "50"}})) + "12\r\n12\r\n30\r\n")},
+       {{kRegisterName, kRegister + "5551234567\r\n"}, {kLogName, kLog + kNewLogLine}}},
       {"drop_file_of_19_lines", [](Board& b) { b.drop = text(first(kDrop, 19)); }, 100,
        verified_with_drop(text(with(first(kDrop, 19), {{15, "50"}, {19, "40"}})))},
-      // A drop file without lines: every copied line is the shared scratch line, which last held
-      // the register's last line.
       {"drop_file_without_lines",
        [](Board& b) {
          b.drop = "\032\r\n";
          b.batch.reset();
        },
-       100,
-       {{kRegisterName, kRegister + "\r\n"},
-        {kLogName, kLog + log_line("", "", "")},
-        {kDropName, repeat("5550001111", 14) + "50\r\n" + repeat("5550001111", 3) + "-20\r\n"}}},
+       0, kNothing},
       {"line_19_word_after_number", line_19("45 MINUTES"), 100,
        verified_with_drop(text(with(first(kDrop, 18), {{15, "50"}})) +
                           "40\r\nMINUTES\r\nGR\r\nY\r\n")},
@@ -600,12 +592,10 @@ std::vector<Scenario> rewrite_cases() {
       {"temp_file_left_over_replaced",
        [](Board& b) { b.extra_files["NODE1/PLOVCHK.TMP"] = "HALF WRITTEN"; }, 100,
        plus(verified("40"), {{"NODE1/PLOVCHK.TMP", std::nullopt}})},
-      // The temporary name is taken by a directory, so the new drop file cannot be made: the old
-      // one stays whole, and the caller is still registered and logged.
-      {"rewrite_fails_old_drop_file_kept",
-       [](Board& b) { b.extra_files["NODE1/PLOVCHK.TMP/KEEP"] = "KEEP\r\n"; },
-       100,
-       {{kRegisterName, kRegister + "5551234567\r\n"}, {kLogName, kLog + kNewLogLine}}},
+      // A directory by a scratch file's name is no scratch file: it stays, and the rewrite takes
+      // a name of its own.
+      {"scratch_name_taken_by_a_directory",
+       [](Board& b) { b.extra_files["NODE1/PLOVCHK.TMP/KEEP"] = "KEEP\r\n"; }, 100, verified("40")},
       // The new drop file outgrows what the disk takes: the old one stays whole, the temporary
       // file goes.
       {"rewrite_runs_out_of_space",
@@ -670,13 +660,15 @@ std::vector<Scenario> register_cases() {
       {"register_holds_number_twice", holding("5551234567\r\n5559876543\r\n5551234567\r\n"), 90,
        kNothing},
       {"register_last_line_without_end_matches", holding("5559876543\r\n5551234567"), 90, kNothing},
-      {"register_last_line_without_end_joined", holding("5559876543\r\n5550001111"), 100,
-       registered("5559876543\r\n55500011115551234567\r\n")},
+      // The new number never joins a last line left without its line end: that one is ended.
+      {"register_last_line_without_end_ended_first", holding("5559876543\r\n5550001111"), 100,
+       registered("5559876543\r\n5550001111\r\n5551234567\r\n")},
       {"register_line_with_trailing_blank", holding("5551234567 \r\n"), 100,
        registered("5551234567 \r\n5551234567\r\n")},
-      // The register is DOS text even when it holds no CR: LF is data, so nothing matches.
+      // The register is DOS text even when it holds no CR: LF is data, so nothing matches, and
+      // the one line it holds gets its line end before the new one.
       {"register_with_lf_lines", holding("5559876543\n5551234567\n"), 100,
-       registered("5559876543\n5551234567\n5551234567\r\n")},
+       registered("5559876543\n5551234567\n\r\n5551234567\r\n")},
       {"register_ending_in_ctrl_z", holding("5559876543\r\n\032"), 100,
        registered("5559876543\r\n5551234567\r\n")},
       // The number after the Ctrl-Z is not read; the append overwrites from the Ctrl-Z on and
@@ -725,9 +717,11 @@ std::vector<Scenario> call_log_cases() {
        logged(name_35, "SPRINGFIELD, IL",
               kLog + "555-123-4567 \001 ABCDEFGHIJKLMNOPQRSTUVWXYZ ABCDEFGH \001 PLOVEN     \001 " +
                   kClock + " \001 SPRINGFIELD, IL\r\n")},
+      // A longer name is written whole, without fill, so the telephone field stays in the line.
       {"name_of_36_characters", name_city(name_36, "SPRINGFIELD, IL"), 100,
        logged(name_36, "SPRINGFIELD, IL",
-              kLog + " PLOVEN     \001 " + kClock + " \001 SPRINGFIELD, IL\r\n")},
+              kLog + "555-123-4567 \001 " + name_36 + " \001 PLOVEN     \001 " + kClock +
+                  " \001 SPRINGFIELD, IL\r\n")},
       {"name_empty", name_city("", "SPRINGFIELD, IL"), 100,
        logged("", "SPRINGFIELD, IL",
               kLog + "555-123-4567 \001 " + std::string(35, ' ') + " \001 PLOVEN     \001 " +

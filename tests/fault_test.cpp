@@ -235,11 +235,6 @@ std::function<void(Board&)> without(std::string name) {
 
 // ---- The outcomes -----------------------------------------------------------------------------
 
-Changes plus(Changes changes, const Changes& more) {
-  for (const auto& [name, bytes] : more) changes[name] = bytes;
-  return changes;
-}
-
 const Changes kNothing = {};
 const Changes kRegistered = {{kRegisterName, kRegister + kNumber + "\r\n"}};
 const Changes kLogged = {{kLogName, kLog + kNewLogLine}};
@@ -407,10 +402,11 @@ std::vector<FaultCase> misplaced_cases() {
            plus(kRegistered, rewrote(rewritten("40")))),
       // No minutes used: the cap is the time limit itself.
       door("node_time_record_is_a_directory", directory_at(kNodeTimeName), {}, 100, verified("60")),
-      door("temporary_file_is_a_directory", directory_at(kTempName), {}, 100,
-           plus(kRegistered, kLogged)),
+      // What stands under an old scratch file's name is left alone; the rewrite takes its own.
+      door("temporary_file_is_a_directory", directory_at(kTempName), {}, 100, verified("40")),
       // A FIFO is no file either: nothing waits for its other end.
-      door("config_is_a_fifo", fifo_at(kConfigName), {}, 100, kNothing),
+      // Without a configuration there is no caller number, and an empty one verifies no one.
+      door("config_is_a_fifo", fifo_at(kConfigName), {}, 0, kNothing),
       door("batch_file_is_a_fifo", fifo_at(kBatchName), {}, 0, kNothing),
       door("drop_file_is_a_fifo", fifo_at(kDropName), {}, 0, kNothing),
       door("node_time_record_is_a_fifo", fifo_at(kNodeTimeName), {}, 100, verified("60")),
@@ -418,7 +414,7 @@ std::vector<FaultCase> misplaced_cases() {
            plus(kLogged, rewrote(rewritten("40")))),
       door("log_is_a_fifo", fifo_at(kLogName), {}, 100,
            plus(kRegistered, rewrote(rewritten("40")))),
-      door("temporary_file_is_a_fifo", fifo_at(kTempName), {}, 100, plus(kRegistered, kLogged)),
+      door("temporary_file_is_a_fifo", fifo_at(kTempName), {}, 100, verified("40")),
       door("nwork_is_a_file", file_at("NODE1/NWORK"), {}, 100, verified("60")),
       door("mwork_is_a_file", file_at(kRegisterDir), {}, 100,
            plus(kLogged, rewrote(rewritten("40")))),
@@ -492,11 +488,8 @@ std::vector<FaultCase> input_cases() {
   const std::string config = text(kConfig);
   const std::string drop = text(kDrop);
   const std::string cut_in_crlf = "\r";
-  // A drop file of the first 13 lines, the last without its LF: the copy repeats line 13.
+  // A drop file of the first 13 lines, the last without its LF.
   const std::string thirteen = text(first(kDrop, 13));
-  const std::string thirteen_rewritten = thirteen + "555-123-4567\r\n50\r\n" +
-                                         "555-123-4567\r\n555-123-4567\r\n555-123-4567\r\n" +
-                                         "30\r\n";
   // What the door makes of a configuration that ends inside line 4: the log is named "LOGS\PLO",
   // no security level, no bonus.
   const std::string cut_in_line_4 = config.substr(0, config.find("VEN.LOG"));
@@ -504,8 +497,8 @@ std::vector<FaultCase> input_cases() {
   return {
       // Without a configuration every name is relative to the board's top, where none of the
       // files is: two empty numbers match, and nothing can be written.
-      door("config_missing", file(kConfigName, std::nullopt), {}, 100, kNothing),
-      door("config_empty", file(kConfigName, ""), {}, 100, kNothing),
+      door("config_missing", file(kConfigName, std::nullopt), {}, 0, kNothing),
+      door("config_empty", file(kConfigName, ""), {}, 0, kNothing),
       door("config_cut_in_line_3", file(kConfigName, config.substr(0, config.find("E1\\"))), {}, 0,
            kNothing),
       door("config_cut_in_line_4", file(kConfigName, cut_in_line_4), {}, 100,
@@ -531,9 +524,10 @@ std::vector<FaultCase> input_cases() {
                 rewrote(text(with(first(kDrop, 20), {{15, "50"}, {19, "40"}, {20, "G"}}))))),
       door("drop_file_cut_in_crlf_of_its_last_line",
            file(kDropName, drop.substr(0, drop.size() - 1)), {}, 100, verified("40")),
+      // A drop file that ends before line 19 is left as it is: no line of it is made up.
       door("drop_file_cut_in_crlf_of_line_13",
            file(kDropName, thirteen.substr(0, thirteen.size() - 1)), {}, 100,
-           plus(plus(kRegistered, kLogged), rewrote(thirteen_rewritten))),
+           plus(kRegistered, kLogged)),
       // A missing record is made empty; a short one reads as zero where it ends.
       door("node_time_record_missing", file(kNodeTimeName, std::nullopt), {}, 100,
            plus(verified("60"), {{kNodeTimeName, ""}})),
@@ -544,8 +538,9 @@ std::vector<FaultCase> input_cases() {
       door("register_empty", file(kRegisterName, ""), {}, 100,
            plus(verified("40"), {{kRegisterName, kNumber + "\r\n"}})),
       // The appended number joins a last line without its line end, as the append rule says.
+      // A line cut short by a writer that was killed is ended before the next one goes in.
       door("register_cut_in_a_line", file(kRegisterName, "5559876543\r\n55500"), {}, 100,
-           plus(verified("40"), {{kRegisterName, "5559876543\r\n555005551234567\r\n"}})),
+           plus(verified("40"), {{kRegisterName, "5559876543\r\n55500\r\n5551234567\r\n"}})),
       door("register_cut_in_crlf", file(kRegisterName, "5559876543\r\n5550001111\r"), {}, 100,
            plus(verified("40"), {{kRegisterName, "5559876543\r\n5550001111\r5551234567\r\n"}})),
       rebuild("rebuild_config_missing", file(kRebuildConfigName, std::nullopt), {}, 53, kNothing),
@@ -567,7 +562,7 @@ std::vector<FaultCase> input_cases() {
       rebuild("rebuild_register_empty", file(kRegisterName, ""), {}, 0,
               {{kRegisterName, "5559876543\r\n" + kRebuilt}}),
       rebuild("rebuild_register_cut_in_a_line", file(kRegisterName, "5559876543\r\n55500"), {}, 0,
-              {{kRegisterName, "5559876543\r\n555005551110001\r\n" + kRebuilt.substr(12)}}),
+              {{kRegisterName, "5559876543\r\n55500\r\n" + kRebuilt}}),
       rebuild("rebuild_register_cut_in_crlf", file(kRegisterName, "5559876543\r\n5550001111\r"), {},
               0, {{kRegisterName, "5559876543\r\n5550001111\r" + kRebuilt}}),
   };

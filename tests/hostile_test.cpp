@@ -4,6 +4,7 @@
 // the call-log format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -51,6 +52,11 @@ Changes verified(std::string number, std::optional<std::string> log, std::string
   Changes changes{{kRegisterName, kRegister + number + "\r\n"}, {kDropName, drop}};
   if (log) changes[kLogName] = kLog + *log;
   return changes;
+}
+
+// A newly verified caller whose drop file stays as it was: it could not be read whole.
+Changes registered_only(std::string number, std::string log) {
+  return {{kRegisterName, kRegister + number + "\r\n"}, {kLogName, kLog + log}};
 }
 
 // The standard caller, with the drop file's lines `lines` as given.
@@ -126,32 +132,46 @@ std::vector<HostileCase> drop_file_cases() {
                     "JANE\x1a"
                     "CALLER"}}),
        0, kNothing},
-      // After line 13 it ends the copy: the lines it could not read repeat the last it could.
+      // A drop file that cannot be read whole is left as it is: no line of it is made up, and no
+      // other caller's data (the register's last line, a line read before) goes into it.
       {"ctrl_z_in_line_14", drop_lines({{14, "SEC\x1aRET"}}), 100,
-       verified(kNumber, kNewLogLine, text(fourteen) + "50\r\nSEC\r\nSEC\r\nSEC\r\n30\r\n")},
-      // A line too long to read leaves its value empty; the copy repeats the line before it.
+       registered_only(kNumber, kNewLogLine)},
+      {"ctrl_z_after_the_phone", drop_lines({{13, "555-123-4567\x1a"}}), 100,
+       registered_only(kNumber, kNewLogLine)},
       {"name_longer_than_a_text", drop_lines({{10, kTooLong}}), 100,
-       verified(kNumber, log_line("555-123-4567", "", "SPRINGFIELD, IL"),
-                rewritten("40", with(kDrop, {{10, "Y"}})))},
+       registered_only(kNumber, log_line("555-123-4567", "", "SPRINGFIELD, IL"))},
       {"city_longer_than_a_text", drop_lines({{11, kTooLong}}), 100,
-       verified(kNumber, log_line("555-123-4567", "JANE CALLER", ""),
-                rewritten("40", with(kDrop, {{11, "JANE CALLER"}})))},
+       registered_only(kNumber, log_line("555-123-4567", "JANE CALLER", ""))},
+      {"line_1_of_a_megabyte", drop_lines({{1, std::string(1 << 20, 'L')}}), 100,
+       registered_only(kNumber, kNewLogLine)},
       {"phone_longer_than_a_text", drop_lines({{13, kTooLong}}), 0, kNothing},
       {"line_20_longer_than_a_text", drop_lines({{20, kTooLong}}), 100,
-       verified(kNumber, kNewLogLine, rewritten("40", with(kDrop, {{20, "2700"}})))},
+       registered_only(kNumber, kNewLogLine)},
       {"line_20_longer_than_a_read_block", drop_lines({{20, std::string(100000, 'L')}}), 100,
-       verified(kNumber, kNewLogLine, rewritten("40", with(kDrop, {{20, "2700"}})))},
-      // The second part of the log line holds the city; with 16,300 bytes it still fits a text.
-      {"city_that_fills_the_log_line", drop_lines({{11, std::string(16300, 'C')}}), 100,
-       verified_with({{11, std::string(16300, 'C')}})},
-      // With 16,340 it does not: the line cannot be finished, and what was written goes again.
-      {"city_too_long_for_the_log_line", drop_lines({{11, std::string(16340, 'C')}}), 100,
-       verified(kNumber, std::nullopt,
-                rewritten("40", with(kDrop, {{11, std::string(16340, 'C')}})))},
-      // A name over 35 characters leaves the first part out: the line starts with the tag.
-      {"name_too_long_for_the_log_line", drop_lines({{10, std::string(16000, 'N')}}), 100,
-       verified(kNumber, tag_log_line("SPRINGFIELD, IL"),
+       registered_only(kNumber, kNewLogLine)},
+      // Every log line fits a text, so that a rebuild reads it and the lines after it: the city
+      // and then the name are cut for it, the telephone field never.
+      {"city_cut_so_the_log_line_fits", drop_lines({{11, std::string(16300, 'C')}}), 100,
+       verified(kNumber, log_line("555-123-4567", "JANE CALLER", std::string(16278, 'C')),
+                rewritten("40", with(kDrop, {{11, std::string(16300, 'C')}})))},
+      {"city_of_a_whole_text_cut", drop_lines({{11, std::string(16366, 'C')}}), 100,
+       verified(kNumber, log_line("555-123-4567", "JANE CALLER", std::string(16278, 'C')),
+                rewritten("40", with(kDrop, {{11, std::string(16366, 'C')}})))},
+      // A name over 35 characters is written whole, without fill.
+      {"long_name_written_whole", drop_lines({{10, std::string(16000, 'N')}}), 100,
+       verified(kNumber, log_line("555-123-4567", std::string(16000, 'N'), "SPRINGFIELD, IL"),
                 rewritten("40", with(kDrop, {{10, std::string(16000, 'N')}})))},
+      {"name_and_city_of_whole_texts_cut",
+       drop_lines({{10, std::string(16366, 'N')}, {11, std::string(16366, 'C')}}), 100,
+       verified(kNumber, log_line("555-123-4567", std::string(16313, 'N'), ""),
+                rewritten("40", with(kDrop, {{10, std::string(16366, 'N')},
+                                             {11, std::string(16366, 'C')}})))},
+      // Dashes that leave no room for the rest of the line: the field goes without them, which
+      // gives the same register line.
+      {"phone_of_dashes_too_long_for_the_log_line",
+       drop_lines({{13, std::string(16300, '-') + "5551234567"}}), 100,
+       verified(kNumber, log_line("5551234567", "JANE CALLER", "SPRINGFIELD, IL"),
+                rewritten("40", with(kDrop, {{13, std::string(16300, '-') + "5551234567"}})))},
   };
 }
 
@@ -221,6 +241,74 @@ std::vector<HostileCase> config_cases() {
   };
 }
 
+// What a caller-ID front end writes for a withheld or missing number holds no digit: a caller
+// who types the same word is not verified.
+std::vector<HostileCase> withheld_number_cases() {
+  std::vector<HostileCase> cases;
+  for (std::string word : {"PRIVATE", "P", "O", "none", "Out-of-area"}) {
+    std::string name = "caller_id_" + word;
+    std::replace(name.begin(), name.end(), '-', '_');
+    cases.push_back(
+        {name, both(caller_line("REM CID 12-22-2026 60 14:03 1 " + word), drop_lines({{13, word}})),
+         0, kNothing});
+  }
+  return cases;
+}
+
+// Entries planted under the names of the rewrite's scratch files: nothing is ever written through
+// them, and what they stand for stays as it was. A plain file that no run holds is a leftover and
+// goes; a link is no run's file and stays.
+std::vector<HostileCase> planted_scratch_cases() {
+  const std::string scratch = "NODE1/PLOVCHK.TMP";
+  const std::string new_register = kRegister + kNumber + "\r\n";
+  return {
+      {"symlink_to_the_register",
+       [=](Board& b) { b.symlinks[scratch] = "../DATA/MWORK/PLOVEN.DAT"; }, 100,
+       plus(verified_with({}), {{scratch, new_register}})},
+      {"symlink_to_the_register_under_a_new_name",
+       [=](Board& b) {
+         for (const char* name : {"NODE1/PLOV000.TMP", "NODE1/plov7ff.tmp", "NODE1/PLOVFFF.TMP"})
+           b.symlinks[name] = "../DATA/MWORK/PLOVEN.DAT";
+       },
+       100,
+       plus(verified_with({}), {{"NODE1/PLOV000.TMP", new_register},
+                                {"NODE1/plov7ff.tmp", new_register},
+                                {"NODE1/PLOVFFF.TMP", new_register}})},
+      {"hard_link_to_the_call_log", [=](Board& b) { b.hard_links[scratch] = kLogName; }, 100,
+       plus(verified_with({}), {{scratch, std::nullopt}})},
+      {"dangling_symlink", [=](Board& b) { b.symlinks[scratch] = "../DATA/PLANTED.DAT"; }, 100,
+       verified_with({})},
+  };
+}
+
+// A name that stands for a character device: reading it would never end. The null device may
+// stand for the call log, where it throws the lines away.
+std::vector<HostileCase> device_cases() {
+  const auto zero_at = [](std::string name) {
+    return [name](Board& b) {
+      b.files.erase(name);
+      b.symlinks[name] = "/dev/zero";
+    };
+  };
+  return {
+      {"config_is_dev_zero", zero_at(kConfigName), 0, kNothing},
+      {"batch_file_is_dev_zero", zero_at(kBatchName), 0, kNothing},
+      {"drop_file_is_dev_zero", zero_at(kDropName), 0, kNothing},
+      {"node_time_record_is_dev_zero", zero_at(kNodeTimeName), 100, verified_with({}, "60")},
+      {"register_is_dev_zero",
+       zero_at(kRegisterName),
+       100,
+       {{kLogName, kLog + kNewLogLine}, {kDropName, rewritten("40")}}},
+      {"log_is_dev_null",
+       [](Board& b) {
+         b.files.erase(kLogName);
+         b.symlinks[kLogName] = "/dev/null";
+       },
+       100,
+       {{kRegisterName, kRegister + kNumber + "\r\n"}, {kDropName, rewritten("40")}}},
+  };
+}
+
 class HostileData : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileData, EndsNormallyAndKeepsTheFormats) {
@@ -241,12 +329,20 @@ TEST_P(HostileData, EndsNormallyAndKeepsTheFormats) {
   expect_whole_lines(before, after);
   expect_tree(before, after, c.changes);
 
-  // The next call of the same caller finds the line that the door registered.
-  if (after.at(kRegisterName) != before.at(kRegisterName)) {
+  // The next call of the same caller finds the line that the door registered, and a rebuild
+  // reads every line of the call log and finds that line in the log line of the caller.
+  const auto registered = after.find(kRegisterName);
+  if (registered != after.end() && registered->second != before.at(kRegisterName)) {
     const RunResult again = run_door(root.path());
     ASSERT_EQ(again.signal, 0);
     EXPECT_EQ(again.exit_code, 90) << "the register line is not the number the door compared";
     expect_tree(after, tree_of(root.path()), {});
+    if (after.contains(kLogName)) {
+      const RunResult rebuild = run_watched(rebuild_program(), root / kRegisterDir, {});
+      ASSERT_EQ(rebuild.signal, 0);
+      EXPECT_EQ(rebuild.err, "VORNAQ VERSION 1.1 BY ORTELLAN\n") << "the rebuild stopped";
+      expect_tree(after, tree_of(root.path()), {});
+    }
   }
 }
 
@@ -256,6 +352,11 @@ INSTANTIATE_TEST_SUITE_P(DropFile, HostileData, ::testing::ValuesIn(drop_file_ca
 INSTANTIATE_TEST_SUITE_P(BatchFile, HostileData, ::testing::ValuesIn(batch_file_cases()),
                          case_name);
 INSTANTIATE_TEST_SUITE_P(Config, HostileData, ::testing::ValuesIn(config_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(WithheldNumber, HostileData, ::testing::ValuesIn(withheld_number_cases()),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(PlantedScratch, HostileData, ::testing::ValuesIn(planted_scratch_cases()),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(Device, HostileData, ::testing::ValuesIn(device_cases()), case_name);
 
 }  // namespace
 }  // namespace ploven

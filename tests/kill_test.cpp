@@ -32,11 +32,19 @@ Lines large_drop() {
   return lines;
 }
 
-// The names of the node directory's files.
-std::set<std::string> node_files(const std::filesystem::path& node) {
+// The names of the node directory's files, and how many of them are scratch files of a rewrite.
+std::set<std::string> node_files(const std::filesystem::path& node, int& scratch_files) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(node))
-    if (!entry.is_directory()) names.insert(entry.path().filename().string());
+  scratch_files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(node)) {
+    if (entry.is_directory()) continue;
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("PLOV") && name.ends_with(".TMP")) {
+      ++scratch_files;
+    } else {
+      names.insert(name);
+    }
+  }
   return names;
 }
 
@@ -59,7 +67,6 @@ TEST_P(DropFileUnderKill, StaysWholeAndTheNextRunWorks) {
     write_file(root / kRegisterName, kRegister);
     write_file(root / kLogName, kLog);
     write_file(root / drop_name, old_drop);
-    std::filesystem::remove(root / kTempName);
   };
 
   // The kills are spread over the time of a whole run and a little beyond.
@@ -95,8 +102,10 @@ TEST_P(DropFileUnderKill, StaysWholeAndTheNextRunWorks) {
       ASSERT_EQ(launch.signal, SIGKILL) << "exit code " << launch.exit_code;
     }
 
-    std::set<std::string> names = node_files(root.path() / "NODE1");
-    if (names.erase("PLOVCHK.TMP") == 1) ++mid_rewrite;
+    int scratch_files = 0;
+    std::set<std::string> names = node_files(root.path() / "NODE1", scratch_files);
+    if (scratch_files > 0) ++mid_rewrite;
+    ASSERT_LE(scratch_files, 1) << "the scratch files of killed runs pile up";
     ASSERT_EQ(names, std::set<std::string>{host_name});
     const std::string drop = read_file(root / drop_name);
     ASSERT_TRUE(drop == old_drop || drop == new_drop)
@@ -109,9 +118,12 @@ TEST_P(DropFileUnderKill, StaysWholeAndTheNextRunWorks) {
     ASSERT_TRUE(next.exit_code == 100 || next.exit_code == 90) << "exit code " << next.exit_code;
     ASSERT_EQ(next.err, "");
     ASSERT_EQ(read_file(root / drop_name), next.exit_code == 100 ? new_drop : drop);
-    names = node_files(root.path() / "NODE1");
-    names.erase("PLOVCHK.TMP");
+    names = node_files(root.path() / "NODE1", scratch_files);
     ASSERT_EQ(names, std::set<std::string>{host_name});
+    // A run that rewrote the drop file removed what the killed one left behind.
+    if (next.exit_code == 100) {
+      ASSERT_EQ(scratch_files, 0);
+    }
   }
   std::cout << kKills << " kills of a door rewriting " << host_name << " ("
             << old_drop.size() / 1024 << " KiB, a run of "

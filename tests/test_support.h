@@ -186,8 +186,7 @@ inline std::map<std::string, std::string> tree_of(const std::filesystem::path& r
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (entry.is_regular_file()) {
-      files[std::filesystem::relative(entry.path(), root).generic_string()] =
-          read_file(entry.path());
+      files[entry.path().lexically_relative(root).generic_string()] = read_file(entry.path());
     }
   }
   return files;

@@ -121,26 +121,33 @@ TEST(VornaqTest, RebuildsTheRegisterOrStopsAtTheFirstFailure) {
               door_line("555-987-6543"),
        .register_bytes = "",
        .want = "5551234567\r\n5559876543\r\n"},
-      {.name = "a short telephone text keeps what follows within 12 bytes",
+      // The key is the whole telephone field, whatever its length and wherever its dashes: the
+      // number the door registered.
+      {.name = "a short telephone text is the whole field",
        .log = door_line("555-1234"),
        .register_bytes = "5551234\r\n",
-       .want = "5551234\r\n5551234 " + code_1 + " T\r\n"},
-      {.name = "a long telephone text is cut after 12 bytes",
-       .log = door_line("1-555-123-45678"),
+       .want = "5551234\r\n"},
+      {.name = "a long telephone text is taken whole",
+       .log = door_line("1-555-123-4567"),
        .register_bytes = "",
-       .want = "155512345\r\n"},
-      {.name = "a line that begins with the tag gives PLOVEN",
+       .want = "15551234567\r\n"},
+      {.name = "dashes anywhere in the telephone text go",
+       .log = door_line("5551234-----567") + door_line("------------5559876543"),
+       .register_bytes = "",
+       .want = "5551234567\r\n5559876543\r\n"},
+      {.name = "a telephone text that fills the line is taken whole",
+       .log = std::string(longest_line, '5') + "\r\n",
+       .register_bytes = "",
+       .want = std::string(longest_line, '5') + "\r\n"},
+      // A line without a telephone field holds no number.
+      {.name = "a line that begins with the tag adds nothing",
        .log = tag_line() + tag_line(),
        .register_bytes = "",
-       .want = "PLOVEN\r\n"},
-      {.name = "empty keys: an empty line, blanks and dashes; appended once",
-       .log = "\r\n" + door_line("   -   -    ") + "  --  -\r\n",
+       .want = ""},
+      {.name = "keys without a digit add nothing: an empty line, blanks and dashes, words",
+       .log = "\r\n" + door_line("   -   -    ") + "  --  -\r\n" + door_line("PRIVATE"),
        .register_bytes = "5551234567\r\n",
-       .want = "5551234567\r\n\r\n"},
-      {.name = "an empty line in the register matches the empty key",
-       .log = "\r\n",
-       .register_bytes = "\r\n5551234567\r\n",
-       .want = "\r\n5551234567\r\n"},
+       .want = "5551234567\r\n"},
       {.name = "blanks around the telephone text are trimmed",
        .log = "  5551234567\r\n555-1234  \r\n",
        .register_bytes = "",
@@ -150,29 +157,29 @@ TEST(VornaqTest, RebuildsTheRegisterOrStopsAtTheFirstFailure) {
        .register_bytes = " 5551234567\r\n5551234567 \r\n",
        .want = " 5551234567\r\n5551234567 \r\n5551234567\r\n"},
       {.name = "letters keep their case",
-       .log = "abc-DEF\r\n",
-       .register_bytes = "ABCDEF\r\nabcdef\r\n",
-       .want = "ABCDEF\r\nabcdef\r\nabcDEF\r\n"},
+       .log = "abc-DEF-1\r\n",
+       .register_bytes = "ABCDEF1\r\nabcdef1\r\n",
+       .want = "ABCDEF1\r\nabcdef1\r\nabcDEF1\r\n"},
       {.name = "a last register line without line end still matches",
        .log = door_line("555-123-4567"),
        .register_bytes = "5559876543\r\n5551234567",
        .want = "5559876543\r\n5551234567"},
-      {.name = "a key appended to a last line without line end joins it",
+      {.name = "a last line without line end is ended before a key is appended",
        .log = door_line("555-123-4567") + door_line("555-123-4567") + door_line("555-987-6543"),
        .register_bytes = "5559876543",
-       .want = "55598765435551234567\r\n5551234567\r\n5559876543\r\n"},
+       .want = "5559876543\r\n5551234567\r\n"},
       {.name = "a CR at the register's end ends its last line",
        .log = door_line("555-123-4567") + door_line("555-123-4567"),
        .register_bytes = "5559876543\r",
        .want = "5559876543\r5551234567\r\n"},
-      {.name = "a lone LF in the register is data",
+      {.name = "a lone LF in the register is data, and no line end",
        .log = door_line("555-123-4567"),
        .register_bytes = "5551234567\n",
-       .want = "5551234567\n5551234567\r\n"},
+       .want = "5551234567\n\r\n5551234567\r\n"},
       {.name = "a lone LF in the log is data: one line, one key",
        .log = "555-123-4567\n555-987-6543\n",
        .register_bytes = "",
-       .want = "5551234567\r\n"},
+       .want = "5551234567\n5559876543\n\r\n"},
       {.name = "Ctrl-Z ends the log",
        .log = door_line("555-123-4567") + ctrl_z + door_line("555-987-6543"),
        .register_bytes = "",
@@ -184,15 +191,11 @@ TEST(VornaqTest, RebuildsTheRegisterOrStopsAtTheFirstFailure) {
       {.name = "bytes after a Ctrl-Z that an append does not reach become a line",
        .log = door_line("555-123-4567") + door_line("555-987-6543") + door_line("555-987-6543"),
        .register_bytes = "A\r\n" + ctrl_z + std::string(20, 'X'),
-       .want = "A\r\n5551234567\r\nXXXXXXXXX5559876543\r\n5559876543\r\n"},
+       .want = "A\r\n5551234567\r\nXXXXXXXXX\r\n5559876543\r\n"},
       {.name = "a Ctrl-Z before the last 256 bytes hides every later line, appended ones too",
        .log = door_line("555-123-4567") + door_line("555-123-4567") + door_line("555-987-6543"),
        .register_bytes = "5559876543\r\n" + ctrl_z + filler,
        .want = "5559876543\r\n" + ctrl_z + filler + "5551234567\r\n5551234567\r\n"},
-      {.name = "a log line of 16,366 bytes is read",
-       .log = std::string(longest_line, '5') + "\r\n",
-       .register_bytes = "",
-       .want = "555555555555\r\n"},
       {.name = "a log line of 16,367 bytes stops with 15 after the appends before it",
        .log = door_line("555-123-4567") + long_line + "\r\n" + door_line("555-987-6543"),
        .register_bytes = "",
@@ -282,8 +285,7 @@ TEST(VornaqTest, ASecondRunAppendsNothing) {
   const Outcome first = run_vornaq(dir, standard_config, log, "5559876543");
   const Outcome second = run_vornaq(dir, std::nullopt, std::nullopt, std::nullopt);
   EXPECT_EQ(second.console, banner);
-  const std::string want = "55598765435551234567\r\nPLOVEN\r\n5551234 " + code_1 +
-                           " T\r\n\r\n5559876543\r\n5551234567\r\n";
+  const std::string want = "5559876543\r\n5551234567\r\n5551234\r\n";
   EXPECT_EQ(first.tree.at("PLOVEN.DAT"), want);
   EXPECT_EQ(second.tree, first.tree);
 }
@@ -305,6 +307,7 @@ class Reference {
       const std::vector<std::string> held = lines(result.register_bytes, register_too_long);
       if (register_too_long) return {result.register_bytes, 15};
       const std::string key = key_of(log_line);
+      if (key.find_first_of("0123456789") == std::string::npos) continue;
       if (std::find(held.begin(), held.end(), key) == held.end()) {
         append(result.register_bytes, key + "\r\n");
       }
@@ -334,9 +337,10 @@ class Reference {
     return found;
   }
 
+  // The telephone field: the text before the first blank, code 1, blank.
   static std::string key_of(const std::string& log_line) {
     std::string key;
-    for (const char c : log_line.substr(0, 12)) {
+    for (const char c : log_line.substr(0, log_line.find(" \x01 "))) {
       if (c != '-') key += c;
     }
     const std::size_t first = key.find_first_not_of(' ');
@@ -345,9 +349,13 @@ class Reference {
   }
 
   // Writing starts at the first Ctrl-Z of the last 256 bytes, or at the end; it never shortens.
-  static void append(std::string& bytes, const std::string& text) {
+  // The text before it that does not end with a line end (CR, or CR LF) gets one first.
+  static void append(std::string& bytes, std::string text) {
     const std::size_t from = bytes.size() > 256 ? bytes.size() - 256 : 0;
     const std::size_t at = std::min(bytes.find('\x1a', from), bytes.size());
+    const std::string before = bytes.substr(0, at);
+    if (!before.empty() && !before.ends_with('\r') && !before.ends_with("\r\n"))
+      text = "\r\n" + text;
     bytes.resize(std::max(bytes.size(), at + text.size()));
     bytes.replace(at, text.size(), text);
   }
@@ -473,7 +481,7 @@ std::string writer_line(int writer, int n) {
     if (n >= minimum && ::poll(&ready, 1, 0) > 0) break;
     open_append(3, register_path);
     write_text(3, writer_line(writer, n));
-    ::usleep(20);  // a reader meanwhile sees the line without its line end
+    ::usleep(20);  // the line reaches the file whole, at its end_line
     end_line(3);
     close_channel(3);
     ::usleep(300);
@@ -494,11 +502,9 @@ TEST(VornaqTest, DoorsAppendingMeanwhileLoseNothingAndBreakNoLine) {
     log += line;
     if (k % 3 == 0) log += line;  // a number seen before
     log_keys.insert(digits);
-    // An empty key: a reader that took a line end without its line for a line of its own
-    // would find it before it is appended.
+    // An empty line holds no number: nothing is appended for it, whatever the register holds.
     if (k % 50 == 49) log += "\r\n";
   }
-  log_keys.insert("");
   write_file(dir.path() / "PLOVEN.CFG", standard_config);
   write_file(dir.path() / log_file, log);
   write_file(dir.path() / "PLOVEN.DAT", "5559999999\r\n");
