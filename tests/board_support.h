@@ -191,6 +191,11 @@ inline std::string phone_text(const std::string& number) {
   return number.substr(0, 3) + "-" + number.substr(3, 3) + "-" + number.substr(6);
 }
 
+// A number that no other round and node has: 555 and seven digits.
+inline std::string number_of(int round, int node) {
+  return "555" + std::to_string(1000000 + round * 100 + node);
+}
+
 inline std::string node_caller_name(int node) { return "CALLER " + std::to_string(node); }
 inline std::string node_city(int node) { return "TOWN " + std::to_string(node); }
 

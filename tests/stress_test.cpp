@@ -27,10 +27,6 @@ using namespace testing;
 constexpr int kNodes = 16;
 constexpr int kRounds = 30;
 
-std::string number_of(int round, int node) {
-  return "555" + std::to_string(1000000 + round * 100 + node);
-}
-
 enum class Kind { fresh, known, shared };
 
 // The caller of a node in a round: every node a new number in round 0; later, some nodes a
