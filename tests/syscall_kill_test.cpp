@@ -67,24 +67,31 @@ struct Subject {
   std::function<bool(const std::string&)> owns;  // the files a run may change
 };
 
-// Runs `subject` on the board at `root` under the tracer, which writes each call `call` to
-// `trace` and, with `kill_at` above 0, kills the program on entering its call number `kill_at`.
+// Runs `subject` on the board at `root` under the tracer, which writes each call `call` (and
+// each open, with `with_opens`) to `trace` and, with `kill_at` above 0, kills the program on
+// entering its call number `kill_at`.
 RunResult run_traced(const Subject& subject, const std::filesystem::path& root,
-                     const std::string& call, int kill_at, const std::string& trace = "/dev/null") {
-  std::vector<std::string> words = {"-f", "-qq", "-o", trace, "-e", "trace=?" + call};
+                     const std::string& call, int kill_at, const std::string& trace = "/dev/null",
+                     bool with_opens = false) {
+  const std::string traced = with_opens ? "trace=?openat,?" + call : "trace=?" + call;
+  std::vector<std::string> words = {"-f", "-qq", "-o", trace, "-e", traced};
   if (kill_at > 0) {
     words.push_back("-e");
     words.push_back("inject=?" + call + ":signal=KILL:when=" + std::to_string(kill_at));
   }
   words.push_back("--");
   words.push_back(executable_path(subject.program));
-  return run_watched(tracer().path, root / subject.directory, subject.environment, words);
+  std::vector<std::string> environment = subject.environment;
+  if (kSanitized) environment.push_back("ASAN_OPTIONS=detect_leaks=0");  // no leak check traced
+  return run_watched(tracer().path, root / subject.directory, environment, words);
 }
 
-// An undisturbed run of `subject` on a fresh board: how often it makes the call `call`, how it
-// ended, and the board's files afterwards.
+// An undisturbed run of `subject` on a fresh board: how often it makes the call `call` and how
+// often it opens a file (never 0 for a run the tracer sees), how it ended, and the board's files
+// afterwards.
 struct Undisturbed {
   int calls = 0;
+  int opens = 0;
   RunResult run;
   Tree after;
 };
@@ -94,12 +101,15 @@ Undisturbed run_counted(const Subject& subject, const std::string& call) {
   TempDir scratch;
   subject.board.build(root.path());
   Undisturbed undisturbed;
-  undisturbed.run = run_traced(subject, root.path(), call, 0, scratch / "trace");
+  undisturbed.run = run_traced(subject, root.path(), call, 0, scratch / "trace", true);
   std::istringstream trace(read_file(scratch / "trace"));
   for (std::string line; std::getline(trace, line);) {
     const std::size_t name = line.find_first_not_of("0123456789 ");
-    if (name != std::string::npos && line.compare(name, call.size() + 1, call + "(") == 0)
-      ++undisturbed.calls;
+    const auto is = [&](const std::string& wanted) {
+      return name != std::string::npos && line.compare(name, wanted.size() + 1, wanted + "(") == 0;
+    };
+    if (is(call)) ++undisturbed.calls;
+    if (is("openat")) ++undisturbed.opens;
   }
   undisturbed.after = tree_of(root.path());
   return undisturbed;
@@ -309,6 +319,7 @@ TEST_P(VerifiedCallKilledAtEachCall, LeavesWholeLinesAndTheNextRunsFinish) {
   const Subject door = door_subject();
   const Undisturbed undisturbed = run_counted(door, GetParam());
   ASSERT_EQ(undisturbed.run.exit_code, 100) << undisturbed.run.err;
+  ASSERT_GT(undisturbed.opens, 0) << "the tracer saw no open";
   ASSERT_EQ(undisturbed.after.at(kRegisterName), kRegister + kNumber + std::string(kCrLf));
   ASSERT_EQ(undisturbed.after.at(kDropName), rewritten("40"));
   sweep(door, GetParam(), undisturbed.calls, check_door);
@@ -371,6 +382,7 @@ TEST_P(RebuildKilledAtEachCall, LeavesWholeLinesAndTheNextRunFinishes) {
   const Subject rebuild = rebuild_subject();
   const Undisturbed undisturbed = run_counted(rebuild, GetParam());
   ASSERT_EQ(undisturbed.run.exit_code, 0) << undisturbed.run.err;
+  ASSERT_GT(undisturbed.opens, 0) << "the tracer saw no open";
   ASSERT_EQ(undisturbed.after.at(kRegisterName), kRebuilt);
   sweep(rebuild, GetParam(), undisturbed.calls, check_rebuild);
 }
