@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -184,6 +185,70 @@ struct Board {
   }
 };
 
+// ---- Boards of many nodes --------------------------------------------------------------------
+//
+// Nodes 1, 2, ... of one board, each in its directory NODEn with a PLOVEN.CFG of its own that
+// names the board's top by its host path: the doors of all nodes share one register and one
+// call log, and each runs in its node's directory.
+
+inline std::string node_directory(int node) { return "NODE" + std::to_string(node); }
+
+// The drop file's telephone text of a ten-digit number: 5551234567 gives 555-123-4567.
+inline std::string phone_text(const std::string& number) {
+  return number.substr(0, 3) + "-" + number.substr(3, 3) + "-" + number.substr(6);
+}
+
+// A number that no other round and node has: 555 and seven digits.
+inline std::string number_of(int round, int node) {
+  return "555" + std::to_string(1000000 + round * 100 + node);
+}
+
+inline std::string node_caller_name(int node) { return "CALLER " + std::to_string(node); }
+inline std::string node_city(int node) { return "TOWN " + std::to_string(node); }
+
+// The call-log line that the door on `node` writes for a newly verified `number`.
+inline std::string node_log_line(int node, const std::string& number) {
+  return log_line(phone_text(number), node_caller_name(node), node_city(node));
+}
+
+// Puts a caller with `number` on `node` of the board at `root`: the node's PLOVEN.CFG, drop
+// file and node time record, and its batch file with the caller-ID line. The standard drop
+// file with the node's caller name and city; its bytes are returned.
+inline std::string put_caller_on_node(const std::filesystem::path& root, int node,
+                                      const std::string& number) {
+  const std::string board = root.string();
+  const std::filesystem::path node_dir = root / node_directory(node);
+  const std::string drop = text(
+      with(kDrop, {{10, node_caller_name(node)}, {11, node_city(node)}, {13, phone_text(number)}}));
+  write_file(node_dir / kConfigName, text({board + "/CALLERID/", board + "/DATA/", "",
+                                           board + "/" + kLogName, "50", "30"}));
+  write_file(node_dir / "DOOR.SYS", drop);
+  write_file(node_dir / "NWORK/DOORS.TMP", node_time_record(100, 80));
+  write_file(root / ("CALLERID/DERIZ" + std::to_string(node) + ".BAT"),
+             batch_file("REM CID 12-22-2026 60 14:03 1 " + number));
+  return drop;
+}
+
+// Whether a node directory's entry is a scratch file of the drop-file rewrite: its name starts
+// with PLOVCHK and ends with .TMP, in any letter case.
+inline bool is_scratch_name(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper.size() >= 11 && upper.starts_with("PLOVCHK") && upper.ends_with(".TMP");
+}
+
+// The names of the scratch files in the node directory `node_dir`.
+inline std::vector<std::string> scratch_files(const std::filesystem::path& node_dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(node_dir)) {
+    const std::string name = entry.path().filename().string();
+    if (is_scratch_name(name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // ---- The formats ------------------------------------------------------------------------------
 
 inline char byte_at(std::string_view bytes, std::size_t at) {
@@ -303,6 +368,38 @@ inline void expect_tree(const Tree& before, const Tree& after, const Changes& ch
     if (found == after.end()) continue;
     EXPECT_EQ(mask_clocks(found->second, bytes), bytes) << name;
   }
+}
+
+// `bytes` from `at - span` to `at + span`, escaped, for a message about the byte at `at`.
+inline std::string bytes_around(std::string_view bytes, std::size_t at, std::size_t span = 60) {
+  const std::size_t from = at > span ? at - span : 0;
+  return "bytes " + std::to_string(from) + " to " +
+         std::to_string(std::min(bytes.size(), at + span)) + " of " + std::to_string(bytes.size()) +
+         ": " + ::testing::PrintToString(std::string(bytes.substr(from, at + span - from)));
+}
+
+// What is wrong with the register or call log `name` holding `bytes`: a line that `known`
+// refuses (a line joined to another, a piece of one), or an end inside a line; nullopt when
+// every line is whole and known.
+inline std::optional<std::string> line_fault(std::string_view name, std::string_view bytes,
+                                             const std::function<bool(std::string_view)>& known) {
+  std::size_t at = 0;
+  for (std::size_t number = 1; at < bytes.size(); ++number) {
+    const std::size_t end = bytes.find(kCrLf, at);
+    if (end == std::string_view::npos) {
+      return std::string(name) + " ends inside line " + std::to_string(number) + ", " +
+             bytes_around(bytes, bytes.size());
+    }
+    const std::string_view line = bytes.substr(at, end - at);
+    if (!known(line)) {
+      return std::string(name) + ": line " + std::to_string(number) + " at byte " +
+             std::to_string(at) +
+             " is none that a run writes: " + ::testing::PrintToString(std::string(line)) + "; " +
+             bytes_around(bytes, at);
+    }
+    at = end + kCrLf.size();
+  }
+  return std::nullopt;
 }
 
 // A register or call log that a run changed ends with a whole line, and every call-log line it

@@ -27,14 +27,6 @@ using namespace testing;
 constexpr int kNodes = 16;
 constexpr int kRounds = 30;
 
-std::string number_of(int round, int node) {
-  return "555" + std::to_string(1000000 + round * 100 + node);
-}
-
-std::string phone_text(const std::string& number) {
-  return number.substr(0, 3) + "-" + number.substr(3, 3) + "-" + number.substr(6);
-}
-
 enum class Kind { fresh, known, shared };
 
 // The caller of a node in a round: every node a new number in round 0; later, some nodes a
@@ -88,21 +80,11 @@ TEST_P(Stress, EveryLineWholeAndEveryNumberRegistered) {
     std::vector<std::pair<Kind, std::string>> callers;
     std::vector<std::string> drops;
     for (int node = 1; node <= kNodes; ++node) {
-      const std::string dir = "NODE" + std::to_string(node);
       const auto caller = caller_of(round, node);
-      const std::string drop = text(with(kDrop, {{10, "CALLER " + std::to_string(node)},
-                                                 {11, "TOWN " + std::to_string(node)},
-                                                 {13, phone_text(caller.second)}}));
-      const std::filesystem::path node_dir = root.path() / dir;
-      write_file(node_dir / "PLOVEN.CFG", text({board + "/CALLERID/", board + "/DATA/", "",
-                                                board + "/" + kLogName, "50", "30"}));
-      write_file(node_dir / "DOOR.SYS", drop);
-      write_file(node_dir / "NWORK/DOORS.TMP", node_time_record(100, 80));
-      write_file(root / ("CALLERID/DERIZ" + std::to_string(node) + ".BAT"),
-                 batch_file("REM CID 12-22-2026 60 14:03 1 " + caller.second));
+      const std::string drop = put_caller_on_node(root.path(), node, caller.second);
       const std::string run = std::to_string(round) + "-" + std::to_string(node);
       launches.push_back({door_program(),
-                          node_dir,
+                          root.path() / node_directory(node),
                           {"TASK=" + std::to_string(node)},
                           {},
                           scratch / (run + ".out"),
@@ -158,8 +140,7 @@ TEST_P(Stress, EveryLineWholeAndEveryNumberRegistered) {
         ++runs_verified;
         if (kind == Kind::shared) ++shared_verified;
         registered.push_back(number);
-        logged.push_back(log_line(phone_text(number), "CALLER " + std::to_string(i + 1),
-                                  "TOWN " + std::to_string(i + 1)));
+        logged.push_back(node_log_line(i + 1, number));
         EXPECT_EQ(drop, rewritten("40", line_file(drops[i]).lines));
       } else {
         EXPECT_EQ(drop, drops[i]);

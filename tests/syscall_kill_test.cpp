@@ -1,0 +1,396 @@
+// The door on a verified call and the rebuild tool, each killed at one of its calls that write,
+// rename, remove, sync, lock or open a file, for every such call of a run in turn. The tracer's
+// fault injection stops the program on entering that call, before the call is made. After the
+// kill and after the runs that follow it, every register and call-log line is whole, no file but
+// the program's own has changed, the drop file is the old or the new one, and the next runs
+// finish what the killed one began.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board_support.h"
+
+namespace ploven {
+namespace {
+
+using namespace testing;
+using ::testing::PrintToString;
+
+// The calls a run is killed at. A call that this host's tracer does not know occurs 0 times.
+const std::vector<std::string> kCalls = {
+    "write",    "writev",    "pwrite64", "pwritev",   "pwritev2", "rename",
+    "renameat", "renameat2", "link",     "linkat",    "unlink",   "unlinkat",
+    "fsync",    "fdatasync", "fcntl",    "ftruncate", "openat"};
+
+// The tracer on PATH, or why the tests cannot use it.
+struct Tracer {
+  std::string path;
+  std::string refusal;  // empty when it traces
+};
+
+const Tracer& tracer() {
+  static const Tracer found = []() -> Tracer {
+    if (std::getenv("PLOVEN_RUN_UNDER") != nullptr)
+      return {"", "the programs run under PLOVEN_RUN_UNDER, whose calls the tracer would count"};
+    const std::string path = executable_path("strace");
+    if (::access(path.c_str(), X_OK) != 0)
+      return {"", "strace is not installed (apt-get install strace)"};
+    TempDir scratch;
+    const RunResult probe = run_watched(
+        path, scratch.path(), {},
+        {"-qq", "-o", "/dev/null", "-e", "trace=?write", "--", executable_path("true")});
+    if (probe.exit_code != 0)
+      return {"", "strace cannot trace a program here (is ptrace refused?): " + probe.err};
+    return {path, ""};
+  }();
+  return found;
+}
+
+// A program on the board it runs on.
+struct Subject {
+  std::string name;
+  Board board;
+  std::string program;
+  std::string directory;  // where it runs, from the board's top
+  std::vector<std::string> environment;
+  std::function<bool(const std::string&)> owns;  // the files a run may change
+};
+
+// Runs `subject` on the board at `root` under the tracer, which writes each call `call` (and
+// each open, with `with_opens`) to `trace` and, with `kill_at` above 0, kills the program on
+// entering its call number `kill_at`.
+RunResult run_traced(const Subject& subject, const std::filesystem::path& root,
+                     const std::string& call, int kill_at, const std::string& trace = "/dev/null",
+                     bool with_opens = false) {
+  const std::string traced = with_opens ? "trace=?openat,?" + call : "trace=?" + call;
+  std::vector<std::string> words = {"-f", "-qq", "-o", trace, "-e", traced};
+  if (kill_at > 0) {
+    words.push_back("-e");
+    words.push_back("inject=?" + call + ":signal=KILL:when=" + std::to_string(kill_at));
+  }
+  words.push_back("--");
+  words.push_back(executable_path(subject.program));
+  std::vector<std::string> environment = subject.environment;
+  if (kSanitized) environment.push_back("ASAN_OPTIONS=detect_leaks=0");  // no leak check traced
+  return run_watched(tracer().path, root / subject.directory, environment, words);
+}
+
+// An undisturbed run of `subject` on a fresh board: how often it makes the call `call` and how
+// often it opens a file (never 0 for a run the tracer sees), how it ended, and the board's files
+// afterwards.
+struct Undisturbed {
+  int calls = 0;
+  int opens = 0;
+  RunResult run;
+  Tree after;
+};
+
+Undisturbed run_counted(const Subject& subject, const std::string& call) {
+  TempDir root;
+  TempDir scratch;
+  subject.board.build(root.path());
+  Undisturbed undisturbed;
+  undisturbed.run = run_traced(subject, root.path(), call, 0, scratch / "trace", true);
+  std::istringstream trace(read_file(scratch / "trace"));
+  for (std::string line; std::getline(trace, line);) {
+    const std::size_t name = line.find_first_not_of("0123456789 ");
+    const auto is = [&](const std::string& wanted) {
+      return name != std::string::npos && line.compare(name, wanted.size() + 1, wanted + "(") == 0;
+    };
+    if (is(call)) ++undisturbed.calls;
+    if (is("openat")) ++undisturbed.opens;
+  }
+  undisturbed.after = tree_of(root.path());
+  return undisturbed;
+}
+
+// What a kill point found wrong, each problem with the moment it was seen.
+struct Findings {
+  std::vector<std::string> problems;
+
+  void expect(bool ok, const std::string& moment, const std::string& problem) {
+    if (!ok) problems.push_back(moment + ": " + problem);
+  }
+
+  void expect_lines(const std::string& moment, const Tree& tree, const std::string& name,
+                    const std::function<bool(std::string_view)>& known) {
+    const auto file = tree.find(name);
+    if (file == tree.end()) return expect(false, moment, name + " is gone");
+    if (const auto fault = line_fault(name, file->second, known)) expect(false, moment, *fault);
+  }
+
+  // No file changed, made or removed but the ones the subject owns.
+  void expect_own_changes(const std::string& moment, const Subject& subject, const Tree& before,
+                          const Tree& after) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : after) {
+      const auto old = before.find(name);
+      if ((old == before.end() || old->second != bytes) && !subject.owns(name))
+        names.push_back(name);
+    }
+    for (const auto& entry : before)
+      if (!after.contains(entry.first) && !subject.owns(entry.first)) names.push_back(entry.first);
+    expect(names.empty(), moment, "files the run does not own changed: " + PrintToString(names));
+  }
+};
+
+// Kills `subject` at each of the `calls` calls `call` of a run in turn, each time on a fresh
+// board, and reports the kill points at which `check` (given the board and its files before
+// the run) found something wrong: the first few in full, then which others.
+void sweep(const Subject& subject, const std::string& call, int calls,
+           const std::function<void(Findings&, const std::filesystem::path&, const Tree&)>& check) {
+  std::map<int, std::vector<std::string>> failed;
+  for (int kill_at = 1; kill_at <= calls; ++kill_at) {
+    TempDir root;
+    subject.board.build(root.path());
+    const Tree before = tree_of(root.path());
+    const RunResult killed = run_traced(subject, root.path(), call, kill_at);
+    Findings findings;
+    if (killed.signal != SIGKILL) {
+      findings.expect(false, "the killed run",
+                      "it was not killed (exit code " + std::to_string(killed.exit_code) +
+                          ", signal " + std::to_string(killed.signal) +
+                          "); the tracer said: " + PrintToString(killed.err));
+    } else {
+      check(findings, root.path(), before);
+    }
+    if (!findings.problems.empty()) failed[kill_at] = findings.problems;
+  }
+  std::cout << subject.name << ": " << calls << " kill points at " << call << ", " << failed.size()
+            << " of them failed\n";
+  ::testing::Test::RecordProperty("kill_points", calls);
+  // The first few in full; of the others only where.
+  constexpr std::size_t kShown = 3;
+  std::size_t shown = 0;
+  std::vector<int> others;
+  for (const auto& [kill_at, problems] : failed) {
+    if (shown == kShown) {
+      others.push_back(kill_at);
+      continue;
+    }
+    ++shown;
+    std::string message = subject.name + " killed on entering " + call + " call " +
+                          std::to_string(kill_at) + " of " + std::to_string(calls) + ":";
+    for (const std::string& problem : problems) message += "\n  " + problem;
+    ADD_FAILURE() << message;
+  }
+  if (!others.empty()) {
+    ADD_FAILURE() << "and at " << call << " calls " << PrintToString(others)
+                  << " as well: " << failed.size() << " of " << calls << " kill points failed";
+  }
+}
+
+bool holds_line(const std::vector<std::string>& lines, std::string_view line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::size_t count_of(const std::vector<std::string>& lines, std::string_view line) {
+  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+// Whether `line` (without its CR LF) is the call-log line `expected`, whose clock is kClock.
+bool is_logged(std::string_view line, const std::string& expected) {
+  return mask_clocks(std::string(line) + std::string(kCrLf), expected) == expected;
+}
+
+std::size_t logged_count(const std::vector<std::string>& lines, const std::string& expected) {
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(),
+                    [&](const std::string& line) { return is_logged(line, expected); }));
+}
+
+std::vector<std::string> lines_of(const Tree& tree, const std::string& name) {
+  const auto file = tree.find(name);
+  return file == tree.end() ? std::vector<std::string>{} : line_file(file->second).lines;
+}
+
+// ---- The door on a verified call --------------------------------------------------------------
+
+// After the killed run and the next one, a second caller on the node: a run that has to append
+// after whatever the killed one left, and to rewrite the drop file once more.
+const std::string kSecondNumber = "5557778888";
+const Lines kSecondDrop = with(kDrop, {{13, "555-777-8888"}});
+const std::string kSecondLogLine = log_line("555-777-8888", "JANE CALLER", "SPRINGFIELD, IL");
+
+Subject door_subject() {
+  return {
+      "the door", Board{}, door_program(), "", {"TASK=1"}, [](const std::string& name) {
+        if (name == kRegisterName || name == kLogName || name == kDropName || name == kNodeTimeName)
+          return true;
+        const std::filesystem::path path(name);
+        return path.parent_path() == "NODE1" && is_scratch_name(path.filename().string());
+      }};
+}
+
+// The register holds the standard register's numbers, the caller's and the second caller's,
+// each at most once, every line whole; the call log its old lines and the two callers' lines,
+// each at most once.
+void expect_door_lines(Findings& findings, const std::string& moment, const Tree& tree) {
+  const Lines old_register = line_file(kRegister).lines;
+  const Lines old_log = line_file(kLog).lines;
+  findings.expect_lines(moment, tree, kRegisterName, [&](std::string_view line) {
+    return holds_line(old_register, line) || line == kNumber || line == kSecondNumber;
+  });
+  findings.expect_lines(moment, tree, kLogName, [&](std::string_view line) {
+    return holds_line(old_log, line) || is_logged(line, kNewLogLine) ||
+           is_logged(line, kSecondLogLine);
+  });
+  const Lines register_lines = lines_of(tree, kRegisterName);
+  const Lines log_lines = lines_of(tree, kLogName);
+  findings.expect(
+      count_of(register_lines, kNumber) <= 1 && count_of(register_lines, kSecondNumber) <= 1,
+      moment, "a number registered twice");
+  findings.expect(
+      logged_count(log_lines, kNewLogLine) <= 1 && logged_count(log_lines, kSecondLogLine) <= 1,
+      moment, "a caller logged twice");
+}
+
+void check_door(Findings& findings, const std::filesystem::path& root, const Tree& before) {
+  const Subject door = door_subject();
+  const std::string old_drop = text(kDrop);
+  const std::string new_drop = rewritten("40");
+
+  const Tree killed = tree_of(root);
+  std::string moment = "after the kill";
+  findings.expect_own_changes(moment, door, before, killed);
+  expect_door_lines(findings, moment, killed);
+  const std::string drop_after_kill = killed.contains(kDropName) ? killed.at(kDropName) : "";
+  findings.expect(
+      drop_after_kill == old_drop || drop_after_kill == new_drop, moment,
+      "DOOR.SYS is neither the old nor the new drop file: " + PrintToString(drop_after_kill));
+  const bool registered = holds_line(lines_of(killed, kRegisterName), kNumber);
+
+  // The next run for the same caller verifies it when the killed run did not register it.
+  const RunResult next = run_door(root);
+  const Tree after_next = tree_of(root);
+  moment = "after the next run";
+  findings.expect(
+      next.signal == 0 && next.err.empty(), moment,
+      "it ended by signal " + std::to_string(next.signal) + " saying " + PrintToString(next.err));
+  findings.expect(next.exit_code == (registered ? 90 : 100), moment,
+                  "exit code " + std::to_string(next.exit_code) + " where the killed run " +
+                      (registered ? "had registered the number" : "had not registered it"));
+  findings.expect_own_changes(moment, door, killed, after_next);
+  expect_door_lines(findings, moment, after_next);
+  findings.expect(count_of(lines_of(after_next, kRegisterName), kNumber) == 1, moment,
+                  "the register does not hold " + kNumber + " once");
+  const std::string want_drop = next.exit_code == 100 ? new_drop : drop_after_kill;
+  findings.expect(read_file(root / kDropName) == want_drop, moment,
+                  "DOOR.SYS is " + PrintToString(read_file(root / kDropName)));
+
+  // A second caller: verified, registered and logged once, the drop file rewritten, and no
+  // scratch file of any earlier run left in the node directory.
+  write_file(root / kBatchName, batch_file("REM CID 12-22-2026 60 14:03 1 " + kSecondNumber));
+  write_file(root / kDropName, text(kSecondDrop));
+  const Tree before_second = tree_of(root);
+  const RunResult second = run_door(root);
+  const Tree after_second = tree_of(root);
+  moment = "after a run for a second caller";
+  findings.expect(second.signal == 0 && second.exit_code == 100 && second.err.empty(), moment,
+                  "exit code " + std::to_string(second.exit_code) + ", signal " +
+                      std::to_string(second.signal) + ", saying " + PrintToString(second.err));
+  findings.expect_own_changes(moment, door, before_second, after_second);
+  expect_door_lines(findings, moment, after_second);
+  findings.expect(count_of(lines_of(after_second, kRegisterName), kSecondNumber) == 1, moment,
+                  "the register does not hold " + kSecondNumber + " once");
+  findings.expect(logged_count(lines_of(after_second, kLogName), kSecondLogLine) == 1, moment,
+                  "the call log does not hold the second caller's line once");
+  findings.expect(read_file(root / kDropName) == rewritten("40", kSecondDrop), moment,
+                  "DOOR.SYS is " + PrintToString(read_file(root / kDropName)));
+  const std::vector<std::string> left = scratch_files(root / "NODE1");
+  findings.expect(left.empty(), moment, "scratch files left in NODE1: " + PrintToString(left));
+}
+
+class VerifiedCallKilledAtEachCall : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(VerifiedCallKilledAtEachCall, LeavesWholeLinesAndTheNextRunsFinish) {
+  if (!tracer().refusal.empty()) GTEST_SKIP() << tracer().refusal;
+  const Subject door = door_subject();
+  const Undisturbed undisturbed = run_counted(door, GetParam());
+  ASSERT_EQ(undisturbed.run.exit_code, 100) << undisturbed.run.err;
+  ASSERT_GT(undisturbed.opens, 0) << "the tracer saw no open";
+  ASSERT_EQ(undisturbed.after.at(kRegisterName), kRegister + kNumber + std::string(kCrLf));
+  ASSERT_EQ(undisturbed.after.at(kDropName), rewritten("40"));
+  sweep(door, GetParam(), undisturbed.calls, check_door);
+}
+
+// ---- The rebuild tool -------------------------------------------------------------------------
+
+// A call-log line of `phone` written at a fixed time.
+std::string logged_call(std::string_view phone) {
+  std::string line = log_line(phone, "SAM SENDER", "OGDEN, UT");
+  return line.replace(line.find(kClock), kClock.size(), "08:00:00 01-02-2026");
+}
+
+// The standard log, whose caller the register holds, and four calls of three new numbers.
+const std::string kRebuildLog = kLog + logged_call("555-123-4567") + logged_call("555-777-8888") +
+                                logged_call("555-123-4567") + logged_call("555-222-3333");
+const std::string kRebuilt = kRegister + text({"5551234567", "5557778888", "5552223333"});
+
+Subject rebuild_subject() {
+  Board board;
+  board.files[kLogName] = kRebuildLog;
+  return {"the rebuild tool", board, rebuild_program(),
+          kRegisterDir,       {},    [](const std::string& name) { return name == kRegisterName; }};
+}
+
+void check_rebuild(Findings& findings, const std::filesystem::path& root, const Tree& before) {
+  const Subject rebuild = rebuild_subject();
+  const Lines rebuilt = line_file(kRebuilt).lines;
+
+  const Tree killed = tree_of(root);
+  std::string moment = "after the kill";
+  findings.expect_own_changes(moment, rebuild, before, killed);
+  findings.expect_lines(moment, killed, kRegisterName,
+                        [&](std::string_view line) { return holds_line(rebuilt, line); });
+  const Lines lines = lines_of(killed, kRegisterName);
+  findings.expect(std::all_of(rebuilt.begin(), rebuilt.end(),
+                              [&](const std::string& line) { return count_of(lines, line) <= 1; }),
+                  moment, "a number registered twice");
+
+  // The next run appends what the killed one did not, as one undisturbed run would have.
+  const RunResult next = run_watched(rebuild.program, root / kRegisterDir, {});
+  const Tree after_next = tree_of(root);
+  moment = "after the next run";
+  findings.expect(
+      next.signal == 0 && next.exit_code == 0, moment,
+      "exit code " + std::to_string(next.exit_code) + ", signal " + std::to_string(next.signal));
+  findings.expect(next.err == "VORNAQ VERSION 1.1 BY ORTELLAN\n", moment,
+                  "it said " + PrintToString(next.err));
+  findings.expect_own_changes(moment, rebuild, killed, after_next);
+  const std::string register_now = read_file(root / kRegisterName);
+  findings.expect(register_now == kRebuilt, moment,
+                  "the register is " + PrintToString(register_now) + " where one run gives " +
+                      PrintToString(kRebuilt));
+}
+
+class RebuildKilledAtEachCall : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RebuildKilledAtEachCall, LeavesWholeLinesAndTheNextRunFinishes) {
+  if (!tracer().refusal.empty()) GTEST_SKIP() << tracer().refusal;
+  const Subject rebuild = rebuild_subject();
+  const Undisturbed undisturbed = run_counted(rebuild, GetParam());
+  ASSERT_EQ(undisturbed.run.exit_code, 0) << undisturbed.run.err;
+  ASSERT_GT(undisturbed.opens, 0) << "the tracer saw no open";
+  ASSERT_EQ(undisturbed.after.at(kRegisterName), kRebuilt);
+  sweep(rebuild, GetParam(), undisturbed.calls, check_rebuild);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, VerifiedCallKilledAtEachCall, ::testing::ValuesIn(kCalls),
+                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Calls, RebuildKilledAtEachCall, ::testing::ValuesIn(kCalls),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace ploven
