@@ -229,13 +229,14 @@ inline std::string put_caller_on_node(const std::filesystem::path& root, int nod
   return drop;
 }
 
-// Whether a node directory's entry is a scratch file of the drop-file rewrite: its name starts
-// with PLOVCHK and ends with .TMP, in any letter case.
+// Whether a node directory's entry is a scratch file of the drop-file rewrite: PLOV, up to three
+// more bytes and .TMP, in any letter case (PLOV1A7.TMP, or PLOVCHK.TMP of earlier versions).
 inline bool is_scratch_name(std::string_view name) {
   std::string upper(name);
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper.size() >= 11 && upper.starts_with("PLOVCHK") && upper.ends_with(".TMP");
+  return upper.size() >= 8 && upper.size() <= 11 && upper.starts_with("PLOV") &&
+         upper.ends_with(".TMP") && upper.find('.') == upper.size() - 4;
 }
 
 // The names of the scratch files in the node directory `node_dir`.

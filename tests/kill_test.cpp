@@ -32,18 +32,12 @@ Lines large_drop() {
   return lines;
 }
 
-// The names of the node directory's files, and how many of them are scratch files of a rewrite.
-std::set<std::string> node_files(const std::filesystem::path& node, int& scratch_files) {
+// The names of the node directory's files other than the scratch files of a rewrite.
+std::set<std::string> node_files(const std::filesystem::path& node) {
   std::set<std::string> names;
-  scratch_files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(node)) {
-    if (entry.is_directory()) continue;
     const std::string name = entry.path().filename().string();
-    if (name.starts_with("PLOV") && name.ends_with(".TMP")) {
-      ++scratch_files;
-    } else {
-      names.insert(name);
-    }
+    if (!entry.is_directory() && !is_scratch_name(name)) names.insert(name);
   }
   return names;
 }
@@ -102,10 +96,10 @@ TEST_P(DropFileUnderKill, StaysWholeAndTheNextRunWorks) {
       ASSERT_EQ(launch.signal, SIGKILL) << "exit code " << launch.exit_code;
     }
 
-    int scratch_files = 0;
-    std::set<std::string> names = node_files(root.path() / "NODE1", scratch_files);
-    if (scratch_files > 0) ++mid_rewrite;
-    ASSERT_LE(scratch_files, 1) << "the scratch files of killed runs pile up";
+    std::set<std::string> names = node_files(root.path() / "NODE1");
+    const std::size_t left = scratch_files(root.path() / "NODE1").size();
+    if (left > 0) ++mid_rewrite;
+    ASSERT_LE(left, 1u) << "the scratch files of killed runs pile up";
     ASSERT_EQ(names, std::set<std::string>{host_name});
     const std::string drop = read_file(root / drop_name);
     ASSERT_TRUE(drop == old_drop || drop == new_drop)
@@ -118,11 +112,11 @@ TEST_P(DropFileUnderKill, StaysWholeAndTheNextRunWorks) {
     ASSERT_TRUE(next.exit_code == 100 || next.exit_code == 90) << "exit code " << next.exit_code;
     ASSERT_EQ(next.err, "");
     ASSERT_EQ(read_file(root / drop_name), next.exit_code == 100 ? new_drop : drop);
-    names = node_files(root.path() / "NODE1", scratch_files);
+    names = node_files(root.path() / "NODE1");
     ASSERT_EQ(names, std::set<std::string>{host_name});
     // A run that rewrote the drop file removed what the killed one left behind.
     if (next.exit_code == 100) {
-      ASSERT_EQ(scratch_files, 0);
+      ASSERT_EQ(scratch_files(root.path() / "NODE1"), std::vector<std::string>{});
     }
   }
   std::cout << kKills << " kills of a door rewriting " << host_name << " ("
