@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "door/call_log.h"
+#include "support/environment.h"
+#include "support/file_entries.h"
 #include "support/number.h"
 #include "support/runtime.h"
 #include "support/text.h"
@@ -39,7 +41,7 @@ struct Door {
 
   Text batch_file_name;
   Text caller_line;
-  std::array<std::int16_t, 11> field_start{};
+  std::array<std::int16_t, 11> field_start{};  // where fields 1 to 7 start; 8 to 11 unused
   Text caller_number;
   Text time_limit_text;
 
@@ -134,6 +136,7 @@ void register_caller(Door& door) {
   // Every line is read, however early the number turns up; several matches count as one.
   step([&] {
     const LineSearch search = search_lines(3, door.caller_number);
+    // The scan reads into the shared scratch text, as every read of a line that is dropped does.
     if (search.any_line) door.scratch_line = search.last_line;
     if (search.found) door.registered = "YES";
   });
@@ -158,9 +161,12 @@ void register_caller(Door& door) {
         log = call_log_fields(door.phone_raw, door.phone_number, door.caller_name, door.caller_city,
                               date.size());
       })) {
-    const Text code_1 = char_text(1);
-    step([&] { write_text(3, concat({log.phone, " ", code_1, " ", log.name, " ", code_1})); });
     step([&] {
+      const Text code_1 = char_text(1);
+      write_text(3, concat({log.phone, " ", code_1, " ", log.name, " ", code_1}));
+    });
+    step([&] {
+      const Text code_1 = char_text(1);
       write_text(3, concat({" PLOVEN     ", code_1, " ", time_text(), " ", date, " ", code_1, " ",
                             log.city}));
       end_line(3);
@@ -198,6 +204,7 @@ void rewrite_drop_file(Door& door) {
   };
 
   for (int line = 1; line <= 14; ++line) copy_line();
+  // The old line 15 goes into a text of its own, which nothing reads: the new level replaces it.
   complete &= step([&] { const Text old_security = read_line(1); });
   write_line(door.config.verified_security);
   for (int line = 16; line <= 18; ++line) copy_line();

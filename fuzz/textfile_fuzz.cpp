@@ -29,8 +29,6 @@ using namespace ploven;
 using fuzzing::escaped;
 using fuzzing::finding;
 
-constexpr std::size_t input_block = 64 * 1024;
-constexpr std::size_t number_field_limit = 255;
 constexpr std::int16_t channel = 1;
 
 struct Model {
@@ -357,7 +355,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int filler_kind = (data[0] >> 1) & 3;
   const std::string_view fuzzed(reinterpret_cast<const char*>(data + 4), size - 4);
   const bool unix_lines = accept_unix && fuzzed.find('\r') == std::string_view::npos;
-  std::string file = filler(filler_kind, filler_kind == 0 ? 0 : input_block - data[1], unix_lines);
+  std::string file =
+      filler(filler_kind, filler_kind == 0 ? 0 : input_block_size - data[1], unix_lines);
   file += fuzzed;
 
   Session session(std::move(file), accept_unix);

@@ -1,8 +1,10 @@
 // The channel table: the record of every open file channel, keyed by its number.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,6 @@ struct Channel {
 
   // Record only.
   std::uint16_t record_length = 0;
-  std::int32_t current_record = 0;
   bool short_read = false;
 };
 
@@ -59,5 +60,21 @@ struct ChannelTable {
   // Closes every channel in number order as close_channel does; a failure ends the closing.
   void close_all();
 };
+
+// Other nodes hold an append lock only for the few writes of one register or call-log line.
+inline constexpr std::chrono::milliseconds append_lock_wait{5000};
+
+// The open channels of the running program.
+std::map<std::int16_t, Channel>& open_channels();
+
+// The channel of a number, which must be open (else error 52); input_channel and
+// writing_channel also check its mode (else error 54).
+// (The site is the failing call's, as runtime.h's Site; this header sits under runtime.h.)
+Channel& open_channel(std::int16_t number, const std::source_location& site);
+Channel& input_channel(std::int16_t number, const std::source_location& site);
+Channel& writing_channel(std::int16_t number, const std::source_location& site);
+
+// Enters a channel that an open made into the table.
+void add_channel(std::int16_t number, Channel channel);
 
 }  // namespace ploven

@@ -13,22 +13,36 @@
 #include <windows.h>
 #endif
 
+#include "support/runtime.h"
+
 namespace ploven {
 
 namespace {
 
 // The run-time error number of each DOS code from 0 up; the last row stands for 34 and up
 // (file_exists and handle_disk_full among them).
+using namespace errors;
 constexpr std::array<std::int16_t, 35> kRuntimeNumbers = {
-    51,                             // 0 no error code
-    75,  53, 76,  67,  75, 51,      // 1-6
-    241, 7,  241, 241,              // 7-10 memory and environment
-    51,  51, 51,                    // 11-13
-    68,  68, 75,  74,  53,          // 14-18
-    70,  68, 71,  51,  72, 51,      // 19-24 critical errors
-    72,  72, 72,  27,  72, 72, 57,  // 25-31
-    70,  70,                        // 32-33 sharing and lock violations
-    75,                             // 34 and up
+    internal_error,  // 0 no error code
+    // 1-6: invalid function, file and path not found, too many files, access denied, handle
+    path_file_access_error, file_not_found, path_not_found, too_many_files, path_file_access_error,
+    internal_error,
+    // 7-10: memory and environment
+    memory_control_failure, out_of_memory, memory_control_failure, memory_control_failure,
+    // 11-13: format, access code, data
+    internal_error, internal_error, internal_error,
+    // 14-18: reserved, drive, current directory, other device, no more files
+    device_unavailable, device_unavailable, path_file_access_error, rename_across_disks,
+    file_not_found,
+    // 19-24: critical errors: write protect, unit, not ready, command, data, request length
+    permission_denied, device_unavailable, disk_not_ready, internal_error, disk_media_error,
+    internal_error,
+    // 25-31: seek, media, sector, paper, write and read faults, general failure
+    disk_media_error, disk_media_error, disk_media_error, out_of_paper, disk_media_error,
+    disk_media_error, device_error,
+    // 32-33: sharing and lock violations
+    permission_denied, permission_denied,
+    path_file_access_error,  // 34 and up
 };
 static_assert(kRuntimeNumbers.size() == 35, "one row for each DOS code 0..33, one for 34 and up");
 

@@ -6,12 +6,12 @@
 
 namespace ploven {
 
-[[noreturn]] inline void fail(DosError error, const Site& site) {
+[[noreturn]] inline void raise_dos_failure(DosError error, const Site& site) {
   runtime_error(runtime_error_number(error), site);
 }
 
-inline void check(DosError error, const Site& site) {
-  if (error != DosError::none) fail(error, site);
+inline void check_dos_call(DosError error, const Site& site) {
+  if (error != DosError::none) raise_dos_failure(error, site);
 }
 
 }  // namespace ploven

@@ -1,13 +1,14 @@
 // Renaming, replacing and deleting files by their DOS names.
+#include "support/file_entries.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "support/channel.h"
 #include "support/dos_failure.h"
 #include "support/dos_name.h"
 #include "support/host.h"
-#include "support/process_frame.h"
-#include "support/textfile.h"
 
 namespace ploven {
 namespace {
@@ -19,80 +20,80 @@ constexpr std::size_t rename_name_limit = 127;
 
 void rename_file(std::string_view old_name, std::string_view new_name, const Site& site) {
   for (const std::string_view name : {new_name, old_name}) {
-    if (name.size() > rename_name_limit || has_wildcard(name)) runtime_error(64, site);
+    if (name.size() > rename_name_limit || has_wildcard(name))
+      runtime_error(errors::bad_file_name, site);
   }
   std::string old_path;
   bool exists = false;
   if (old_name.empty() || host::resolve_name(old_name, old_path, exists) != DosError::none ||
       !exists) {
-    runtime_error(53, site);
+    runtime_error(errors::file_not_found, site);
   }
   const DosError error =
       new_name.empty() ? DosError::path_not_found : host::rename_entry(old_name, new_name);
-  if (error == DosError::access_denied) runtime_error(58, site);
-  check(error, site);
+  if (error == DosError::access_denied) runtime_error(errors::file_already_exists, site);
+  check_dos_call(error, site);
 }
 
 void replace_file(std::int16_t channel_number, std::string_view to, const Site& site) {
-  auto& channels = process_frame().channels.open;
-  const auto found = channels.find(channel_number);
-  if (found == channels.end()) runtime_error(52, site);
-  Channel& channel = found->second;
-  if (channel.mode != ChannelMode::output || channel.name.empty()) runtime_error(54, site);
-  if (to.empty() || to.size() > open_name_limit || has_wildcard(to)) runtime_error(64, site);
-  check(host::flush_file(channel.file), site);
-  check(host::replace_entry(channel.file, channel.name, to), site);
+  Channel& channel = open_channel(channel_number, site);
+  if (channel.mode != ChannelMode::output || channel.name.empty())
+    runtime_error(errors::bad_file_mode, site);
+  if (to.empty() || to.size() > open_name_limit || has_wildcard(to))
+    runtime_error(errors::bad_file_name, site);
+  check_dos_call(host::flush_file(channel.file), site);
+  check_dos_call(host::replace_entry(channel.file, channel.name, to), site);
   close_channel(channel_number, site);
 }
 
 void discard_scratch(std::int16_t channel_number, const Site& site) {
-  auto& channels = process_frame().channels.open;
-  const auto found = channels.find(channel_number);
-  if (found == channels.end()) return;
+  const auto found = open_channels().find(channel_number);
+  if (found == open_channels().end()) return;
   const std::string name = found->second.name;
   close_channel(channel_number, site);
   // Once closed the file is nobody's; it may also be gone already.
   if (const DosError error = host::delete_unused_file(name); error != DosError::file_not_found)
-    check(error, site);
+    check_dos_call(error, site);
 }
 
 void delete_abandoned_scratch(std::string_view directory, std::string_view stem,
                               std::string_view extension, const Site& site) {
   // The host cuts a name at a NUL byte: such a directory would have the search look for
   // another name.
-  if (directory.find('\0') != std::string_view::npos) runtime_error(64, site);
+  if (directory.find('\0') != std::string_view::npos) runtime_error(errors::bad_file_name, site);
   const std::string pattern = std::string(directory) + std::string(stem) +
                               std::string(scratch_digits, '?') + std::string(extension);
   std::vector<std::string> found;
   const DosError error = host::find_files(pattern, host::FindKind::normal, found);
   if (error == DosError::no_more_files || error == DosError::file_not_found) return;
-  check(error, site);
+  check_dos_call(error, site);
   for (const std::string& entry : found) {
     // In use: another run's, which it removes itself. Not a plain file, or gone: not a leftover.
     const DosError deleted = host::delete_unused_file(std::string(directory) + entry);
     if (deleted != DosError::none && deleted != DosError::sharing_violation &&
         deleted != DosError::access_denied && deleted != DosError::file_not_found) {
-      fail(deleted, site);
+      raise_dos_failure(deleted, site);
     }
   }
 }
 
 void delete_file(std::string_view name, const Site& site) {
-  if (name.empty()) runtime_error(5, site);
+  if (name.empty()) runtime_error(errors::bad_argument, site);
   std::string pattern(name.substr(0, std::min(name.size(), delete_name_limit)));
   if (pattern.ends_with(':') || pattern.ends_with('\\') || pattern.ends_with('/')) pattern += "*.*";
 
   std::vector<std::string> found;
   const DosError error = host::find_files(pattern, host::FindKind::normal, found);
   if (error == DosError::no_more_files || error == DosError::file_not_found)
-    runtime_error(53, site);
-  check(error, site);
-  if (found.empty()) runtime_error(53, site);
+    runtime_error(errors::file_not_found, site);
+  check_dos_call(error, site);
+  if (found.empty()) runtime_error(errors::file_not_found, site);
 
   const std::size_t directory_end = pattern.find_last_of("\\/:");
   const std::string directory =
       directory_end == std::string::npos ? std::string() : pattern.substr(0, directory_end + 1);
-  for (const std::string& entry : found) check(host::delete_entry(directory + entry), site);
+  for (const std::string& entry : found)
+    check_dos_call(host::delete_entry(directory + entry), site);
 }
 
 }  // namespace ploven

@@ -240,7 +240,7 @@ Number text_to_number(std::string_view t) {
 // Other digit counts follow the same rules, clamped to 1 to 18.
 Text number_to_text(Number x, int digits, const Site& site) {
   const int kind = std::fpclassify(x);
-  if (kind == FP_INFINITE || kind == FP_NAN) runtime_error(6, site);
+  if (kind == FP_INFINITE || kind == FP_NAN) runtime_error(errors::overflow, site);
   if (kind == FP_ZERO || kind == FP_SUBNORMAL) return " 0";
   digits = std::clamp(digits, 1, max_used_digits);
 
@@ -307,7 +307,7 @@ Text number_to_text(Number x, int digits, const Site& site) {
 void store_int16(std::int16_t& v, Number x) {
   // Beyond this nothing rounds into range; the test is false for not-a-number as well.
   if (!(std::fabs(x) < 65536.0L)) {
-    set_pending_numeric_error(6);
+    set_pending_numeric_error(errors::overflow);
     return;
   }
   // Truncation and the exact fraction do not depend on the rounding mode in force.
@@ -316,7 +316,7 @@ void store_int16(std::int16_t& v, Number x) {
   auto rounded = static_cast<long>(whole);
   if (fraction > 0.5L || (fraction == 0.5L && rounded % 2 != 0)) rounded += x < 0 ? -1 : 1;
   if (rounded < -32768 || rounded > 32767) {
-    set_pending_numeric_error(6);
+    set_pending_numeric_error(errors::overflow);
     return;
   }
   v = static_cast<std::int16_t>(rounded);

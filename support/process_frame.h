@@ -18,8 +18,7 @@ struct ProcessFrame {
   bool in_error = false;
   std::int16_t pending_numeric_error = 0;
   int open_steps = 0;
-  int console_column = 0;
-  std::vector<std::string> arguments;  // the command tail in pieces, joined by blanks
+  std::string command_tail;  // as the host gives it
   ChannelTable channels;
 };
 

@@ -35,8 +35,8 @@ std::string_view base_name(std::string_view path) {
 void start_program(int argc, char** argv) {
   reset_process_frame();
   ProcessFrame& frame = process_frame();
-  // The host gives the tail in one piece: Windows keeps it as it was typed.
-  frame.arguments.push_back(host::command_tail_text(argc, argv));
+  // Windows keeps the tail as it was typed.
+  frame.command_tail = host::command_tail_text(argc, argv);
   reset_floating_point();
 }
 
@@ -78,7 +78,7 @@ void runtime_error(std::int16_t number, const Site& site) {
   const bool skippable = frame.error_mode == ErrorMode::continue_on_error &&
                          number < first_fatal_error && !frame.in_error && frame.open_steps > 0;
   frame.in_error = true;
-  if (skippable) throw StepAbandoned{number, location};
+  if (skippable) throw StepAbandoned{};
 
   console_line_end();
   std::string message = "Error " + std::to_string(number);
@@ -93,22 +93,8 @@ void step_abandoned() { process_frame().in_error = false; }
 
 }  // namespace detail
 
-// The library's cursor column, as the screen would have it (80 columns, wrapping).
-void write_console(std::string_view text) {
-  host::write_console(text);
-  int& column = process_frame().console_column;
-  for (const char c : text) {
-    if (c == '\n' || c == '\r') {
-      column = 0;
-    } else if (++column == 80) {
-      column = 0;
-    }
-  }
-}
+void write_console(std::string_view text) { host::write_console(text); }
 
-void console_line_end() {
-  host::write_console("\n");
-  process_frame().console_column = 0;
-}
+void console_line_end() { host::write_console("\n"); }
 
 }  // namespace ploven

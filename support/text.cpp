@@ -9,9 +9,6 @@ namespace ploven {
 
 namespace {
 
-constexpr std::int16_t argument_out_of_range = 5;
-constexpr std::int16_t text_too_long = 15;
-
 // Besides a to z only these seven letters of code page 437 change; every other byte stays,
 // other accented letters included.
 constexpr std::array<unsigned char, 256> upper_case_table = [] {
@@ -29,17 +26,17 @@ constexpr std::array<unsigned char, 256> upper_case_table = [] {
 }();
 
 void check_byte_code(std::int16_t code, const Site& site) {
-  if (code < 0 || code > 255) runtime_error(argument_out_of_range, site);
+  if (code < 0 || code > 255) runtime_error(errors::bad_argument, site);
 }
 
 void check_count(std::int16_t count, const Site& site) {
-  if (count < 0) runtime_error(argument_out_of_range, site);
+  if (count < 0) runtime_error(errors::bad_argument, site);
 }
 
 }  // namespace
 
 void check_text_length(std::size_t length, const Site& site) {
-  if (length > max_text_length) runtime_error(text_too_long, site);
+  if (length > max_text_length) runtime_error(errors::text_too_long, site);
 }
 
 Text concat(std::string_view a, std::string_view b, const Site& site) {
@@ -67,7 +64,7 @@ std::int16_t text_length(std::string_view t) { return static_cast<std::int16_t>(
 
 std::int16_t find_from(std::int16_t start, std::string_view t, std::string_view pattern,
                        const Site& site) {
-  if (start < 1) runtime_error(argument_out_of_range, site);
+  if (start < 1) runtime_error(errors::bad_argument, site);
   const auto from = static_cast<std::size_t>(start);
   if (t.empty() || from > t.size()) return 0;
   if (pattern.empty()) return start;
@@ -77,7 +74,7 @@ std::int16_t find_from(std::int16_t start, std::string_view t, std::string_view 
 
 Text mid_text(std::string_view t, std::int16_t start, std::int16_t count, const Site& site) {
   check_count(count, site);
-  if (start < 1) runtime_error(argument_out_of_range, site);
+  if (start < 1) runtime_error(errors::bad_argument, site);
   const auto from = static_cast<std::size_t>(start) - 1;
   if (from >= t.size()) return Text{};
   return Text{t.substr(from, static_cast<std::size_t>(count))};

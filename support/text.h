@@ -1,14 +1,12 @@
-// Text values and their operations, and the readings of the clock, environment and command tail.
+// Text values and their operations.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "host.h"
 #include "runtime.h"
 
 namespace ploven {
@@ -52,18 +50,5 @@ void replace_all(Text& target, std::string_view search, std::string_view replace
 
 Text char_text(std::int16_t code, const Site& site = Site::current());
 Text fill_text(std::int16_t count, std::int16_t code, const Site& site = Site::current());
-
-// MM-DD-YYYY and HH:MM:SS (hundredths of 50 and more round up to the next second).
-Text date_text();
-Text time_text();
-Text date_text_of(const host::LocalTime& now);
-Text time_text_of(const host::LocalTime& now);
-
-// The value of the first environment entry that names `name` (before its first blank or "=").
-Text env_value(std::string_view name);
-Text env_value_in(std::span<const std::string> entries, std::string_view name);
-
-// The program's arguments joined by single blanks (at most 127 bytes), without leading blanks.
-Text command_tail();
 
 }  // namespace ploven

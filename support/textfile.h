@@ -1,7 +1,8 @@
 // Numbered file channels: DOS text files read and written line by line, numbers, records,
-// and the rename and delete of files.
+// and the scratch file that replaces another.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -11,6 +12,13 @@
 #include "text.h"
 
 namespace ploven {
+
+// Input is read in blocks of this size: larger than DOS's 128 bytes, which changes no result on a
+// file that nobody writes meanwhile and makes long files (the register) quick to scan.
+inline constexpr std::size_t input_block_size = 64 * 1024;
+
+// read_number collects at most this many bytes of a field.
+inline constexpr std::size_t number_field_limit = 255;
 
 // How an input channel reads line ends. `accept_unix`: a file that holds no CR byte at all is
 // read as if each of its LF bytes were CR LF; a file with any CR in it follows the DOS rules.
@@ -84,15 +92,6 @@ void replace_file(std::int16_t channel, std::string_view to, const Site& site = 
 
 // Closes a scratch file's output channel, if it is open, and deletes the file.
 void discard_scratch(std::int16_t channel, const Site& site = Site::current());
-
-// Deletes the scratch files of `directory` + `stem` + up to scratch_digits bytes + `extension`
-// that runs which have ended left behind (a run that was killed); those still in use stay.
-void delete_abandoned_scratch(std::string_view directory, std::string_view stem,
-                              std::string_view extension, const Site& site = Site::current());
-
-void rename_file(std::string_view old_name, std::string_view new_name,
-                 const Site& site = Site::current());
-void delete_file(std::string_view name, const Site& site = Site::current());
 
 // Reads record `record_number` (1-based) into `destination`; bytes beyond the end of the file
 // read as zero and set the short-read flag that at_end reports.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/environment.h"
 #include "support/process_frame.h"
 #include "test_support.h"
 
@@ -425,34 +426,35 @@ TEST_F(TextTest, EnvValueReadsTheProcessEnvironment) {
   EXPECT_EQ(env_value("PLOVEN_TEXT_TEST"), "");
 }
 
+// The tail as the host gives it (the arguments joined by blanks on POSIX, the command line
+// after the program's name on Windows).
 TEST_F(TextTest, CommandTail) {
   struct Case {
-    std::vector<std::string> arguments;
+    std::string tail;
     std::string want;
   };
   const std::vector<Case> kCases = {
-      {{}, ""},
-      {{"S"}, "S"},
-      {{"s"}, "s"},
-      {{"   "}, ""},
-      {{"", "", ""}, ""},
-      {{"", "s", ""}, "s "},
-      {{"a", "b", "c"}, "a b c"},
-      {{"  x  y "}, "x  y "},
-      {{"\tA"}, "\tA"},
-      {{bytes(127, 'x')}, bytes(127, 'x')},
-      {{bytes(128, 'x')}, bytes(127, 'x')},
-      {{bytes(100, 'a'), bytes(30, 'b')}, bytes(100, 'a') + " " + bytes(26, 'b')},
+      {"", ""},
+      {"S", "S"},
+      {"s", "s"},
+      {"   ", ""},
+      {" s ", "s "},
+      {"a b c", "a b c"},
+      {"  x  y ", "x  y "},
+      {"\tA", "\tA"},
+      {bytes(127, 'x'), bytes(127, 'x')},
+      {bytes(128, 'x'), bytes(127, 'x')},
+      {bytes(100, 'a') + " " + bytes(30, 'b'), bytes(100, 'a') + " " + bytes(26, 'b')},
       // Cut to 127 bytes first, then the leading blanks go.
-      {{bytes(127, ' '), "x"}, ""},
-      {{bytes(5, ' ') + bytes(125, 'y')}, bytes(122, 'y')},
+      {bytes(127, ' ') + " x", ""},
+      {bytes(5, ' ') + bytes(125, 'y'), bytes(122, 'y')},
   };
   for (const Case& c : kCases) {
-    process_frame().arguments = c.arguments;
-    EXPECT_EQ(command_tail(), c.want) << ::testing::PrintToString(c.arguments);
+    process_frame().command_tail = c.tail;
+    EXPECT_EQ(command_tail(), c.want) << ::testing::PrintToString(c.tail);
   }
 
-  process_frame().arguments = {"", "s", ""};
+  process_frame().command_tail = " s ";
   EXPECT_EQ(upper_case(command_tail()), "S ");
   EXPECT_FALSE(equals(upper_case(command_tail()), "S"));
 }

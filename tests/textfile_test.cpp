@@ -17,6 +17,7 @@
 #include <random>
 #include <set>
 
+#include "support/file_entries.h"
 #include "support/process_frame.h"
 #include "test_support.h"
 
@@ -69,7 +70,7 @@ using Lines = std::vector<std::string>;
 std::string line_end_across_blocks() {
   std::string bytes;
   for (int i = 0; i < 6; ++i) bytes += std::string(10000, 'a') + "\r\n";
-  bytes += std::string(65535 - bytes.size(), 'b') + "\r\nC";
+  bytes += std::string(input_block_size - 1 - bytes.size(), 'b') + "\r\nC";
   return bytes;
 }
 
@@ -189,7 +190,7 @@ TEST_F(TextFileTest, ReadNumberFailsWhenNothingIsLeft) {
 }
 
 TEST_F(TextFileTest, ReadNumberFieldEndsAfter255Bytes) {
-  const std::string digits(255, '1');
+  const std::string digits(number_field_limit, '1');
   open_input(1, file("n.txt", digits + "2\r\n"));
   EXPECT_EQ(read_number(1), text_to_number(digits));
   EXPECT_EQ(read_number(1), 2);
@@ -354,7 +355,7 @@ TEST_F(TextFileTest, SearchLinesFindsWhatReadingLineByLineFinds) {
 
 TEST_F(TextFileTest, SearchLinesAtABlockEdge) {
   // A CR that ends the first input block, and a match right behind its LF in the next one.
-  std::string filler = line_end_across_blocks();  // its CR LF straddles offset 65535
+  std::string filler = line_end_across_blocks();  // its CR LF straddles the block edge
   filler.pop_back();
   for (const std::string& tail : {std::string("55\r\n"), std::string("\n55\r\n")}) {
     open_input(1, file("register.dat", filler + tail));

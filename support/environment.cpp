@@ -1,10 +1,11 @@
 // The readings of the clock, the environment block and the command tail as text values.
+#include "support/environment.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "support/process_frame.h"
-#include "support/text.h"
 
 namespace ploven {
 
@@ -77,12 +78,7 @@ Text env_value(std::string_view name) {
 }
 
 Text command_tail() {
-  const std::vector<std::string>& arguments = process_frame().arguments;
-  Text tail;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0) tail += ' ';
-    tail += arguments[i];
-  }
+  Text tail = process_frame().command_tail;
   if (tail.size() > max_command_tail) tail.resize(max_command_tail);
   return trim_leading(tail);
 }

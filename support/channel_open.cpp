@@ -1,0 +1,183 @@
+// Opening and closing channels: the name checks, the devices, files made when missing, scratch
+// files made afresh, and the append lock of a channel held while it is open.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "support/dos_failure.h"
+#include "support/dos_name.h"
+#include "support/host.h"
+#include "support/input_buffer.h"
+#include "support/textfile.h"
+
+namespace ploven {
+namespace {
+
+constexpr int scratch_name_attempts = 16;
+
+constexpr std::array<std::string_view, 11> device_prefixes = {
+    "NULL:", "KYBD:", "SCRN:", "CONS:", "LPT1:", "LPT2:",
+    "LPT3:", "COM1:", "COM2:", "COM3:", "COM4:"};
+
+std::string ascii_upper(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+host::Access access_of(ChannelMode mode) {
+  switch (mode) {
+    case ChannelMode::input:
+      return host::Access::read;
+    case ChannelMode::output:
+      return host::Access::write;
+    case ChannelMode::append:
+    case ChannelMode::record:
+      break;
+  }
+  return host::Access::read_write;
+}
+
+// The part of a name that an open uses. A name cut to those bytes names another file than the
+// one meant: reading that one does no harm, but nothing is written to it or made under its name.
+std::string_view checked_name(std::string_view name, ChannelMode mode, const Site& site) {
+  const bool cut = name.size() > open_name_limit;
+  name = name.substr(0, std::min(name.size(), open_name_limit));
+  if (name.empty() || has_wildcard(name) || (cut && mode != ChannelMode::input))
+    runtime_error(errors::bad_file_name, site);
+  return name;
+}
+
+// The device that a name's prefix names, or nullptr for a file.
+const std::string_view* device_of(std::string_view name) {
+  const std::string upper = ascii_upper(name);
+  const auto device =
+      std::find_if(device_prefixes.begin(), device_prefixes.end(),
+                   [&](std::string_view prefix) { return upper.starts_with(prefix); });
+  return device == device_prefixes.end() ? nullptr : &*device;
+}
+
+// Open steps common to all modes: the name checks, the channel check, then the file or device.
+Channel open_common(std::int16_t number, std::string_view name, ChannelMode mode,
+                    std::int16_t record_length, const Site& site) {
+  name = checked_name(name, mode, site);
+  if (mode == ChannelMode::record && record_length < 1) runtime_error(errors::bad_argument, site);
+  if (open_channels().contains(number)) runtime_error(errors::file_already_open, site);
+
+  Channel channel;
+  channel.mode = mode;
+  const host::Access access = access_of(mode);
+  const host::Share share =
+      mode == ChannelMode::record ? host::Share::deny_none : host::Share::compatibility;
+  if (const std::string_view* device = device_of(name)) {
+    check_dos_call(host::open_device(*device, access, channel.file), site);
+  } else {
+    DosError error = host::open_existing(name, access, share, channel.file);
+    if (error == DosError::file_not_found && mode != ChannelMode::input) {
+      error = host::create_file(name, channel.file);
+      // The shared open is the one that stays.
+      if (error == DosError::none && mode == ChannelMode::record) {
+        check_dos_call(host::close_file(channel.file), site);
+        error = host::open_existing(name, access, share, channel.file);
+      }
+    }
+    check_dos_call(error, site);
+  }
+  channel.kind =
+      host::is_character_device(channel.file) ? ChannelKind::device : ChannelKind::disk_file;
+  return channel;
+}
+
+}  // namespace
+
+void open_input(std::int16_t channel_number, std::string_view name, TextInput text,
+                const Site& site) {
+  Channel channel = open_common(channel_number, name, ChannelMode::input, 0, site);
+  channel.buffer.resize(input_block_size);
+  if (channel.kind == ChannelKind::disk_file) {
+    channel.unix_text = text == TextInput::accept_unix && !file_holds_cr(channel, site);
+    refill(channel, site);
+  }
+  add_channel(channel_number, std::move(channel));
+}
+
+void open_output(std::int16_t channel_number, std::string_view name, LineEnd line_end,
+                 const Site& site) {
+  Channel channel = open_common(channel_number, name, ChannelMode::output, 0, site);
+  // Cutting a file that another channel has open would take away what that channel has still to
+  // read, and a copy from such a file into itself would never end.
+  if (channel.kind == ChannelKind::disk_file) {
+    for (const auto& [number, other] : open_channels()) {
+      if (other.kind == ChannelKind::disk_file && host::same_file(other.file, channel.file))
+        raise_dos_failure(DosError::sharing_violation, site);
+    }
+    check_dos_call(host::truncate_file(channel.file, 0), site);
+  }
+  channel.unix_line_end = line_end == LineEnd::unix;
+  add_channel(channel_number, std::move(channel));
+}
+
+void open_append(std::int16_t channel_number, std::string_view name, AppendLock lock,
+                 const Site& site) {
+  Channel channel = open_common(channel_number, name, ChannelMode::append, 0, site);
+  if (channel.kind == ChannelKind::device) runtime_error(errors::bad_file_mode, site);
+  channel.lock_per_line = lock == AppendLock::per_line;
+  if (!channel.lock_per_line) check_dos_call(host::lock_file(channel.file, append_lock_wait), site);
+  add_channel(channel_number, std::move(channel));
+}
+
+Text open_scratch_output(std::int16_t channel_number, std::string_view directory,
+                         std::string_view stem, std::string_view extension, LineEnd line_end,
+                         const Site& site) {
+  if (open_channels().contains(channel_number)) runtime_error(errors::file_already_open, site);
+  // The host cuts a name at a NUL byte, and the cut name is not a scratch file's.
+  if (directory.find('\0') != std::string_view::npos) runtime_error(errors::bad_file_name, site);
+  std::random_device numbers;
+  // A name that is taken (by a planted file, another run's scratch file, or the very file the
+  // name is cut to) is passed over for another number; only names that all stay taken fail.
+  DosError error = DosError::file_exists;
+  for (int attempt = 0; attempt < scratch_name_attempts && error == DosError::file_exists;
+       ++attempt) {
+    char digits[scratch_digits + 1];
+    std::snprintf(digits, sizeof digits, "%0*X", scratch_digits,
+                  static_cast<unsigned>(numbers() % (1u << (4 * scratch_digits))));
+    const std::string name =
+        std::string(directory) + std::string(stem) + digits + std::string(extension);
+    if (device_of(checked_name(name, ChannelMode::output, site)) != nullptr)
+      runtime_error(errors::bad_file_name, site);
+    Channel channel;
+    channel.mode = ChannelMode::output;
+    error = host::create_new_file(name, channel.file);
+    if (error != DosError::none) continue;
+    channel.name = name;
+    channel.unix_line_end = line_end == LineEnd::unix;
+    add_channel(channel_number, std::move(channel));
+    return Text(name);
+  }
+  raise_dos_failure(error, site);
+}
+
+void open_record_file(std::int16_t channel_number, std::string_view name,
+                      std::int16_t record_length, const Site& site) {
+  Channel channel = open_common(channel_number, name, ChannelMode::record, record_length, site);
+  channel.record_length = static_cast<std::uint16_t>(record_length);
+  add_channel(channel_number, std::move(channel));
+}
+
+void close_channel(std::int16_t channel_number, const Site& site) {
+  const auto found = open_channels().find(channel_number);
+  if (found == open_channels().end()) return;
+  const DosError error = close_host_channel(found->second);
+  open_channels().erase(found);
+  check_dos_call(error, site);
+}
+
+void flush_channel(std::int16_t channel_number, const Site& site) {
+  check_dos_call(host::flush_file(writing_channel(channel_number, site).file), site);
+}
+
+}  // namespace ploven

@@ -1,0 +1,32 @@
+// Reading a fixed-size record of a file that other programs share.
+#include <algorithm>
+
+#include "support/dos_failure.h"
+#include "support/textfile.h"
+
+namespace ploven {
+
+void read_record(std::int16_t channel_number, std::int32_t record_number,
+                 std::span<std::uint8_t> destination, const Site& site) {
+  Channel& channel = open_channel(channel_number, site);
+  if (channel.mode != ChannelMode::record) runtime_error(errors::bad_file_mode, site);
+  const std::uint64_t end = static_cast<std::uint64_t>(record_number) * channel.record_length;
+  if (record_number < 1 || end > 0xFFFFFFFFu) runtime_error(errors::bad_record_number, site);
+  check_dos_call(host::seek_file(channel.file, end - channel.record_length), site);
+  if (destination.size() > channel.record_length) runtime_error(errors::bad_record_length, site);
+
+  channel.short_read = false;
+  std::size_t filled = 0;
+  while (filled < destination.size()) {
+    std::size_t got = 0;
+    check_dos_call(host::read_file(channel.file, destination.subspan(filled), got), site);
+    if (got == 0) break;
+    filled += got;
+  }
+  if (filled < destination.size()) {
+    std::fill(destination.begin() + static_cast<std::ptrdiff_t>(filled), destination.end(), 0);
+    channel.short_read = true;
+  }
+}
+
+}  // namespace ploven

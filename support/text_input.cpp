@@ -1,0 +1,89 @@
+// Reading input channels: lines, numbers, the end of the data, and the reading position.
+#include <string>
+
+#include "support/dos_failure.h"
+#include "support/input_buffer.h"
+#include "support/textfile.h"
+
+namespace ploven {
+
+using namespace text_bytes;
+
+Text read_line(std::int16_t channel_number, const Site& site) {
+  Channel& channel = input_channel(channel_number, site);
+  Text storage;
+  const NextLine next = next_line(channel, storage, site);
+  if (next.outcome == NextLine::nothing_left) runtime_error(errors::input_past_end, site);
+  if (next.outcome == NextLine::too_long) runtime_error(errors::text_too_long, site);
+  return Text(next.line);
+}
+
+Number read_number(std::int16_t channel_number, const Site& site) {
+  Channel& channel = input_channel(channel_number, site);
+  while (peek_byte(channel, site) == blank) advance(channel);
+  int byte = peek_byte(channel, site);
+  if (byte == end_of_data || byte == ctrl_z) runtime_error(errors::input_past_end, site);
+
+  std::string field;
+  while (field.size() < number_field_limit) {
+    byte = peek_byte(channel, site);
+    if (byte == end_of_data || byte == ctrl_z) break;
+    if (byte == comma) {
+      advance(channel);
+      break;
+    }
+    if (byte == cr) {
+      consume_line_end(channel, site);
+      break;
+    }
+    if (byte == blank) {
+      advance(channel);
+      for (byte = peek_byte(channel, site); byte == blank || byte == tab || byte == lf;
+           byte = peek_byte(channel, site)) {
+        advance(channel);
+      }
+      if (byte == comma) advance(channel);
+      if (byte == cr) consume_line_end(channel, site);
+      break;
+    }
+    advance(channel);
+    if (byte != tab && byte != lf) field.push_back(static_cast<char>(byte));
+  }
+  return text_to_number(field);
+}
+
+bool at_end(std::int16_t channel_number, const Site& site) {
+  Channel& channel = open_channel(channel_number, site);
+  switch (channel.mode) {
+    case ChannelMode::record:
+      return channel.short_read;
+    case ChannelMode::output:
+    case ChannelMode::append:
+      runtime_error(errors::bad_file_mode, site);
+    case ChannelMode::input:
+      break;
+  }
+  const int byte = peek_byte(channel, site);
+  return byte == end_of_data || byte == ctrl_z;
+}
+
+bool reads_unix_text(std::int16_t channel_number, const Site& site) {
+  return input_channel(channel_number, site).unix_text;
+}
+
+std::uint64_t input_offset(std::int16_t channel_number, const Site& site) {
+  const Channel& channel = input_channel(channel_number, site);
+  return channel.position + channel.index;
+}
+
+void seek_input(std::int16_t channel_number, std::uint64_t offset, const Site& site) {
+  Channel& channel = input_channel(channel_number, site);
+  if (channel.kind == ChannelKind::device) runtime_error(errors::bad_file_mode, site);
+  channel.position = offset;
+  channel.index = 0;
+  channel.count = 0;  // the next read fetches the file's bytes from there afresh
+  channel.ctrl_z_at = 0;
+  channel.lf_half = false;
+}
+
+}  // namespace ploven

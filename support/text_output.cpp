@@ -1,0 +1,151 @@
+// Writing output and append channels: bytes written through at once, and appended lines that go
+// into a shared file whole, under its lock, where the append rule puts them.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "support/dos_failure.h"
+#include "support/text_bytes.h"
+#include "support/textfile.h"
+
+namespace ploven {
+namespace {
+
+using namespace text_bytes;
+
+constexpr std::uint64_t append_scan_back = 256;
+
+// Writes the bytes at the channel's position; the run-time error number of a failure, or 0.
+std::int16_t put_bytes(Channel& channel, std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                           bytes.size());
+  std::size_t written = 0;
+  const DosError error = channel.kind == ChannelKind::disk_file
+                             ? host::write_file_at(channel.file, channel.position, data, written)
+                             : host::write_file(channel.file, data, written);
+  channel.position += written;
+  if (error != DosError::none) return runtime_error_number(error);
+  if (written < bytes.size())
+    return channel.kind == ChannelKind::device ? errors::device_error : errors::disk_full;
+  return 0;
+}
+
+void write_bytes(Channel& channel, std::string_view bytes, const Site& site) {
+  if (const std::int16_t failure = put_bytes(channel, bytes); failure != 0)
+    runtime_error(failure, site);
+}
+
+// Where the append rule puts the next line: at the first Ctrl-Z of the file's last 256 bytes, or
+// at its end; the bytes from there to the end, which the line overwrites; and whether the text
+// before it ends with a line end.
+struct AppendPlace {
+  std::uint64_t position = 0;
+  std::string overwrites;
+  bool last_line_ended = true;
+};
+
+DosError find_append_place(Channel& channel, AppendPlace& place) {
+  std::uint64_t size = 0;
+  if (const DosError error = host::file_size(channel.file, size); error != DosError::none)
+    return error;
+  // Two bytes before the scanned ones tell whether the text before a Ctrl-Z at their start ends.
+  const std::uint64_t scan_start = size > append_scan_back ? size - append_scan_back : 0;
+  const std::uint64_t read_start = scan_start - std::min<std::uint64_t>(scan_start, 2);
+  std::array<std::uint8_t, append_scan_back + 2> tail;
+  std::size_t got = 0;
+  if (const DosError error = host::read_file_at(channel.file, read_start,
+                                                std::span(tail).first(size - read_start), got);
+      error != DosError::none) {
+    return error;
+  }
+  const std::size_t scan_from = std::min<std::size_t>(scan_start - read_start, got);
+  const void* z = std::memchr(tail.data() + scan_from, ctrl_z, got - scan_from);
+  const std::size_t at = z ? static_cast<const std::uint8_t*>(z) - tail.data() : got;
+  place.position = read_start + at;
+  place.overwrites.assign(reinterpret_cast<const char*>(tail.data()) + at, got - at);
+  // CR ends a line, with or without its LF; an LF alone is data.
+  const int previous = at >= 1 ? tail[at - 1] : -1;
+  place.last_line_ended =
+      place.position == 0 || previous == cr || (previous == lf && at >= 2 && tail[at - 2] == cr);
+  return DosError::none;
+}
+
+// Puts the file back as it was before a line that could not be written whole.
+void take_back_line(Channel& channel, const AppendPlace& place) {
+  channel.position = place.position;
+  if (host::truncate_file(channel.file, place.position + place.overwrites.size()) !=
+          DosError::none ||
+      place.overwrites.empty()) {
+    return;
+  }
+  std::size_t written = 0;
+  host::write_file_at(
+      channel.file, place.position,
+      {reinterpret_cast<const std::uint8_t*>(place.overwrites.data()), place.overwrites.size()},
+      written);
+}
+
+// Writes the line under way and its line end in one write, under the lock, where the append rule
+// puts it. A last line that a killed writer or an editor left without its line end gets one first,
+// so that the new line never joins it. A line that cannot be written whole is taken out again.
+std::int16_t append_line(Channel& channel) {
+  if (channel.lock_per_line) {
+    if (const DosError error = host::lock_file(channel.file, append_lock_wait);
+        error != DosError::none) {
+      channel.pending_line.clear();
+      return runtime_error_number(error);
+    }
+  }
+  AppendPlace place;
+  std::int16_t failure = 0;
+  if (const DosError error = find_append_place(channel, place); error != DosError::none) {
+    failure = runtime_error_number(error);
+  } else {
+    std::string line = place.last_line_ended ? "" : "\r\n";
+    line += channel.pending_line;
+    line += "\r\n";
+    channel.position = place.position;
+    failure = put_bytes(channel, line);
+    if (failure != 0) take_back_line(channel, place);
+  }
+  channel.pending_line.clear();
+  if (channel.lock_per_line) {
+    if (const DosError error = host::unlock_file(channel.file);
+        error != DosError::none && failure == 0) {
+      failure = runtime_error_number(error);
+    }
+  }
+  return failure;
+}
+
+}  // namespace
+
+void write_text(std::int16_t channel_number, std::string_view text, const Site& site) {
+  Channel& channel = writing_channel(channel_number, site);
+  if (channel.mode == ChannelMode::append) {
+    channel.pending_line.append(text);
+  } else {
+    write_bytes(channel, text, site);
+  }
+}
+
+void end_line(std::int16_t channel_number, const Site& site) {
+  Channel& channel = writing_channel(channel_number, site);
+  if (channel.mode == ChannelMode::output)
+    return write_bytes(channel, channel.unix_line_end ? "\n" : "\r\n", site);
+  if (const std::int16_t failure = append_line(channel); failure != 0) runtime_error(failure, site);
+}
+
+void hold_appends(std::int16_t channel_number, const Site& site) {
+  Channel& channel = input_channel(channel_number, site);
+  check_dos_call(host::lock_file(channel.file, append_lock_wait, host::LockKind::shared), site);
+}
+
+void release_appends(std::int16_t channel_number, const Site& site) {
+  check_dos_call(host::unlock_file(input_channel(channel_number, site).file), site);
+}
+
+}  // namespace ploven
