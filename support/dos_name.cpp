@@ -8,8 +8,6 @@ namespace ploven {
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // One part (name or extension) against its part of the pattern.
@@ -45,15 +43,15 @@ DosName split_dos_name(std::string_view name) {
     dos.has_drive = true;
     name.remove_prefix(2);
   }
-  dos.absolute = !name.empty() && is_separator(name.front());
+  dos.absolute = !name.empty() && is_dos_separator(name.front());
   std::size_t start = 0;
   while (start < name.size()) {
     std::size_t end = start;
-    while (end < name.size() && !is_separator(name[end])) ++end;
+    while (end < name.size() && !is_dos_separator(name[end])) ++end;
     if (end > start) dos.components.emplace_back(name.substr(start, end - start));
     start = end + 1;
   }
-  dos.trailing_separator = !dos.components.empty() && is_separator(name.back());
+  dos.trailing_separator = !dos.components.empty() && is_dos_separator(name.back());
   return dos;
 }
 
@@ -74,5 +72,9 @@ bool matches_wildcard(std::string_view pattern, std::string_view name) {
 bool has_wildcard(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }
+
+bool is_dos_separator(char c) { return c == '\\' || c == '/'; }
+
+std::string_view up_to_nul(std::string_view name) { return name.substr(0, name.find('\0')); }
 
 }  // namespace ploven

@@ -30,4 +30,10 @@ bool matches_wildcard(std::string_view pattern, std::string_view name);
 
 bool has_wildcard(std::string_view name);
 
+// "\" and "/" both separate the components of a name.
+bool is_dos_separator(char c);
+
+// DOS names are zero-terminated: whatever follows a NUL byte is not part of the name.
+std::string_view up_to_nul(std::string_view name);
+
 }  // namespace ploven

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <thread>
 
 #include "support/dos_name.h"
 #include "support/host.h"
+#include "support/host_native.h"
 
 extern char** environ;
 
@@ -26,11 +26,6 @@ namespace {
 DosError last_error() { return dos_error_from_errno(errno); }
 
 int descriptor(const File& file) { return static_cast<int>(file.native()); }
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-// DOS names are zero-terminated: whatever follows a NUL byte is not part of the name.
-std::string_view up_to_nul(std::string_view name) { return name.substr(0, name.find('\0')); }
 
 std::string joined(const std::string& directory, std::string_view component) {
   std::string path = directory;
@@ -155,7 +150,7 @@ bool names_file(const std::string& path, int fd) {
 
 // One try of an open-file-description lock on the whole file; a lock held elsewhere is
 // sharing_violation.
-DosError try_lock(int fd, short type) {
+DosError try_lock_descriptor(int fd, short type) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
@@ -218,11 +213,11 @@ std::intptr_t File::release() {
   return native;
 }
 
+namespace native {
+
 // A trailing separator names a directory, which no file operation accepts.
-DosError resolve_name(std::string_view name, std::string& host_path, bool& exists) {
-  host_path.clear();
-  exists = false;
-  const DosName dos = split_dos_name(up_to_nul(name));
+DosError resolve(std::string_view name, std::string& host_path, bool& exists) {
+  const DosName dos = split_dos_name(name);
   if (dos.has_drive || dos.trailing_separator) return DosError::path_not_found;
   std::string path = dos.absolute ? "/" : "";
   if (dos.components.empty()) {
@@ -251,13 +246,7 @@ DosError resolve_name(std::string_view name, std::string& host_path, bool& exist
   return DosError::none;
 }
 
-DosError open_existing(std::string_view name, Access access, Share /*share*/, File& file) {
-  std::string path;
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
-    return error;
-  }
-  if (!exists) return DosError::file_not_found;
+DosError open_file(const std::string& path, Access access, Share /*share*/, File& file) {
   // A FIFO would hold the open, and later every read, until another program came to its other
   // end, and a device such as /dev/zero never ends; like a directory, they are no files of DOS's.
   File opened;
@@ -276,24 +265,13 @@ DosError open_existing(std::string_view name, Access access, Share /*share*/, Fi
   return DosError::none;
 }
 
-DosError create_file(std::string_view name, File& file) {
-  std::string path;
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
-    return error;
-  }
+DosError create_file(const std::string& path, File& file) {
   return open_path(path, O_CREAT | O_RDWR, file);
 }
 
 // The lock that marks the file in use is taken right after the create; a sweep of unused files
 // that came in between may have removed the name, and then the file is made anew.
-DosError create_new_file(std::string_view name, File& file) {
-  std::string path;
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
-    return error;
-  }
-  if (exists) return DosError::file_exists;
+DosError create_new_file(const std::string& path, File& file) {
   File created;
   int fd;
   do {
@@ -301,19 +279,14 @@ DosError create_new_file(std::string_view name, File& file) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return last_error();
   created = File(fd);
-  if (const DosError error = try_lock(fd, F_WRLCK); error != DosError::none) return error;
+  if (const DosError error = try_lock_descriptor(fd, F_WRLCK); error != DosError::none)
+    return error;
   if (!names_file(path, fd)) return DosError::file_exists;
   file = std::move(created);
   return DosError::none;
 }
 
-DosError delete_unused_file(std::string_view name) {
-  std::string path;
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
-    return error;
-  }
-  if (!exists) return DosError::file_not_found;
+DosError delete_unused_file(const std::string& path) {
   File opened;
   if (const DosError error = open_path(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, opened);
       error != DosError::none) {
@@ -324,12 +297,15 @@ DosError delete_unused_file(std::string_view name) {
   if (fstat(descriptor(opened), &status) != 0) return last_error();
   if (!S_ISREG(status.st_mode)) return DosError::access_denied;
   // A writer holds its exclusive lock as long as it lives; a shared one is refused then.
-  if (const DosError error = try_lock(descriptor(opened), F_RDLCK); error != DosError::none) {
+  if (const DosError error = try_lock_descriptor(descriptor(opened), F_RDLCK);
+      error != DosError::none) {
     return error;
   }
   if (!names_file(path, descriptor(opened))) return DosError::file_not_found;
   return unlink(path.c_str()) == 0 ? DosError::none : last_error();
 }
+
+}  // namespace native
 
 // The console devices are the process's standard input and standard error; printers and
 // serial ports do not exist on this host.
@@ -470,19 +446,8 @@ bool same_file(const File& a, const File& b) {
 // An open-file-description lock belongs to this open of the file, not to the process: it
 // conflicts with every other open, in this process too, and survives the close of another
 // descriptor of the same file (a process-owned POSIX lock would be dropped by that close).
-DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind) {
-  using std::chrono::steady_clock;
-  const short type = kind == LockKind::shared ? F_RDLCK : F_WRLCK;
-  const steady_clock::time_point deadline = steady_clock::now() + wait;
-  std::chrono::milliseconds pause(1);
-  for (;;) {
-    const DosError error = try_lock(descriptor(file), type);
-    if (error != DosError::sharing_violation) return error;
-    const steady_clock::time_point now = steady_clock::now();
-    if (now >= deadline) return DosError::sharing_violation;
-    std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
-  }
+DosError native::try_lock(File& file, LockKind kind) {
+  return try_lock_descriptor(descriptor(file), kind == LockKind::shared ? F_RDLCK : F_WRLCK);
 }
 
 DosError unlock_file(File& file) {
@@ -492,68 +457,44 @@ DosError unlock_file(File& file) {
   return fcntl(descriptor(file), F_OFD_SETLK, &lock) == 0 ? DosError::none : last_error();
 }
 
-// Entries in byte order, so that every run sees the same order. A normal search sees regular
-// files only (a link counts as what it points to) and leaves out the hidden dot files.
-DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::string>& names) {
-  names.clear();
-  pattern = up_to_nul(pattern);
+// A normal search sees regular files only (a link counts as what it points to) and leaves out
+// the hidden dot files.
+DosError native::list_pattern_directory(std::string_view pattern,
+                                        std::vector<DirectoryEntry>& entries) {
   const DosName dos = split_dos_name(pattern);
-  if (dos.has_drive || dos.trailing_separator) return DosError::path_not_found;
-  if (dos.components.empty()) return DosError::no_more_files;
-
+  if (dos.has_drive) return DosError::path_not_found;
   std::string directory = ".";
   if (const std::size_t cut = pattern.find_last_of("\\/"); cut != std::string_view::npos) {
     std::string_view directory_name = pattern.substr(0, cut);
-    while (!directory_name.empty() && is_separator(directory_name.back())) {
+    while (!directory_name.empty() && is_dos_separator(directory_name.back())) {
       directory_name.remove_suffix(1);
     }
     if (directory_name.empty()) {
-      directory = "/";
+      directory.assign(1, '/');
     } else {
       bool exists = false;
-      if (const DosError error = resolve_name(directory_name, directory, exists);
+      if (const DosError error = resolve(directory_name, directory, exists);
           error != DosError::none) {
         return error;
       }
       if (!exists) return DosError::path_not_found;
     }
   }
-
-  std::vector<std::string> entries;
-  if (const DosError error = directory_entries(directory, entries); error != DosError::none) {
+  std::vector<std::string> names;
+  if (const DosError error = directory_entries(directory, names); error != DosError::none) {
     return error;
   }
-  const std::string& wanted = dos.components.back();
-  for (std::string& entry : entries) {
-    if (!matches_wildcard(wanted, entry)) continue;
-    if (kind == FindKind::normal) {
-      struct stat status {};
-      if (entry.front() == '.') continue;
-      if (fstatat(AT_FDCWD, joined(directory, entry).c_str(), &status, 0) != 0) continue;
-      if (!S_ISREG(status.st_mode)) continue;
-    }
-    names.push_back(std::move(entry));
+  for (std::string& name : names) {
+    struct stat status {};
+    const bool normal = name.front() != '.' &&
+                        fstatat(AT_FDCWD, joined(directory, name).c_str(), &status, 0) == 0 &&
+                        S_ISREG(status.st_mode);
+    entries.push_back({std::move(name), normal});
   }
-  if (names.empty()) return DosError::no_more_files;
-  std::sort(names.begin(), names.end());
   return DosError::none;
 }
 
-// DOS refuses a rename onto an existing name with access denied, whichever spelling of it the
-// new name uses.
-DosError rename_entry(std::string_view old_name, std::string_view new_name) {
-  std::string old_path, new_path;
-  bool old_exists = false, new_exists = false;
-  if (const DosError error = resolve_name(old_name, old_path, old_exists);
-      error != DosError::none) {
-    return error;
-  }
-  if (!old_exists) return DosError::file_not_found;
-  if (const DosError error = resolve_name(new_name, new_path, new_exists);
-      error != DosError::none) {
-    return error;
-  }
-  if (new_exists) return DosError::access_denied;
+DosError native::rename_no_replace(const std::string& old_path, const std::string& new_path) {
   if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0) {
     return DosError::none;
   }
@@ -562,18 +503,9 @@ DosError rename_entry(std::string_view old_name, std::string_view new_name) {
   return last_error();
 }
 
-DosError replace_entry(File& from_file, std::string_view from, std::string_view to) {
-  std::string from_path, to_path;
-  bool from_exists = false, to_exists = false;
-  if (const DosError error = resolve_name(from, from_path, from_exists); error != DosError::none) {
-    return error;
-  }
-  if (!from_exists || !names_file(from_path, descriptor(from_file))) {
-    return DosError::file_not_found;
-  }
-  if (const DosError error = resolve_name(to, to_path, to_exists); error != DosError::none) {
-    return error;
-  }
+DosError native::replace_file(File& from_file, const std::string& from_path,
+                              const std::string& to_path, bool to_exists) {
+  if (!names_file(from_path, descriptor(from_file))) return DosError::file_not_found;
   // The board reads the replaced file with the rights it gave the old one.
   struct stat old_status {};
   if (to_exists && stat(to_path.c_str(), &old_status) == 0) {
@@ -590,13 +522,7 @@ DosError replace_entry(File& from_file, std::string_view from, std::string_view 
 }
 
 // A file without any write permission bit carries the DOS read-only attribute.
-DosError delete_entry(std::string_view name) {
-  std::string path;
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
-    return error;
-  }
-  if (!exists) return DosError::file_not_found;
+DosError native::delete_file(const std::string& path) {
   struct stat status {};
   if (fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
   if (S_ISDIR(status.st_mode)) return DosError::access_denied;

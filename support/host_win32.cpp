@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <thread>
 
 #include "support/command_line.h"
 #include "support/dos_name.h"
 #include "support/host.h"
+#include "support/host_native.h"
 
 namespace ploven::host {
 
@@ -27,11 +27,6 @@ DosError last_error() { return dos_error_from_windows(GetLastError()); }
 HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(file.native()); }
 
 std::intptr_t native_of(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-// DOS names are zero-terminated: whatever follows a NUL byte is not part of the name.
-std::string_view up_to_nul(std::string_view name) { return name.substr(0, name.find('\0')); }
 
 std::wstring wide(std::string_view bytes) {
   if (bytes.empty()) return {};
@@ -167,7 +162,7 @@ std::string directory_part(std::string_view pattern) {
   if (cut == std::string_view::npos) return {};
   if (pattern[cut] == ':') return std::string(pattern.substr(0, cut + 1));
   std::string_view directory = pattern.substr(0, cut);
-  while (!directory.empty() && is_separator(directory.back())) directory.remove_suffix(1);
+  while (!directory.empty() && is_dos_separator(directory.back())) directory.remove_suffix(1);
   if (directory.empty() || directory.back() == ':') {
     return with_backslashes(directory) + "\\";  // the root, of a drive or of the current one
   }
@@ -196,10 +191,9 @@ std::intptr_t File::release() {
 
 // A trailing separator names a directory, which no file operation accepts. A missing directory
 // on the way is path_not_found, as the POSIX resolver has it.
-DosError resolve_name(std::string_view name, std::string& host_path, bool& exists) {
-  host_path.clear();
-  exists = false;
-  name = up_to_nul(name);
+namespace native {
+
+DosError resolve(std::string_view name, std::string& host_path, bool& exists) {
   const DosName dos = split_dos_name(name);
   if (dos.trailing_separator) return DosError::path_not_found;
   if (dos.components.empty()) {
@@ -227,13 +221,7 @@ DosError resolve_name(std::string_view name, std::string& host_path, bool& exist
   return DosError::none;
 }
 
-DosError open_existing(std::string_view name, Access access, Share share, File& file) {
-  std::string path;
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
-    return error;
-  }
-  if (!exists) return DosError::file_not_found;
+DosError open_file(const std::string& path, Access access, Share share, File& file) {
   if (is_directory(attributes_of(path))) return DosError::access_denied;
   File opened;
   if (const DosError error =
@@ -248,25 +236,14 @@ DosError open_existing(std::string_view name, Access access, Share share, File& 
   return DosError::none;
 }
 
-DosError create_file(std::string_view name, File& file) {
-  std::string path;
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
-    return error;
-  }
+DosError create_file(const std::string& path, File& file) {
   return open_path(path, GENERIC_READ | GENERIC_WRITE, share_mode(Share::compatibility),
                    OPEN_ALWAYS, file);
 }
 
 // CREATE_NEW refuses every existing name, a link's too. The file is opened so that it can be
 // renamed while open, and its lock marks it in use.
-DosError create_new_file(std::string_view name, File& file) {
-  std::string path;
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
-    return error;
-  }
-  if (exists) return DosError::file_exists;
+DosError create_new_file(const std::string& path, File& file) {
   File created;
   if (const DosError error =
           open_path(path, GENERIC_READ | GENERIC_WRITE | DELETE,
@@ -274,8 +251,7 @@ DosError create_new_file(std::string_view name, File& file) {
       error != DosError::none) {
     return error;
   }
-  if (const DosError error = lock_file(created, std::chrono::milliseconds(0));
-      error != DosError::none) {
+  if (const DosError error = try_lock(created, LockKind::exclusive); error != DosError::none) {
     return error;
   }
   file = std::move(created);
@@ -284,13 +260,7 @@ DosError create_new_file(std::string_view name, File& file) {
 
 // A writer holds its exclusive lock as long as it lives; a shared one is refused then. Once the
 // lock is had the file is nobody's, and no new writer takes a name that exists.
-DosError delete_unused_file(std::string_view name) {
-  std::string path;
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
-    return error;
-  }
-  if (!exists) return DosError::file_not_found;
+DosError delete_unused_file(const std::string& path) {
   const DWORD attributes = attributes_of(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
   if ((attributes &
@@ -306,13 +276,14 @@ DosError delete_unused_file(std::string_view name) {
       return error;
     }
     if (!is_disk_file(handle_of(opened))) return DosError::access_denied;
-    if (const DosError error = lock_file(opened, std::chrono::milliseconds(0), LockKind::shared);
-        error != DosError::none) {
+    if (const DosError error = try_lock(opened, LockKind::shared); error != DosError::none) {
       return error;
     }
   }
   return DeleteFileW(wide(path).c_str()) ? DosError::none : last_error();
 }
+
+}  // namespace native
 
 // The console devices are the process's standard input and standard error; printers and
 // serial ports are not the door's to use.
@@ -484,30 +455,20 @@ constexpr DWORD whole_range_high = MAXDWORD;
 }  // namespace
 
 // A byte-range lock belongs to this handle: it conflicts with every other handle, in this
-// process too. Windows cannot wait for a lock with a limit, so the lock is tried again and
-// again until the wait is over.
-DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind) {
-  using std::chrono::steady_clock;
-  const HANDLE handle = handle_of(file);
+// process too.
+DosError native::try_lock(File& file, LockKind kind) {
   const DWORD flags =
       (kind == LockKind::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK) | LOCKFILE_FAIL_IMMEDIATELY;
-  const steady_clock::time_point deadline = steady_clock::now() + wait;
-  std::chrono::milliseconds pause(1);
-  for (;;) {
-    OVERLAPPED overlapped = at_offset(0);
-    if (LockFileEx(handle, flags, 0, whole_range_low, whole_range_high, &overlapped)) {
-      return DosError::none;
-    }
-    const DWORD error = GetLastError();
-    if (error != ERROR_LOCK_VIOLATION && error != ERROR_SHARING_VIOLATION &&
-        error != ERROR_IO_PENDING) {
-      return dos_error_from_windows(error);
-    }
-    const steady_clock::time_point now = steady_clock::now();
-    if (now >= deadline) return DosError::sharing_violation;
-    std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  OVERLAPPED overlapped = at_offset(0);
+  if (LockFileEx(handle_of(file), flags, 0, whole_range_low, whole_range_high, &overlapped)) {
+    return DosError::none;
   }
+  const DWORD error = GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION ||
+      error == ERROR_IO_PENDING) {
+    return DosError::sharing_violation;
+  }
+  return dos_error_from_windows(error);
 }
 
 // Unlocking a file that holds no lock changes nothing, as on POSIX.
@@ -520,20 +481,12 @@ DosError unlock_file(File& file) {
   return error == ERROR_NOT_LOCKED ? DosError::none : dos_error_from_windows(error);
 }
 
-// The DOS wildcard rules decide, not Windows's own (which also match the short names), so a
-// search finds here what it finds on POSIX; entries in byte order. A normal search sees files
-// only, neither hidden nor system ones.
-DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::string>& names) {
-  names.clear();
-  pattern = up_to_nul(pattern);
-  const DosName dos = split_dos_name(pattern);
-  if (dos.trailing_separator) return DosError::path_not_found;
-  if (dos.components.empty()) return DosError::no_more_files;
-
+// Windows's own wildcards are not used (they also match the short names). A normal search sees
+// files only, neither hidden nor system ones.
+DosError native::list_pattern_directory(std::string_view pattern,
+                                        std::vector<DirectoryEntry>& entries) {
   const std::string directory = directory_part(pattern);
-  if (!directory.empty() && !directory_exists(directory)) {
-    return DosError::path_not_found;
-  }
+  if (!directory.empty() && !directory_exists(directory)) return DosError::path_not_found;
   std::string search = directory;
   if (!search.empty() && search.back() != '\\' && search.back() != ':') search += '\\';
   search += '*';
@@ -543,44 +496,22 @@ DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::st
                                        FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
-      return DosError::no_more_files;
-    }
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return DosError::none;
     return dos_error_from_windows(error);
   }
-  const std::string& wanted = dos.components.back();
   constexpr DWORD not_a_normal_file = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
   DWORD error = ERROR_NO_MORE_FILES;
   do {
     std::string entry = narrow(found.cFileName);
     if (entry.empty() || entry == "." || entry == "..") continue;
-    if (!matches_wildcard(wanted, entry)) continue;
-    if (kind == FindKind::normal && (found.dwFileAttributes & not_a_normal_file) != 0) continue;
-    names.push_back(std::move(entry));
+    entries.push_back({std::move(entry), (found.dwFileAttributes & not_a_normal_file) == 0});
   } while (FindNextFileW(find, &found) || (error = GetLastError()) != ERROR_NO_MORE_FILES);
   FindClose(find);
-  if (error != ERROR_NO_MORE_FILES) return dos_error_from_windows(error);
-  if (names.empty()) return DosError::no_more_files;
-  std::sort(names.begin(), names.end());
-  return DosError::none;
+  return error == ERROR_NO_MORE_FILES ? DosError::none : dos_error_from_windows(error);
 }
 
-// DOS refuses a rename onto an existing name with access denied, whichever spelling of it the
-// new name uses.
-DosError rename_entry(std::string_view old_name, std::string_view new_name) {
-  std::string old_path, new_path;
-  bool old_exists = false, new_exists = false;
-  if (const DosError error = resolve_name(old_name, old_path, old_exists);
-      error != DosError::none) {
-    return error;
-  }
-  if (!old_exists) return DosError::file_not_found;
-  if (const DosError error = resolve_name(new_name, new_path, new_exists);
-      error != DosError::none) {
-    return error;
-  }
-  if (new_exists) return DosError::access_denied;
+DosError native::rename_no_replace(const std::string& old_path, const std::string& new_path) {
   if (MoveFileExW(wide(old_path).c_str(), wide(new_path).c_str(), 0)) return DosError::none;
   const DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return DosError::access_denied;
@@ -604,16 +535,9 @@ bool names_file(const std::string& path, const File& file) {
 }  // namespace
 
 // The file open on `from_file` shares its deletion, so it can be moved while open.
-DosError replace_entry(File& from_file, std::string_view from, std::string_view to) {
-  std::string from_path, to_path;
-  bool from_exists = false, to_exists = false;
-  if (const DosError error = resolve_name(from, from_path, from_exists); error != DosError::none) {
-    return error;
-  }
-  if (!from_exists || !names_file(from_path, from_file)) return DosError::file_not_found;
-  if (const DosError error = resolve_name(to, to_path, to_exists); error != DosError::none) {
-    return error;
-  }
+DosError native::replace_file(File& from_file, const std::string& from_path,
+                              const std::string& to_path, bool to_exists) {
+  if (!names_file(from_path, from_file)) return DosError::file_not_found;
   const std::wstring wide_to = wide(to_path);
   const DWORD old_attributes = to_exists ? attributes_of(to_path) : INVALID_FILE_ATTRIBUTES;
   const bool read_only =
@@ -638,13 +562,7 @@ DosError replace_entry(File& from_file, std::string_view from, std::string_view 
   return DosError::none;
 }
 
-DosError delete_entry(std::string_view name) {
-  std::string path;
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none) {
-    return error;
-  }
-  if (!exists) return DosError::file_not_found;
+DosError native::delete_file(const std::string& path) {
   const DWORD attributes = attributes_of(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {

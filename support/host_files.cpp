@@ -1,0 +1,129 @@
+// The DOS rules of names and files, the same on every host: a name is cut at its NUL and
+// resolved before any operation, what must exist or must not is checked once here, a rename
+// never replaces, a find matches and orders as DOS does, and a lock is waited for.
+#include <algorithm>
+#include <thread>
+
+#include "support/dos_name.h"
+#include "support/host.h"
+#include "support/host_native.h"
+
+namespace ploven::host {
+namespace {
+
+// The host path of `name`, which must exist (file_not_found otherwise).
+DosError resolve_existing(std::string_view name, std::string& path) {
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none)
+    return error;
+  return exists ? DosError::none : DosError::file_not_found;
+}
+
+}  // namespace
+
+DosError resolve_name(std::string_view name, std::string& host_path, bool& exists) {
+  host_path.clear();
+  exists = false;
+  return native::resolve(up_to_nul(name), host_path, exists);
+}
+
+DosError open_existing(std::string_view name, Access access, Share share, File& file) {
+  std::string path;
+  if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
+  return native::open_file(path, access, share, file);
+}
+
+DosError create_file(std::string_view name, File& file) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none)
+    return error;
+  return native::create_file(path, file);
+}
+
+DosError create_new_file(std::string_view name, File& file) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none)
+    return error;
+  if (exists) return DosError::file_exists;  // in any letter case
+  return native::create_new_file(path, file);
+}
+
+DosError delete_unused_file(std::string_view name) {
+  std::string path;
+  if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
+  return native::delete_unused_file(path);
+}
+
+DosError delete_entry(std::string_view name) {
+  std::string path;
+  if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
+  return native::delete_file(path);
+}
+
+// DOS refuses a rename onto an existing name with access denied, whichever spelling of it the
+// new name uses.
+DosError rename_entry(std::string_view old_name, std::string_view new_name) {
+  std::string old_path, new_path;
+  if (const DosError error = resolve_existing(old_name, old_path); error != DosError::none)
+    return error;
+  bool new_exists = false;
+  if (const DosError error = resolve_name(new_name, new_path, new_exists);
+      error != DosError::none) {
+    return error;
+  }
+  if (new_exists) return DosError::access_denied;
+  return native::rename_no_replace(old_path, new_path);
+}
+
+DosError replace_entry(File& from_file, std::string_view from, std::string_view to) {
+  std::string from_path, to_path;
+  if (const DosError error = resolve_existing(from, from_path); error != DosError::none)
+    return error;
+  bool to_exists = false;
+  if (const DosError error = resolve_name(to, to_path, to_exists); error != DosError::none)
+    return error;
+  return native::replace_file(from_file, from_path, to_path, to_exists);
+}
+
+// Tried again and again, with pauses that grow to 20 ms, until the wait is over: neither host
+// waits for a lock with a limit.
+DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point deadline = steady_clock::now() + wait;
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    const DosError error = native::try_lock(file, kind);
+    if (error != DosError::sharing_violation) return error;
+    const steady_clock::time_point now = steady_clock::now();
+    if (now >= deadline) return DosError::sharing_violation;
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+// The DOS wildcard rules decide, not the host's own, and the entries come in byte order, so a
+// search finds the same on every host. No match is no_more_files.
+DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::string>& names) {
+  names.clear();
+  pattern = up_to_nul(pattern);
+  const DosName dos = split_dos_name(pattern);
+  if (dos.trailing_separator) return DosError::path_not_found;
+  if (dos.components.empty()) return DosError::no_more_files;
+  std::vector<native::DirectoryEntry> entries;
+  if (const DosError error = native::list_pattern_directory(pattern, entries);
+      error != DosError::none) {
+    return error;
+  }
+  for (native::DirectoryEntry& entry : entries) {
+    if (!matches_wildcard(dos.components.back(), entry.name)) continue;
+    if (kind == FindKind::normal && !entry.normal_file) continue;
+    names.push_back(std::move(entry.name));
+  }
+  if (names.empty()) return DosError::no_more_files;
+  std::sort(names.begin(), names.end());
+  return DosError::none;
+}
+
+}  // namespace ploven::host
