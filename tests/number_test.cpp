@@ -11,15 +11,22 @@
 
 #include "support/process_frame.h"
 #include "support/runtime.h"
+#include "tests/x87.h"
 
 namespace ploven {
 namespace {
 
 using namespace std::literals;
 
-constexpr Number kInf = std::numeric_limits<Number>::infinity();
-constexpr Number kNaN = std::numeric_limits<Number>::quiet_NaN();
-constexpr Number kHuge = 0x1p127L;  // what a text beyond the extended range reads as
+constexpr long double kInf = std::numeric_limits<long double>::infinity();
+constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+constexpr long double kHuge = 0x1p127L;  // what a text beyond the extended range reads as
+
+// Bit for bit, so that the sign of a zero counts too.
+testing::AssertionResult same_number(Number got, long double want) {
+  if (same_bits(got.bits, extended_of(want))) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << shown(got) << ", not " << shown(x87(want));
+}
 
 class NumberTest : public testing::Test {
  protected:
@@ -34,7 +41,7 @@ class NumberTest : public testing::Test {
 
 struct ReadCase {
   std::string_view text;
-  Number want;
+  long double want;
 };
 
 constexpr ReadCase kDecimalCases[] = {
@@ -125,7 +132,7 @@ constexpr ReadCase kDecimalCases[] = {
 
 TEST_F(NumberTest, ReadsDecimalNumbers) {
   for (const auto& c : kDecimalCases) {
-    EXPECT_EQ(text_to_number(c.text), c.want) << '"' << c.text << '"';
+    EXPECT_TRUE(same_number(text_to_number(c.text), c.want)) << '"' << c.text << '"';
   }
 }
 
@@ -144,7 +151,7 @@ TEST_F(NumberTest, LongTexts) {
   const std::string zeros(10000, '0');
   struct Case {
     std::string text;
-    Number want;
+    long double want;
   };
   const Case cases[] = {
       {"1" + zeros, kHuge},
@@ -157,13 +164,13 @@ TEST_F(NumberTest, LongTexts) {
       {"7" + std::string(100000, '9') + "e-99999", kHuge},  // -9999 cannot undo the digits
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(text_to_number(c.text), c.want) << c.text.substr(0, 40) << "...";
+    EXPECT_TRUE(same_number(text_to_number(c.text), c.want)) << c.text.substr(0, 40) << "...";
   }
 }
 
 // At the small end the value is formed, however inexactly, instead of being 0 or garbage.
 TEST_F(NumberTest, SmallestDecimalExponentGivesATinyValue) {
-  const Number tiny = text_to_number("1e-4933");
+  const long double tiny = x87_of(text_to_number("1e-4933"));
   EXPECT_GT(tiny, 0);
   EXPECT_LT(tiny, 1e-4932L);
 }
@@ -250,14 +257,14 @@ constexpr ReadCase kRadixCases[] = {
 
 TEST_F(NumberTest, ReadsRadixNumbers) {
   for (const auto& c : kRadixCases) {
-    EXPECT_EQ(text_to_number(c.text), c.want) << '"' << c.text << '"';
+    EXPECT_TRUE(same_number(text_to_number(c.text), c.want)) << '"' << c.text << '"';
   }
 }
 
 // --- number_to_text ------------------------------------------------------------------------
 
 struct TextCase {
-  Number x;
+  long double x;
   std::string_view want7;
   std::string_view want15;
 };
@@ -281,11 +288,11 @@ constexpr TextCase kTextCases[] = {
     {1e20L, " 1E+20", " 1E+20"},
     // Zero of either sign and values below the normal range.
     {-0.0L, " 0", " 0"},
-    {std::numeric_limits<Number>::denorm_min(), " 0", " 0"},
+    {std::numeric_limits<long double>::denorm_min(), " 0", " 0"},
     {-0x1p-16390L, " 0", " 0"},
     // The ends of the normal range: four exponent digits.
     {0x1p-16382L, " 3.362103E-4932", " 3.36210314311209E-4932"},
-    {-std::numeric_limits<Number>::max(), "-1.189731E+4932", "-1.18973149535723E+4932"},
+    {-std::numeric_limits<long double>::max(), "-1.189731E+4932", "-1.18973149535723E+4932"},
     {1e1000L, " 1E+1000", " 1E+1000"},
     {1e-1000L, " 1E-1000", " 1E-1000"},
     // Whole numbers up to N digits are written out, longer ones get an exponent.
@@ -318,8 +325,8 @@ constexpr TextCase kTextCases[] = {
 
 TEST_F(NumberTest, WritesTextForms) {
   for (const auto& c : kTextCases) {
-    EXPECT_EQ(number_to_text(c.x, 7), c.want7) << static_cast<double>(c.x);
-    EXPECT_EQ(number_to_text(c.x, 15), c.want15) << static_cast<double>(c.x);
+    EXPECT_EQ(number_to_text(x87(c.x), 7), c.want7) << shown(x87(c.x));
+    EXPECT_EQ(number_to_text(x87(c.x), 15), c.want15) << shown(x87(c.x));
   }
 }
 
@@ -333,14 +340,14 @@ TEST_F(NumberTest, SumsOfIntegersReadBackExactly) {
 }
 
 TEST_F(NumberTest, NonFiniteValuesRaiseError6) {
-  for (const Number x : {kInf, -kInf, kNaN}) {
+  for (const long double x : {kInf, -kInf, kNaN}) {
     for (const int digits : {7, 15}) {
       reset_process_frame();
       continue_on_error();
       Text result = "before";
       bool finished = false;
       step([&] {
-        result = number_to_text(x, digits);
+        result = number_to_text(x87(x), digits);
         finished = true;
       });
       EXPECT_FALSE(finished);
@@ -351,13 +358,14 @@ TEST_F(NumberTest, NonFiniteValuesRaiseError6) {
 }
 
 TEST_F(NumberTest, NonFiniteValueStopsTheProgramInTheDefaultMode) {
-  EXPECT_EXIT(number_to_text(kInf, 15), testing::ExitedWithCode(0), "Error 6 at pgm-ctr: [0-9]+");
+  EXPECT_EXIT(number_to_text(x87(kInf), 15), testing::ExitedWithCode(0),
+              "Error 6 at pgm-ctr: [0-9]+");
 }
 
 // --- store_int16 ---------------------------------------------------------------------------
 
 struct StoreCase {
-  Number x;
+  long double x;
   std::int16_t want;  // kUnchanged when the value does not fit
 };
 
@@ -412,7 +420,7 @@ TEST_F(NumberTest, StoresRoundedIntegersOrLeavesError6Pending) {
       reset_process_frame();
       ASSERT_EQ(std::fesetround(mode), 0);
       std::int16_t v = kUnchanged;
-      store_int16(v, c.x);
+      store_int16(v, x87(c.x));
       std::fesetround(FE_TONEAREST);
       EXPECT_EQ(v, c.want) << "x " << static_cast<double>(c.x) << ", mode " << mode;
       EXPECT_EQ(process_frame().pending_numeric_error, c.want == kUnchanged ? 6 : 0)

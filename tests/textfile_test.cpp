@@ -17,6 +17,7 @@
 
 #include "support/process_frame.h"
 #include "test_support.h"
+#include "x87.h"
 
 namespace ploven {
 namespace {
