@@ -74,7 +74,11 @@ class LineSet {
   };
 
   static std::size_t hash_of(std::string_view line) { return std::hash<std::string_view>{}(line); }
-  static std::uint32_t tag_of(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+  // On a 32-bit host the hash has no upper half: its tag is the whole hash.
+  static std::uint32_t tag_of(std::size_t hash) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >>
+                                      (sizeof hash > 4 ? 32 : 0));
+  }
 
   std::string_view text_of(const Slot& slot) const {
     return std::string_view(bytes_).substr(slot.offset, slot.length);
