@@ -61,8 +61,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PLOVEN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# A cross-build names its architecture (its toolchain file sets PLOVEN_DEB_ARCHITECTURE).
+if(PLOVEN_DEB_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PLOVEN_DEB_ARCHITECTURE})
+endif()
 find_program(PLOVEN_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(PLOVEN_DPKG_SHLIBDEPS)
+if(PLOVEN_FULLY_STATIC)
+  # Programs with the C library linked in depend on no package.
+elseif(PLOVEN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   # With the C++ runtime linked in (PLOVEN_STATIC_RUNTIME) only the C library is left.

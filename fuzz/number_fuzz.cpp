@@ -29,6 +29,7 @@
 #include "support/number.h"
 #include "support/process_frame.h"
 #include "support/runtime.h"
+#include "tests/x87.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ using namespace ploven;
 using fuzzing::escaped;
 using fuzzing::finding;
 
-std::string show(Number x) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.21Lg (%La)", x, x);
-  return buffer;
-}
+std::string show(Number x) { return shown(x); }
 
 // The decimal value that the start of a text spells, by the syntax of text_to_number: the
 // significant digits without leading and trailing zeros, and the power of ten they stand at.
@@ -111,7 +108,7 @@ void check_shape(const Text& s, int digits, Number x) {
   };
   if (s == " 0") return;  // whatever the sign
   if (s.empty() || (s[0] != ' ' && s[0] != '-')) fail("has no sign position");
-  if ((s[0] == '-') != (x < 0)) fail("has the wrong sign");
+  if ((s[0] == '-') != (x87_of(x) < 0)) fail("has the wrong sign");
   const std::size_t e = s.find('E');
   const std::string_view mantissa =
       std::string_view(s).substr(1, e == std::string::npos ? e : e - 1);
@@ -140,7 +137,7 @@ void check_shape(const Text& s, int digits, Number x) {
 
 // The checks of the text forms of x, and of x read back from them.
 void check_forms(Number x, const DecimalValue* from_text) {
-  const bool finite = std::isfinite(x);
+  const bool finite = std::isfinite(x87_of(x));
   for (const int digits : {7, 15}) {
     const Form form = text_form(x, digits);
     if (!finite) {
@@ -151,17 +148,18 @@ void check_forms(Number x, const DecimalValue* from_text) {
       finding("number_to_text of " + show(x) + " raised error " + std::to_string(form.error));
     }
     check_shape(form.text, digits, x);
-    if (!std::isnormal(x)) {
+    if (!std::isnormal(x87_of(x))) {
       if (form.text != " 0") finding("number_to_text of " + show(x) + " is not \" 0\"");
       continue;
     }
 
     const Number y = text_to_number(form.text);
     // Far from the ends of the range, where a text reads back with the rules' ordinary scaling.
-    const Number magnitude = std::fabs(x);
+    const long double magnitude = std::fabs(x87_of(x));
     if (magnitude > 1e-4890L && magnitude < 1e4890L) {
-      const Number bound = 5.01L * std::pow(10.0L, static_cast<Number>(-digits)) * magnitude;
-      if (!(std::fabs(y - x) <= bound)) {
+      const long double bound =
+          5.01L * std::pow(10.0L, static_cast<long double>(-digits)) * magnitude;
+      if (!(std::fabs(x87_of(y) - x87_of(x)) <= bound)) {
         finding("text form " + escaped(form.text) + " of " + show(x) + " reads back as " + show(y));
       }
       const Form again = text_form(y, digits);
@@ -172,7 +170,7 @@ void check_forms(Number x, const DecimalValue* from_text) {
     }
     if (from_text != nullptr && !from_text->digits.empty() &&
         from_text->digits.size() <= static_cast<std::size_t>(digits) && from_text->power >= -10 &&
-        from_text->power <= 27 && y != x) {
+        from_text->power <= 27 && !(y == x)) {
       finding("decimal " + from_text->digits + "E" + std::to_string(from_text->power) +
               " read as " + show(x) + " has the " + std::to_string(digits) + "-digit form " +
               escaped(form.text) + ", which reads back as " + show(y));
@@ -189,9 +187,9 @@ void check_store(Number x) {
   process_frame().pending_numeric_error = 0;
   if (std::fegetround() != FE_TONEAREST) finding("store_int16 left another rounding mode");
   bool fits = false;
-  Number nearest = 0;
-  if (std::isfinite(x)) {
-    nearest = std::nearbyint(x);  // to nearest, halves to even, in the mode checked above
+  long double nearest = 0;
+  if (std::isfinite(x87_of(x))) {
+    nearest = std::nearbyint(x87_of(x));  // to nearest, halves to even, in the mode checked above
     fits = nearest >= -32768 && nearest <= 32767;
   }
   if (fits && (v != nearest || pending != 0)) {
@@ -207,13 +205,15 @@ void check_store(Number x) {
 // Ten bytes as an extended value, with the explicit integer bit made what arithmetic gives it:
 // set for normals, infinities and not-a-number values, clear for zeros and subnormals.
 Number extended_from_bytes(const std::uint8_t* bytes) {
-  std::uint8_t raw[sizeof(Number)] = {};
-  std::memcpy(raw, bytes, 10);
-  const bool exponent_zero = raw[8] == 0 && (raw[9] & 0x7F) == 0;
-  raw[7] = exponent_zero ? (raw[7] & 0x7F) : (raw[7] | 0x80);
-  Number x;
-  std::memcpy(&x, raw, sizeof x);
-  return x;
+  Extended x;
+  std::memcpy(&x.significand, bytes, 8);
+  std::memcpy(&x.sign_exponent, bytes + 8, 2);
+  if ((x.sign_exponent & extended_exponent_mask) == 0) {
+    x.significand &= ~extended_integer_bit;
+  } else {
+    x.significand |= extended_integer_bit;
+  }
+  return Number(x);
 }
 
 }  // namespace
@@ -224,9 +224,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   const Number x = text_to_number(text);
-  if (!std::isfinite(x)) finding("text_to_number of " + escaped(text) + " is " + show(x));
+  if (!std::isfinite(x87_of(x))) finding("text_to_number of " + escaped(text) + " is " + show(x));
   const DecimalValue value = decimal_value(text);
-  if (value.decimal && value.digits.empty() && x != 0)
+  if (value.decimal && value.digits.empty() && !(x == 0))
     finding("text_to_number of " + escaped(text) + " with no significant digit is " + show(x));
   check_forms(x, value.decimal ? &value : nullptr);
   check_store(x);

@@ -22,6 +22,7 @@
 #include "support/process_frame.h"
 #include "support/runtime.h"
 #include "support/textfile.h"
+#include "tests/x87.h"
 
 namespace {
 
@@ -291,9 +292,10 @@ class Session {
     got.error = error_of([&] { got.value = read_number(channel); });
     const NumberResult want = model_read_number(model_);
     if (got.error != want.error || (got.error == 0 && !(got.value == want.value))) {
-      fail("read_number gave " + std::to_string(static_cast<double>(got.value)) + " with error " +
-           std::to_string(got.error) + ", not " + std::to_string(static_cast<double>(want.value)) +
-           " with error " + std::to_string(want.error));
+      fail("read_number gave " + std::to_string(static_cast<double>(x87_of(got.value))) +
+           " with error " + std::to_string(got.error) + ", not " +
+           std::to_string(static_cast<double>(x87_of(want.value))) + " with error " +
+           std::to_string(want.error));
     }
     if (got.error == 0) check_offset("after read_number");
   }

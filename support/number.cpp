@@ -2,12 +2,12 @@
 #include "support/number.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
-#include <vector>
+
+#include "support/decimal.h"
 
 namespace ploven {
 
@@ -20,58 +20,10 @@ constexpr std::int64_t max_exponent_magnitude = 9999;
 // The decimal exponent Q (of 0.d1d2... times 10^Q) from which a text spells the largest value
 // and down to which it spells 0.
 constexpr std::int64_t huge_decimal_exponent = 4933;
-constexpr Number huge_value = 0x1p127L;
-
-// The largest power of ten inside the extended range.
-constexpr int max_power_of_ten = 4932;
+constexpr Number huge_value{Extended{extended_integer_bit, extended_bias + 127}};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_sign(char c) { return c == '+' || c == '-'; }
-
-// 10^n for 0 <= n <= 4932, rounded to nearest (ties to even) to the 64-bit significand: 5^n
-// worked out exactly, its top 64 bits rounded, then scaled by 2^n. Repeated multiplication in
-// floating point would be several units in the last place off for large n.
-Number power_of_ten(int n) {
-  std::vector<std::uint32_t> limbs{1};  // 5^n, least significant limb first
-  for (int left = n; left > 0;) {
-    const int step = std::min(left, 13);  // 5^13 < 2^32
-    std::uint64_t factor = 1;
-    for (int i = 0; i < step; ++i) factor *= 5;
-    std::uint64_t carry = 0;
-    for (std::uint32_t& limb : limbs) {
-      const std::uint64_t product = limb * factor + carry;
-      limb = static_cast<std::uint32_t>(product);
-      carry = product >> 32;
-    }
-    if (carry != 0) limbs.push_back(static_cast<std::uint32_t>(carry));
-    left -= step;
-  }
-
-  const std::size_t bits = 32 * (limbs.size() - 1) + std::bit_width(limbs.back());
-  auto bit = [&](std::size_t i) -> std::uint64_t { return (limbs[i / 32] >> (i % 32)) & 1u; };
-  if (bits <= 64) {
-    std::uint64_t exact = limbs[0];
-    if (limbs.size() > 1) exact |= std::uint64_t{limbs[1]} << 32;
-    return std::ldexp(static_cast<Number>(exact), n);
-  }
-
-  std::size_t shift = bits - 64;
-  std::uint64_t top = 0;
-  for (std::size_t i = 0; i < 64; ++i) top = top << 1 | bit(bits - 1 - i);
-  const std::size_t below = shift - 1;  // the bits under the rounding bit
-  bool sticky = false;
-  for (std::size_t w = 0; w < below / 32; ++w) sticky = sticky || limbs[w] != 0;
-  if (below % 32 != 0) {
-    sticky = sticky || (limbs[below / 32] & ((std::uint32_t{1} << (below % 32)) - 1)) != 0;
-  }
-  if (bit(below) != 0 && (sticky || (top & 1) != 0)) {
-    if (++top == 0) {
-      top = std::uint64_t{1} << 63;
-      ++shift;
-    }
-  }
-  return std::ldexp(static_cast<Number>(top), static_cast<int>(shift) + n);
-}
 
 // A decimal number from t[i] on: sign, mantissa, exponent.
 Number decimal_number(std::string_view t, std::size_t i) {
@@ -129,15 +81,15 @@ Number decimal_number(std::string_view t, std::size_t i) {
 
   // Here -4950 <= power <= 4931.
   const int power = static_cast<int>(scale + exponent);
-  Number value = static_cast<Number>(used);
+  Number value{extended_from_uint64(used)};
   if (power >= 0) {
-    value *= power_of_ten(power);
+    value = value * Number(power_of_ten(power));
   } else if (power >= -max_power_of_ten) {
-    value /= power_of_ten(-power);
+    value = value / Number(power_of_ten(-power));
   } else {
     // 10^-power itself is out of range: divide in two steps.
-    value /= power_of_ten(-power - max_power_of_ten);
-    value /= power_of_ten(max_power_of_ten);
+    value = value / Number(power_of_ten(-power - max_power_of_ten));
+    value = value / Number(power_of_ten(max_power_of_ten));
   }
   return negative ? -value : value;
 }
@@ -213,7 +165,9 @@ Number radix_number(std::string_view t, std::size_t i) {
 
   constexpr std::uint64_t bit63 = std::uint64_t{1} << 63;
   const TypeMark mark = type_mark(t, i);
-  if (mark == TypeMark::unsigned_value) return value >= bit63 ? 0 : static_cast<Number>(value);
+  if (mark == TypeMark::unsigned_value) {
+    return value >= bit63 ? 0 : static_cast<std::int64_t>(value);
+  }
 
   // Two's complement: 2^63 and up are negative.
   auto result = static_cast<std::int64_t>(value);
@@ -225,7 +179,7 @@ Number radix_number(std::string_view t, std::size_t i) {
       result -= 0x1'0000'0000;
     }
   }
-  return static_cast<Number>(result);
+  return result;
 }
 
 }  // namespace
@@ -239,27 +193,22 @@ Number text_to_number(std::string_view t) {
 
 // Other digit counts follow the same rules, clamped to 1 to 18.
 Text number_to_text(Number x, int digits, const Site& site) {
-  const int kind = std::fpclassify(x);
-  if (kind == FP_INFINITE || kind == FP_NAN) runtime_error(errors::overflow, site);
-  if (kind == FP_ZERO || kind == FP_SUBNORMAL) return " 0";
+  const ExtendedClass kind = classify(x.bits);
+  if (kind == ExtendedClass::infinite || kind == ExtendedClass::nan ||
+      kind == ExtendedClass::unsupported) {
+    runtime_error(errors::overflow, site);
+  }
+  if (kind == ExtendedClass::zero || kind == ExtendedClass::subnormal) return " 0";
   digits = std::clamp(digits, 1, max_used_digits);
 
-  // The magnitude to 18 significant digits, rounded to nearest: d.ddddddddddddddddde±X.
-  char buffer[64];
-  const std::string_view form(buffer,
-                              std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x),
-                                            std::chars_format::scientific, max_used_digits - 1)
-                                  .ptr);
-  std::string expansion(1, form[0]);
-  expansion.append(form.substr(2, max_used_digits - 1));
-  const std::size_t sign_at = form.find('e') + 1;
-  int exponent = 0;
-  for (const char c : form.substr(sign_at + 1)) exponent = exponent * 10 + (c - '0');
+  // The magnitude to 18 significant digits, rounded to nearest: d.ddddddddddddddddd * 10^X.
+  const DecimalDigits expansion = decimal_digits(x.bits, max_used_digits);
   // The exponent of the form 0.d1d2... times 10^e.
-  int e = (form[sign_at] == '-' ? -exponent : exponent) + 1;
+  int e = expansion.exponent + 1;
 
-  std::string kept = expansion.substr(0, static_cast<std::size_t>(digits));
-  const char next = digits < max_used_digits ? expansion[static_cast<std::size_t>(digits)] : '0';
+  std::string kept = expansion.digits.substr(0, static_cast<std::size_t>(digits));
+  const char next =
+      digits < max_used_digits ? expansion.digits[static_cast<std::size_t>(digits)] : '0';
   if (next >= '5') {
     int j = digits - 1;
     while (j >= 0 && kept[static_cast<std::size_t>(j)] == '9') {
@@ -277,7 +226,7 @@ Text number_to_text(Number x, int digits, const Site& site) {
   kept.erase(kept.find_last_not_of('0') + 1);  // the first digit is never 0
   const int k = static_cast<int>(kept.size());
 
-  Text text(1, x < 0 ? '-' : ' ');
+  Text text(1, is_negative(x.bits) ? '-' : ' ');
   if (k <= e && e <= digits) {
     text += kept;
     text.append(static_cast<std::size_t>(e - k), '0');
@@ -305,21 +254,45 @@ Text number_to_text(Number x, int digits, const Site& site) {
 }
 
 void store_int16(std::int16_t& v, Number x) {
-  // Beyond this nothing rounds into range; the test is false for not-a-number as well.
-  if (!(std::fabs(x) < 65536.0L)) {
+  const IntegerResult rounded = to_int64(x.bits);
+  if ((rounded.flags & flag_invalid) != 0 || rounded.value < -32768 || rounded.value > 32767) {
     set_pending_numeric_error(errors::overflow);
     return;
   }
-  // Truncation and the exact fraction do not depend on the rounding mode in force.
-  const Number whole = std::trunc(x);
-  const Number fraction = std::fabs(x - whole);
-  auto rounded = static_cast<long>(whole);
-  if (fraction > 0.5L || (fraction == 0.5L && rounded % 2 != 0)) rounded += x < 0 ? -1 : 1;
-  if (rounded < -32768 || rounded > 32767) {
+  v = static_cast<std::int16_t>(rounded.value);
+}
+
+// The trapped conditions of an operation as pending error numbers.
+namespace {
+
+Number signalled(ExtendedResult r, std::int16_t invalid_number) {
+  if ((r.flags & flag_invalid) != 0) {
+    set_pending_numeric_error(invalid_number);
+  } else if ((r.flags & flag_divide_by_zero) != 0) {
+    set_pending_numeric_error(errors::division_by_zero);
+  } else if ((r.flags & flag_overflow) != 0) {
     set_pending_numeric_error(errors::overflow);
-    return;
   }
-  v = static_cast<std::int16_t>(rounded);
+  return Number(r.value);
+}
+
+Ordering ordering(Number a, Number b, bool signalling) {
+  const Comparison c = compare(a.bits, b.bits, signalling);
+  if ((c.flags & flag_invalid) != 0) set_pending_numeric_error(errors::bad_argument);
+  return c.order;
+}
+
+}  // namespace
+
+Number operator+(Number a, Number b) { return signalled(add(a.bits, b.bits), 5); }
+Number operator-(Number a, Number b) { return signalled(subtract(a.bits, b.bits), 5); }
+Number operator*(Number a, Number b) { return signalled(multiply(a.bits, b.bits), 5); }
+Number operator/(Number a, Number b) { return signalled(divide(a.bits, b.bits), 11); }
+bool operator==(Number a, Number b) { return ordering(a, b, false) == Ordering::equal; }
+bool operator<(Number a, Number b) { return ordering(a, b, true) == Ordering::less; }
+bool operator<=(Number a, Number b) {
+  const Ordering o = ordering(a, b, true);
+  return o == Ordering::less || o == Ordering::equal;
 }
 
 }  // namespace ploven

@@ -1,21 +1,44 @@
 // Numbers in the x87 80-bit extended format, their text forms, and the store into 16-bit integers.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
+#include "extended.h"
 #include "runtime.h"
 #include "text.h"
 
 namespace ploven {
 
-using Number = long double;
+// A number of the programs. The library works the format out itself (extended.h), so a number
+// has the same bits on every host, with an x87 or without.
+struct Number {
+  constexpr Number() = default;
+  // Every integer up to 64 bits is exact.
+  constexpr Number(std::int64_t integer) : bits(extended_from_int64(integer)) {}  // NOLINT
+  constexpr explicit Number(Extended value) : bits(value) {}
+  // A host's floating types differ from host to host: no conversion from them.
+  template <std::floating_point F>
+  Number(F) = delete;
 
-// The text forms and the rounding rules are those of the 80-bit extended format.
-static_assert(std::numeric_limits<Number>::digits == 64, "Number must be x87 extended precision");
-static_assert(std::numeric_limits<Number>::max_exponent == 16384,
-              "Number must be x87 extended precision");
+  Extended bits;
+};
+
+// The operations round to nearest, ties to even. A condition that the floating-point
+// environment traps leaves its error number pending (6 for overflow, 11 for division by zero
+// and for an invalid division, 5 for another invalid operation, also an ordered comparison with
+// not-a-number); the result is then the masked one (an infinity or not-a-number).
+Number operator+(Number a, Number b);
+Number operator-(Number a, Number b);
+Number operator*(Number a, Number b);
+Number operator/(Number a, Number b);
+constexpr Number operator-(Number a) { return Number(negated(a.bits)); }
+bool operator==(Number a, Number b);
+bool operator<(Number a, Number b);
+bool operator<=(Number a, Number b);
+inline bool operator>(Number a, Number b) { return b < a; }
+inline bool operator>=(Number a, Number b) { return b <= a; }
 
 // The number that the start of `t` spells (decimal, or radix after "&"); 0 when it spells none.
 Number text_to_number(std::string_view t);

@@ -11,15 +11,23 @@
 
 #include "support/process_frame.h"
 #include "support/runtime.h"
+#include "tests/number_cases.h"
+#include "tests/x87.h"
 
 namespace ploven {
 namespace {
 
 using namespace std::literals;
 
-constexpr Number kInf = std::numeric_limits<Number>::infinity();
-constexpr Number kNaN = std::numeric_limits<Number>::quiet_NaN();
-constexpr Number kHuge = 0x1p127L;  // what a text beyond the extended range reads as
+constexpr long double kInf = std::numeric_limits<long double>::infinity();
+constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+using number_cases::kHuge;
+
+// Bit for bit, so that the sign of a zero counts too.
+testing::AssertionResult same_number(Number got, long double want) {
+  if (same_bits(got.bits, extended_of(want))) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << shown(got) << ", not " << shown(x87(want));
+}
 
 class NumberTest : public testing::Test {
  protected:
@@ -32,100 +40,13 @@ class NumberTest : public testing::Test {
 
 // --- text_to_number, decimal forms ---------------------------------------------------------
 
-struct ReadCase {
-  std::string_view text;
-  Number want;
-};
-
-constexpr ReadCase kDecimalCases[] = {
-    // The worked examples.
-    {" -12.50E+2xyz", -1250},
-    {"1,000", 1},
-    {"12 34", 12},
-    {"+-5", 0},
-    {".05", 0.05L},
-    {"1e", 1},
-    {"1D2", 100},
-    {"1.2.3", 1.2L},
-    // Texts that spell no number.
-    {"", 0},
-    {"  ", 0},
-    {"-", 0},
-    {"+", 0},
-    {".", 0},
-    {"-.", 0},
-    {"- 5", 0},
-    {"abc", 0},
-    {"e5", 0},
-    {".e5", 0},
-    {"0000", 0},
-    {"-0.000e7", 0},
-    // Only blank, tab and line feed are skipped.
-    {" \t5", 5},
-    {"\n\n 7", 7},
-    {"\r5", 0},
-    {"\v5", 0},
-    {"\f5", 0},
-    {"\0"
-     "5"sv,
-     0},
-    {"1\0"
-     "5"sv,
-     1},
-    {"1\r\n", 1},
-    // Sign and point.
-    {"+7", 7},
-    {"-.5", -0.5L},
-    {"5.", 5},
-    {"007.250", 7.25L},
-    {"1.2.E5", 1.2L},  // the second point ends the mantissa, so no exponent follows
-    // Exponents: E, e, D, d; an optional sign; a sign or letter without digits is exponent 0.
-    {"1.5e3", 1500},
-    {"1.5E-3", 0.0015L},
-    {"2d-1", 0.2L},
-    {"-3D+2", -300},
-    {"1e+", 1},
-    {"1e-", 1},
-    {"1e+-2", 1},
-    {"1E 2", 1},
-    {"1.E2", 100},
-    {".5e1", 5},
-    {"1e2.5", 100},
-    {"1E2E3", 100},
-    {"1x2", 1},
-    {"1f2", 1},
-    // At most 18 significant digits are used; the rest are dropped without rounding but still
-    // move the point.
-    {"1234567890123456789", 1234567890123456780.0L},
-    {"99999999999999999999", 99999999999999999900.0L},
-    {"12345678901234567891234", 12345678901234567800000.0L},
-    {"000000000000000000001234567890123456789", 1234567890123456780.0L},
-    {"0.1234567890123456789", 0.123456789012345678L},
-    {"1234567890.123456789", 1234567890.12345678L},
-    {"0.0000000000000000000001", 1e-22L},
-    {"1000000000000000000000", 1e21L},
-    // Scaling by a power of ten in extended precision.
-    {"0.1", 0.1L},
-    {"1e300", 1e300L},
-    {"-1e-20", -1e-20L},
-    {"1e4931", 1e4931L},
-    // From a decimal exponent Q of 4933 (0.1 times 10^4933 = 1e4932) the value is 2^127 with
-    // its sign; from -4933 down it is 0.
-    {"1e4932", kHuge},
-    {".1e4933", kHuge},
-    {"-1e4932", -kHuge},
-    {"12e4931", kHuge},
-    {"1e9999", kHuge},
-    {"1e99999", kHuge},
-    {"-1e99999", -kHuge},
-    {"1e-4934", 0},
-    {".1e-4933", 0},
-    {"-1e-99999", 0},
-};
+using number_cases::kDecimalCases;
+using number_cases::kTextCases;
+using number_cases::ReadCase;
 
 TEST_F(NumberTest, ReadsDecimalNumbers) {
   for (const auto& c : kDecimalCases) {
-    EXPECT_EQ(text_to_number(c.text), c.want) << '"' << c.text << '"';
+    EXPECT_TRUE(same_number(text_to_number(c.text), c.want)) << '"' << c.text << '"';
   }
 }
 
@@ -144,7 +65,7 @@ TEST_F(NumberTest, LongTexts) {
   const std::string zeros(10000, '0');
   struct Case {
     std::string text;
-    Number want;
+    long double want;
   };
   const Case cases[] = {
       {"1" + zeros, kHuge},
@@ -157,13 +78,13 @@ TEST_F(NumberTest, LongTexts) {
       {"7" + std::string(100000, '9') + "e-99999", kHuge},  // -9999 cannot undo the digits
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(text_to_number(c.text), c.want) << c.text.substr(0, 40) << "...";
+    EXPECT_TRUE(same_number(text_to_number(c.text), c.want)) << c.text.substr(0, 40) << "...";
   }
 }
 
 // At the small end the value is formed, however inexactly, instead of being 0 or garbage.
 TEST_F(NumberTest, SmallestDecimalExponentGivesATinyValue) {
-  const Number tiny = text_to_number("1e-4933");
+  const long double tiny = x87_of(text_to_number("1e-4933"));
   EXPECT_GT(tiny, 0);
   EXPECT_LT(tiny, 1e-4932L);
 }
@@ -250,76 +171,16 @@ constexpr ReadCase kRadixCases[] = {
 
 TEST_F(NumberTest, ReadsRadixNumbers) {
   for (const auto& c : kRadixCases) {
-    EXPECT_EQ(text_to_number(c.text), c.want) << '"' << c.text << '"';
+    EXPECT_TRUE(same_number(text_to_number(c.text), c.want)) << '"' << c.text << '"';
   }
 }
 
 // --- number_to_text ------------------------------------------------------------------------
 
-struct TextCase {
-  Number x;
-  std::string_view want7;
-  std::string_view want15;
-};
-
-constexpr TextCase kTextCases[] = {
-    // The table of worked examples.
-    {45, " 45", " 45"},
-    {-3, "-3", "-3"},
-    {0, " 0", " 0"},
-    {0.5L, " .5", " .5"},
-    {-0.25L, "-.25", "-.25"},
-    {2.5L, " 2.5", " 2.5"},
-    {1.0L / 3, " .3333333", " .333333333333333"},
-    {2.0L / 3, " .6666667", " .666666666666667"},
-    {1234567, " 1234567", " 1234567"},
-    {12345678, " 1.234568E+7", " 12345678"},
-    {100000000, " 1E+8", " 100000000"},
-    {9999999.6L, " 1E+7", " 9999999.6"},
-    {0.0001234L, " .0001234", " .0001234"},
-    {0.00001234L, " 1.234E-5", " .00001234"},
-    {1e20L, " 1E+20", " 1E+20"},
-    // Zero of either sign and values below the normal range.
-    {-0.0L, " 0", " 0"},
-    {std::numeric_limits<Number>::denorm_min(), " 0", " 0"},
-    {-0x1p-16390L, " 0", " 0"},
-    // The ends of the normal range: four exponent digits.
-    {0x1p-16382L, " 3.362103E-4932", " 3.36210314311209E-4932"},
-    {-std::numeric_limits<Number>::max(), "-1.189731E+4932", "-1.18973149535723E+4932"},
-    {1e1000L, " 1E+1000", " 1E+1000"},
-    {1e-1000L, " 1E-1000", " 1E-1000"},
-    // Whole numbers up to N digits are written out, longer ones get an exponent.
-    {9999999, " 9999999", " 9999999"},
-    {10000000, " 1E+7", " 10000000"},
-    {-1000000, "-1000000", "-1000000"},
-    {999999999999999, " 1E+15", " 999999999999999"},
-    {1e15L, " 1E+15", " 1E+15"},
-    {12345678901234567, " 1.234568E+16", " 1.23456789012346E+16"},
-    {123.456L, " 123.456", " 123.456"},
-    // A fraction after the point as long as its digits and zeros fit in N.
-    {0.1L, " .1", " .1"},
-    {1e-7L, " .0000001", " .0000001"},
-    {1e-8L, " 1E-8", " .00000001"},
-    {-1.5e-10L, "-1.5E-10", "-.00000000015"},
-    {0.00000001234567L, " 1.234567E-8", " .00000001234567"},
-    {1e-15L, " 1E-15", " .000000000000001"},
-    {1e-16L, " 1E-16", " 1E-16"},
-    // Rounding by the digit after the N kept ones: a 5 rounds up (no ties to even), and a carry
-    // can reach the first digit.
-    {1234567.5L, " 1234568", " 1234567.5"},
-    {1234568.5L, " 1234569", " 1234568.5"},
-    {0.99999996L, " 1", " .99999996"},
-    {-99999995, "-1E+8", "-99999995"},
-    {0.000099999995L, " .0001", " .000099999995"},
-    // The N digits are taken from the 18-digit expansion, so 1.23456749999999999985 first
-    // becomes 1.23456750000000000 and then rounds up.
-    {1.2345674999999999999L, " 1.234568", " 1.2345675"},
-};
-
 TEST_F(NumberTest, WritesTextForms) {
   for (const auto& c : kTextCases) {
-    EXPECT_EQ(number_to_text(c.x, 7), c.want7) << static_cast<double>(c.x);
-    EXPECT_EQ(number_to_text(c.x, 15), c.want15) << static_cast<double>(c.x);
+    EXPECT_EQ(number_to_text(x87(c.x), 7), c.want7) << shown(x87(c.x));
+    EXPECT_EQ(number_to_text(x87(c.x), 15), c.want15) << shown(x87(c.x));
   }
 }
 
@@ -333,14 +194,14 @@ TEST_F(NumberTest, SumsOfIntegersReadBackExactly) {
 }
 
 TEST_F(NumberTest, NonFiniteValuesRaiseError6) {
-  for (const Number x : {kInf, -kInf, kNaN}) {
+  for (const long double x : {kInf, -kInf, kNaN}) {
     for (const int digits : {7, 15}) {
       reset_process_frame();
       continue_on_error();
       Text result = "before";
       bool finished = false;
       step([&] {
-        result = number_to_text(x, digits);
+        result = number_to_text(x87(x), digits);
         finished = true;
       });
       EXPECT_FALSE(finished);
@@ -351,13 +212,14 @@ TEST_F(NumberTest, NonFiniteValuesRaiseError6) {
 }
 
 TEST_F(NumberTest, NonFiniteValueStopsTheProgramInTheDefaultMode) {
-  EXPECT_EXIT(number_to_text(kInf, 15), testing::ExitedWithCode(0), "Error 6 at pgm-ctr: [0-9]+");
+  EXPECT_EXIT(number_to_text(x87(kInf), 15), testing::ExitedWithCode(0),
+              "Error 6 at pgm-ctr: [0-9]+");
 }
 
 // --- store_int16 ---------------------------------------------------------------------------
 
 struct StoreCase {
-  Number x;
+  long double x;
   std::int16_t want;  // kUnchanged when the value does not fit
 };
 
@@ -412,7 +274,7 @@ TEST_F(NumberTest, StoresRoundedIntegersOrLeavesError6Pending) {
       reset_process_frame();
       ASSERT_EQ(std::fesetround(mode), 0);
       std::int16_t v = kUnchanged;
-      store_int16(v, c.x);
+      store_int16(v, x87(c.x));
       std::fesetround(FE_TONEAREST);
       EXPECT_EQ(v, c.want) << "x " << static_cast<double>(c.x) << ", mode " << mode;
       EXPECT_EQ(process_frame().pending_numeric_error, c.want == kUnchanged ? 6 : 0)

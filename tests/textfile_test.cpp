@@ -20,6 +20,7 @@
 #include "support/file_entries.h"
 #include "support/process_frame.h"
 #include "test_support.h"
+#include "x87.h"
 
 namespace ploven {
 namespace {

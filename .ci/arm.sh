@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# CI for ARM boards: cross-builds the static programs for 64-bit (aarch64) and 32-bit (armhf)
+# ARM Linux, checks that the numbers give the same bits there as here (number_digest), and runs
+# the end-to-end scenarios of the native test build against each under qemu-user, as the
+# Windows scenarios run under wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+need=()
+command -v aarch64-linux-gnu-g++ >/dev/null || need+=(g++-aarch64-linux-gnu)
+command -v arm-linux-gnueabihf-g++ >/dev/null || need+=(g++-arm-linux-gnueabihf)
+command -v qemu-aarch64 >/dev/null && command -v qemu-arm >/dev/null || need+=(qemu-user)
+if [ ${#need[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q "${need[@]}"
+fi
+
+echo "== native test build (the scenarios start the programs)"
+[ -f build/release/CMakeCache.txt ] || cmake --preset release
+cmake --build --preset release
+cmake --build --preset release --target number_digest
+# The numbers' results on this x86 host, whose x87 the differential test compares them with.
+operands=200000
+build/release/number_digest $operands | tee build/release/number_digest.txt
+
+# Every scenario suite that starts the programs: the door's tables (DoorScenario,
+# FaultScenario, HostileData), the doors on several nodes at once, the doors killed at many
+# points, the stress runs, and vornaq's scenarios.
+scenarios='^([A-Za-z]+/(DoorScenario|FaultScenario|HostileData|DropFileUnderKill|Stress)\.'
+scenarios+='|DoorsOnSeveralNodes\.|VornaqTest\.|StressRebuild\.)'
+
+for target in aarch64:qemu-aarch64 armhf:qemu-arm; do
+  preset=${target%%:*}
+  emulator=${target#*:}
+  echo "== $preset build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  cmake --build --preset "$preset" --target number_digest
+  for program in plovchk vornaq; do
+    if readelf -d "build/$preset/$program" | grep -q NEEDED; then
+      echo "build/$preset/$program is not static" >&2
+      exit 1
+    fi
+  done
+
+  echo "== numbers on $preset under $emulator: the same digests as on this host"
+  "$emulator" "build/$preset/number_digest" $operands | tee "build/$preset/number_digest.txt"
+  diff build/release/number_digest.txt "build/$preset/number_digest.txt"
+
+  echo "== scenarios on $preset under $emulator"
+  start=$(date +%s)
+  PLOVEN_PLOVCHK=$root/build/$preset/plovchk \
+  PLOVEN_VORNAQ=$root/build/$preset/vornaq \
+  PLOVEN_RUN_UNDER=$emulator \
+    ctest --preset release -R "$scenarios" --no-tests=error
+  echo "== $preset scenarios took $(($(date +%s) - start)) s"
+done
