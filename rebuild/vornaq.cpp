@@ -18,6 +18,11 @@ namespace {
 using namespace ploven;
 
 constexpr std::string_view banner = "VORNAQ VERSION 1.1 BY ORTELLAN";
+constexpr std::string_view usage =
+    "Usage: vornaq\n"
+    "Rebuilds the register PLOVEN.DAT in the current directory from the call log that line 3\n"
+    "of PLOVEN.CFG there names: every number of the log that the register does not hold yet is\n"
+    "appended. See vornaq(1).\n";
 constexpr std::string_view config_name = "PLOVEN.CFG";
 constexpr std::string_view register_name = "PLOVEN.DAT";
 
@@ -194,5 +199,6 @@ Text next_log_line() {
 
 int main(int argc, char** argv) {
   start_program(argc, argv);
+  answer_help_or_version("vornaq", usage);
   rebuild_register();
 }

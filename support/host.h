@@ -136,6 +136,9 @@ std::vector<std::string> environment();
 // The console is standard error.
 void write_console(std::string_view bytes);
 
+// The program's standard output (the answers to --help and --version).
+void write_standard_output(std::string_view bytes);
+
 // The command tail the program was started with: on POSIX the arguments joined by single
 // blanks, on Windows the command line after the program name as it was typed.
 std::string command_tail_text(int argc, char** argv);

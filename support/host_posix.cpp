@@ -557,14 +557,22 @@ std::vector<std::string> environment() {
   return entries;
 }
 
-void write_console(std::string_view bytes) {
+namespace {
+
+void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // the console is gone; there is no one to tell
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
+
+}  // namespace
+
+void write_console(std::string_view bytes) { write_all(STDERR_FILENO, bytes); }
+
+void write_standard_output(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
 
 std::string command_tail_text(int argc, char** argv) {
   std::string tail;

@@ -600,19 +600,27 @@ std::vector<std::string> environment() {
   return entries;
 }
 
-void write_console(std::string_view bytes) {
-  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
-  if (console == nullptr || console == INVALID_HANDLE_VALUE) return;
+namespace {
+
+void write_all(DWORD standard_handle, std::string_view bytes) {
+  const HANDLE handle = GetStdHandle(standard_handle);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   while (!bytes.empty()) {
     const DWORD chunk =
         static_cast<DWORD>(std::min<std::size_t>(bytes.size(), std::numeric_limits<DWORD>::max()));
     DWORD n = 0;
-    if (!WriteFile(console, bytes.data(), chunk, &n, nullptr) || n == 0) {
+    if (!WriteFile(handle, bytes.data(), chunk, &n, nullptr) || n == 0) {
       return;  // the console is gone; there is no one to tell
     }
     bytes.remove_prefix(n);
   }
 }
+
+}  // namespace
+
+void write_console(std::string_view bytes) { write_all(STD_ERROR_HANDLE, bytes); }
+
+void write_standard_output(std::string_view bytes) { write_all(STD_OUTPUT_HANDLE, bytes); }
 
 // The tail as it was typed, quotes and runs of blanks included: the C run-time's argv has
 // lost them.

@@ -40,6 +40,20 @@ void start_program(int argc, char** argv) {
   reset_floating_point();
 }
 
+void answer_help_or_version(std::string_view program, std::string_view usage) {
+  // On Windows the tail is as typed, with the blank after the program's name.
+  std::string_view tail = process_frame().command_tail;
+  tail.remove_prefix(std::min(tail.find_first_not_of(' '), tail.size()));
+  if (tail == "--help") {
+    host::write_standard_output(usage);
+  } else if (tail == "--version") {
+    host::write_standard_output(std::string(program) + " " + PLOVEN_VERSION + "\n");
+  } else {
+    return;
+  }
+  host::exit_process(0);
+}
+
 void continue_on_error() { process_frame().error_mode = ErrorMode::continue_on_error; }
 
 void stop_program(std::int16_t exit_code) {

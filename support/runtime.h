@@ -55,6 +55,10 @@ struct StepAbandoned {};
 // Start-up: takes the arguments for command_tail and sets the process frame up.
 void start_program(int argc, char** argv);
 
+// A command tail of --help or --version alone, run by hand: the usage or the version goes to
+// standard output and the program ends with exit code 0, before it opens any file.
+void answer_help_or_version(std::string_view program, std::string_view usage);
+
 void continue_on_error();
 
 // Closes every channel and ends the process with the low 8 bits of `exit_code`.

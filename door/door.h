@@ -1,0 +1,71 @@
+// The door's run: its values and its steps, from the start-up inputs to the exit code. The door
+// plovchk runs it for real; the sysop's tool runs it with every write held back, to explain it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "support/text.h"
+
+namespace ploven {
+
+// The errorlevels the node's batch file tests.
+inline constexpr std::int16_t exit_no_match = 0;
+inline constexpr std::int16_t exit_already_verified = 90;
+inline constexpr std::int16_t exit_verified = 100;
+
+inline constexpr std::int16_t node_time_record_length = 42;
+
+// The six lines of PLOVEN.CFG.
+struct Config {
+  Text batch_dir;
+  Text register_dir;
+  Text node_dir;
+  Text log_path;
+  Text verified_security;
+  std::int16_t bonus_minutes = 0;
+};
+
+// Every value of the door, held for the whole run; texts start empty and numbers at 0.
+struct Door {
+  Text task_text;
+  Text command_word;
+  Config config;
+
+  Text batch_file_name;
+  Text caller_line;
+  std::array<std::int16_t, 11> field_start{};  // where fields 1 to 7 start; 8 to 11 unused
+  Text caller_number;
+  Text time_limit_text;
+
+  Text caller_name;
+  Text caller_city;
+  Text phone_raw;
+  Text phone_number;
+  Text scratch_line;
+  std::array<std::uint8_t, node_time_record_length> node_time_record{};
+  std::int16_t value_at_0 = 0;
+  std::int16_t value_at_14 = 0;
+  std::int16_t used_minutes = 0;
+
+  Text registered;
+
+  std::int16_t old_minutes = 0;
+  Text minutes_text;
+};
+
+// The start-up inputs, the configuration, the caller line and the drop file, the decision, and
+// for a new match the register, the call log and the rewrite of the drop file: the exit code
+// the door stops with.
+std::int16_t run_door(Door& door);
+
+// The steps of the run, in the order run_door takes them.
+void read_start_up_inputs(Door& door);
+void read_configuration(Door& door);
+void read_caller_line(Door& door);
+void read_drop_file(Door& door);
+bool numbers_match(const Door& door);
+void register_caller(Door& door);
+void rewrite_drop_file(Door& door);
+
+}  // namespace ploven
