@@ -146,14 +146,23 @@ inline bool finish(Launch& launch, pid_t pid, bool wait = true) {
   return true;
 }
 
-// Starts every launch, then lets them all go at once.
-inline void run_together(std::vector<Launch>& launches) {
+// Starts every launch, then lets them all go at once; their process ids, in order.
+inline std::vector<pid_t> start_together(std::vector<Launch>& launches) {
   int gate[2];
-  ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+  if (::pipe2(gate, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe for the start";
+    return std::vector<pid_t>(launches.size(), 0);
+  }
   std::vector<pid_t> children;
   for (Launch& launch : launches) children.push_back(start(launch, gate));
   ::close(gate[0]);
   ::close(gate[1]);
+  return children;
+}
+
+// Starts every launch, lets them all go at once, and waits for them.
+inline void run_together(std::vector<Launch>& launches) {
+  const std::vector<pid_t> children = start_together(launches);
   for (std::size_t i = 0; i < launches.size(); ++i) finish(launches[i], children[i]);
 }
 

@@ -100,12 +100,7 @@ TEST_P(Stress, EveryLineWholeAndEveryNumberRegistered) {
 
     // The doors go at once; vornaq runs again and again, one run after the other, until the last
     // of them has ended.
-    int gate[2];
-    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
-    std::vector<pid_t> doors;
-    for (Launch& launch : launches) doors.push_back(start(launch, gate));
-    ::close(gate[0]);
-    ::close(gate[1]);
+    const std::vector<pid_t> doors = start_together(launches);
     std::vector<bool> ended(load.nodes, false);
     const auto all_ended = [&] {
       for (int i = 0; i < load.nodes; ++i)
