@@ -16,9 +16,9 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 
 # The tests labelled scenario: the door's tables (ordinary boards, faults, hostile data), the
-# doors on several nodes at once, and
-# vornaq's scenarios. Left out are the reliability runs, which kill doors at many points or
-# start hundreds of them: they pass under valgrind too, but take five minutes more.
+# doors on several nodes at once, and vornaq's scenarios. Left out are the reliability runs,
+# which kill doors at many points or start hundreds of them: they pass under valgrind too, but
+# take five minutes more.
 export PLOVEN_RUN_UNDER="valgrind --error-exitcode=99 --leak-check=full -q"
 echo "== scenarios under: $PLOVEN_RUN_UNDER"
 start=$(date +%s)
