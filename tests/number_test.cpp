@@ -38,7 +38,8 @@ struct ReadCase {
 };
 
 constexpr ReadCase kDecimalCases[] = {
-    // The worked examples.
+    // Blanks before the number, then sign, digits, point and exponent up to the first byte that
+    // does not fit.
     {" -12.50E+2xyz", -1250},
     {"1,000", 1},
     {"12 34", 12},
@@ -171,7 +172,8 @@ TEST_F(NumberTest, SmallestDecimalExponentGivesATinyValue) {
 // --- text_to_number, radix forms -----------------------------------------------------------
 
 constexpr ReadCase kRadixCases[] = {
-    // The worked examples.
+    // Hexadecimal, binary and octal forms: up to four hex digits give a 16-bit integer (&HFFFF
+    // is -1), a trailing & or a fifth digit a 32-bit one.
     {"&HFF", 255},
     {"&HFFFF", -1},
     {"&HFFFF&", 65535},
@@ -263,7 +265,8 @@ struct TextCase {
 };
 
 constexpr TextCase kTextCases[] = {
-    // The table of worked examples.
+    // A blank or minus sign for the sign, no leading zero, seven and fifteen significant digits,
+    // E notation where fixed notation would need more.
     {45, " 45", " 45"},
     {-3, "-3", "-3"},
     {0, " 0", " 0"},
