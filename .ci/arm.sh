@@ -7,15 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-need=()
+. .ci/lib.sh
+need=($(build_needs))
 command -v aarch64-linux-gnu-g++ >/dev/null || need+=(g++-aarch64-linux-gnu)
 command -v arm-linux-gnueabihf-g++ >/dev/null || need+=(g++-arm-linux-gnueabihf)
 command -v qemu-aarch64 >/dev/null && command -v qemu-arm >/dev/null || need+=(qemu-user)
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q "${need[@]}"
-fi
+need_packages "${need[@]}"
 
 echo "== native test build (the scenarios start the programs)"
 [ -f build/release/CMakeCache.txt ] || cmake --preset release
@@ -29,7 +26,7 @@ build/release/number_digest $operands | tee build/release/number_digest.txt
 # FaultScenario, HostileData), the doors on several nodes at once, the doors killed at many
 # points, the stress runs, and vornaq's scenarios.
 scenarios='^([A-Za-z]+/(DoorScenario|FaultScenario|HostileData|DropFileUnderKill|Stress)\.'
-scenarios+='|DoorsOnSeveralNodes\.|VornaqTest\.|StressRebuild\.)'
+scenarios+='|VornaqTest\.|StressRebuild\.)'
 
 for target in aarch64:qemu-aarch64 armhf:qemu-arm; do
   preset=${target%%:*}

@@ -11,6 +11,7 @@ targets=(number_fuzz textfile_fuzz door_fuzz)
 # and libFuzzer comes with clang's run-time package.
 compiler=$(sed -n 's/.*"CMAKE_CXX_COMPILER": "\(clang++-[0-9]*\)".*/\1/p' CMakePresets.json)
 version=${compiler#clang++-}
+. .ci/lib.sh
 need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
@@ -19,11 +20,7 @@ if ! command -v "$compiler" >/dev/null ||
   [ ! -f "$("$compiler" --print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]; then
   need+=("libclang-rt-$version-dev")
 fi
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q "${need[@]}"
-fi
+need_packages "${need[@]}"
 
 echo "== building the fuzz targets ($compiler)"
 cmake --preset fuzz >/dev/null

@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
-# CI for Windows boards: cross-builds plovchk.exe and vornaq.exe with mingw-w64 and runs the
-# end-to-end scenarios of the native test build against them under wine.
+# CI for Windows boards: cross-builds plovchk.exe and vornaq.exe with mingw-w64, runs the
+# Windows host's unit test under wine, and the end-to-end scenarios of the native test build
+# against the programs under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-need=()
+. .ci/lib.sh
+need=($(build_needs))
 command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
 command -v wine >/dev/null || need+=(wine wine64)
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q "${need[@]}"
-fi
+need_packages "${need[@]}"
 
 echo "== Windows build"
 cmake --preset windows
@@ -33,20 +31,17 @@ if wineserver -p; then
   trap 'wineserver -k || true' EXIT
 fi
 
-# Scenarios that cannot hold under Windows semantics:
-# - tail_blank_s_empties_task: the scenarios pass the tail as argument words; wine puts a word
-#   with blanks in quotes on the Windows command line, and the door sees the tail as typed,
-#   quotes included, so ' s' arrives as '" s"'.
-# - DoorsAppendingMeanwhile...: its appending doors are native Linux processes locking with
-#   open-file-description locks while vornaq.exe locks through wine; wine's byte-range locks do
-#   not exclude those reliably (about one run in three loses a line). Doors that are all
-#   Windows programs are covered by DoorsOnSeveralNodes.
-excluded='tail_blank_s_empties_task|VornaqTest\.DoorsAppendingMeanwhileLoseNothingAndBreakNoLine'
+echo "== the Windows host's unit test under wine"
+scratch=$(mktemp -d)
+(cd "$scratch" && wine "$root/build/windows/windows_host_test.exe" S 1)
+rm -rf "$scratch"
 
-# A program start under wine fails now and then for wine's own reasons (about one run of the
-# 150-case vornaq model test in four, never natively): a failing scenario gets one more try.
+# The tests labelled wine: the scenarios that hold under Windows semantics (tests/CMakeLists.txt
+# says which do not, and why). A program start under wine fails now and then for wine's own
+# reasons (about one run of the 150-case vornaq model test in four, never natively): a failing
+# scenario gets one more try.
 echo "== scenarios under wine"
 PLOVEN_PLOVCHK=$root/build/windows/plovchk.exe \
 PLOVEN_VORNAQ=$root/build/windows/vornaq.exe \
 PLOVEN_RUN_UNDER="env WINEPREFIX=$WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES=$WINEDLLOVERRIDES wine" \
-  ctest --preset release -R 'Door|Vornaq' -E "$excluded" --repeat until-pass:2
+  ctest --preset release -L '^wine$' --no-tests=error --repeat until-pass:2

@@ -1,13 +1,9 @@
-// The board that the fault, kill, stress and hostile-data tests run the programs on: its files,
-// the register and call-log formats they check, and starts of the programs under a watchdog.
+// The board that the end-to-end tests run the programs on: its files, the changes the cases make
+// to it, and the register and call-log formats they check.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "program_launch.h"
 #include "test_support.h"
 
 namespace ploven::testing {
@@ -34,9 +31,6 @@ inline constexpr bool kSanitized = true;
 #else
 inline constexpr bool kSanitized = false;
 #endif
-
-// A program that has not ended after this long hangs; the watchdog ends it with SIGALRM.
-inline constexpr unsigned kWatchdogSeconds = 30;
 
 inline std::string text(const Lines& lines, std::string_view end = kCrLf) {
   std::string bytes;
@@ -134,11 +128,13 @@ inline const std::string kRegister = "5559876543\r\n5550001111\r\n";
 // Stands in an expected call-log line for its time and date, which come from the clock.
 inline const std::string kClock = "{clock}";
 
-// The call-log line of a newly verified caller: the name filled to 35 columns, or whole.
-inline std::string log_line(std::string_view phone, std::string_view name, std::string_view city) {
+// The call-log line of a newly verified caller: the telephone text as given, the name filled to
+// 35 columns (a longer one whole), the tag, the clock (time, blank, date) and the city.
+inline std::string log_line(std::string_view phone, std::string_view name, std::string_view city,
+                            std::string_view clock = kClock) {
   const std::string fill(name.size() < 35 ? 35 - name.size() : 0, ' ');
   return std::string(phone) + " \001 " + std::string(name) + fill + " \001 PLOVEN     \001 " +
-         kClock + " \001 " + std::string(city) + "\r\n";
+         std::string(clock) + " \001 " + std::string(city) + "\r\n";
 }
 
 inline const std::string kLog =
@@ -157,6 +153,9 @@ inline Tree standard_board() {
           {kLogName, kLog}};
 }
 
+// Stands in a file of a board for the board's top directory as a host path.
+inline const std::string kRoot = "{root}";
+
 // A board tree: files by path relative to the board's top, and directories, FIFOs and links
 // made besides them.
 struct Board {
@@ -167,7 +166,11 @@ struct Board {
   std::map<std::string, std::string> hard_links;  // name -> the file of the tree it links to
 
   void build(const std::filesystem::path& root) const {
-    for (const auto& [name, bytes] : files) write_file(root / name, bytes);
+    for (auto [name, bytes] : files) {
+      for (std::size_t at; (at = bytes.find(kRoot)) != std::string::npos;)
+        bytes.replace(at, kRoot.size(), root.string());
+      write_file(root / name, bytes);
+    }
     for (const std::string& name : directories) std::filesystem::create_directories(root / name);
     for (const std::string& name : fifos) {
       std::filesystem::create_directories((root / name).parent_path());
@@ -184,6 +187,59 @@ struct Board {
     }
   }
 };
+
+// ---- Changes to the standard board -----------------------------------------------------------
+
+using BoardEdit = std::function<void(Board&)>;
+
+// The file `name` with `bytes`, or missing (nullopt) in a directory that stays.
+inline BoardEdit file(std::string name, std::optional<std::string> bytes) {
+  return [name, bytes](Board& b) {
+    if (bytes) {
+      b.files[name] = *bytes;
+    } else {
+      b.files.erase(name);
+      b.directories.push_back(std::filesystem::path(name).parent_path().string());
+    }
+  };
+}
+
+// The file `from` under the name `to`.
+inline BoardEdit moved(std::string from, std::string to) {
+  return [from, to](Board& b) { b.files[to] = b.files.extract(from).mapped(); };
+}
+
+// A directory taken away with every file in it.
+inline BoardEdit without(std::string name) {
+  return [name](Board& b) {
+    std::erase_if(b.files, [&](const auto& entry) { return entry.first.starts_with(name + "/"); });
+  };
+}
+
+// A directory in the place of the file `name`, with a file in it so that it shows in the tree.
+inline BoardEdit directory_at(std::string name) {
+  return [name](Board& b) {
+    b.files.erase(name);
+    b.files[name + "/KEEP"] = "KEEP\r\n";
+  };
+}
+
+inline BoardEdit drop_lines(std::map<int, std::string> lines) {
+  return [lines](Board& b) { b.files[kDropName] = text(with(kDrop, lines)); };
+}
+inline BoardEdit caller_line(std::string line) {
+  return [line](Board& b) { b.files[kBatchName] = batch_file(line); };
+}
+inline BoardEdit config_lines(std::map<int, std::string> lines) {
+  return [lines](Board& b) { b.files[kConfigName] = text(with(kConfig, lines)); };
+}
+
+inline BoardEdit both(BoardEdit a, BoardEdit b) {
+  return [a, b](Board& board) {
+    a(board);
+    b(board);
+  };
+}
 
 // ---- Boards of many nodes --------------------------------------------------------------------
 //
@@ -225,7 +281,7 @@ inline std::string put_caller_on_node(const std::filesystem::path& root, int nod
   write_file(node_dir / "DOOR.SYS", drop);
   write_file(node_dir / "NWORK/DOORS.TMP", node_time_record(100, 80));
   write_file(root / ("CALLERID/DERIZ" + std::to_string(node) + ".BAT"),
-             batch_file("REM CID 12-22-2026 60 14:03 1 " + number));
+             batch_file("REM CID 12-22-2026 60 14:03 " + std::to_string(node) + " " + number));
   return drop;
 }
 
@@ -340,6 +396,38 @@ inline bool is_log_line(std::string_view line) {
   return line.substr(at + clock, 3) == " \001 " && line.find('\r') == std::string_view::npos;
 }
 
+// The register line that vornaq takes from a call-log line: the telephone field (the text before
+// the first blank, code 1, blank; the whole line when it has none) without its dashes and without
+// blanks at either end.
+inline std::string key_of(std::string_view line) {
+  std::string key;
+  for (const char c : line.substr(0, line.find(" \001 ")))
+    if (c != '-') key += c;
+  const std::size_t first = key.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return key.substr(first, key.find_last_not_of(' ') - first + 1);
+}
+
+// What vornaq writes on the console when it starts.
+inline const std::string kVornaqBanner = "VORNAQ VERSION 1.1 BY ORTELLAN\n";
+
+// The run-time error number of vornaq's stop as its console shows it after the banner line and
+// one empty line; 0 for the banner alone, -1 for anything else. A stop names a positive location.
+inline int error_shown(const std::string& console) {
+  if (console == kVornaqBanner) return 0;
+  const std::string lead = kVornaqBanner + "\nError ";
+  const std::string site = " at pgm-ctr: ";
+  const std::size_t site_at = console.find(site);
+  if (!console.starts_with(lead) || site_at == std::string::npos) return -1;
+  const std::string number = console.substr(lead.size(), site_at - lead.size());
+  const std::string location = console.substr(site_at + site.size());
+  const auto decimal = [](const std::string& digits) {
+    return !digits.empty() && digits[0] != '0' &&
+           digits.find_first_not_of("0123456789") == std::string::npos;
+  };
+  return decimal(number) && decimal(location) ? std::stoi(number) : -1;
+}
+
 // The files a run changed or made, with their bytes afterwards (kClock for the clock);
 // nullopt: the file is gone.
 using Changes = std::map<std::string, std::optional<std::string>>;
@@ -348,6 +436,17 @@ using Changes = std::map<std::string, std::optional<std::string>>;
 inline Changes plus(Changes changes, const Changes& more) {
   for (const auto& [name, bytes] : more) changes[name] = bytes;
   return changes;
+}
+
+// ---- The outcomes ---------------------------------------------------------------------------
+
+inline const Changes kNothing = {};
+inline const Changes kRegistered = {{kRegisterName, kRegister + kNumber + "\r\n"}};
+inline const Changes kLogged = {{kLogName, kLog + kNewLogLine}};
+
+// A newly verified standard caller whose line 19 becomes `minutes`.
+inline Changes verified(std::string_view minutes) {
+  return plus(plus(kRegistered, kLogged), {{kDropName, rewritten(minutes)}});
 }
 
 // Every file of `after` is the one of `before` unless `changes` tells other bytes for it.
@@ -429,101 +528,6 @@ inline void expect_whole_lines(const Tree& before, const Tree& after,
           << log_name << " holds a line of no call-log form: " << ::testing::PrintToString(line);
     }
   }
-}
-
-// ---- Starting the programs --------------------------------------------------------------------
-
-inline std::string door_program() { return program_under_test("PLOVEN_PLOVCHK", PLOVCHK_PATH); }
-inline std::string rebuild_program() { return program_under_test("PLOVEN_VORNAQ", VORNAQ_PATH); }
-
-// One start of a program, and how it ended.
-struct Launch {
-  std::string program;
-  std::filesystem::path directory;
-  std::vector<std::string> environment;
-  std::vector<std::string> arguments;
-  std::string out_path, err_path;  // where its standard output and error go
-  int exit_code = -1;              // -1 when it did not exit normally
-  int signal = 0;                  // the signal that ended it (SIGALRM: the watchdog)
-};
-
-// Forks a child that waits until the write end of the pipe `gate` (when given) is closed, then
-// runs the launch under the watchdog. Everything the child needs is made before the fork.
-inline pid_t start(Launch& launch, const int* gate = nullptr) {
-  std::vector<std::string> words = command_words(launch.program, launch.arguments);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& entry : launch.environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  const int out = ::open(launch.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const int err = ::open(launch.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (gate != nullptr) {
-      ::close(gate[1]);
-      char byte;
-      while (::read(gate[0], &byte, 1) > 0) {
-      }
-    }
-    if (::chdir(launch.directory.c_str()) != 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::alarm(kWatchdogSeconds);  // survives the exec
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(out);
-  ::close(err);
-  ::close(in);
-  return pid;
-}
-
-// Waits for the launch to end (or, with `wait` false, only looks); whether it has ended.
-inline bool finish(Launch& launch, pid_t pid, bool wait = true) {
-  int status = 0;
-  if (pid <= 0) return true;
-  const pid_t ended = ::waitpid(pid, &status, wait ? 0 : WNOHANG);
-  if (ended == 0) return false;
-  if (ended != pid) return true;
-  if (WIFEXITED(status)) launch.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) launch.signal = WTERMSIG(status);
-  return true;
-}
-
-// Starts every launch, then lets them all go at once.
-inline void run_together(std::vector<Launch>& launches) {
-  int gate[2];
-  ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
-  std::vector<pid_t> children;
-  for (Launch& launch : launches) children.push_back(start(launch, gate));
-  ::close(gate[0]);
-  ::close(gate[1]);
-  for (std::size_t i = 0; i < launches.size(); ++i) finish(launches[i], children[i]);
-}
-
-struct RunResult {
-  int exit_code = -1;
-  int signal = 0;
-  std::string out, err;
-};
-
-// Runs `program` in `directory` with exactly `environment` and waits for it.
-inline RunResult run_watched(const std::string& program, const std::filesystem::path& directory,
-                             const std::vector<std::string>& environment,
-                             const std::vector<std::string>& arguments = {}) {
-  TempDir scratch;
-  Launch launch{program, directory, environment, arguments, scratch / "out", scratch / "err"};
-  finish(launch, start(launch));
-  return {launch.exit_code, launch.signal, read_file(launch.out_path), read_file(launch.err_path)};
-}
-
-inline RunResult run_door(const std::filesystem::path& directory,
-                          const std::vector<std::string>& environment = {"TASK=1"}) {
-  return run_watched(door_program(), directory, environment);
 }
 
 }  // namespace ploven::testing

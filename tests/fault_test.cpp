@@ -167,51 +167,19 @@ const std::string kRebuildLog = kLog + log_line("555-111-0001", "ANN", "A") +
                                 log_line("555-111-0003", "CAT", "C");
 const std::string kRebuilt = "5551110001\r\n5551110002\r\n5551110003\r\n";
 
-// A configuration whose line `line` is `entry`.
-std::function<void(Board&)> config_line(int line, std::string entry) {
-  return [line, entry](Board& b) { b.files[kConfigName] = text(with(kConfig, {{line, entry}})); };
-}
-
 // The node's files under `directory` (a relative DOS name with its separator), named so on line
 // 3 of the configuration.
-std::function<void(Board&)> node_in(std::string directory) {
+BoardEdit node_in(std::string directory) {
   return [directory](Board& b) {
     const std::string host = directory.substr(0, directory.size() - 1) + "/";
-    b.files[host + "DOOR.SYS"] = b.files.extract(kDropName).mapped();
-    b.files[host + "NWORK/DOORS.TMP"] = b.files.extract(kNodeTimeName).mapped();
-    b.files[kConfigName] = text(with(kConfig, {{3, directory}}));
-  };
-}
-
-// The file `name` with `bytes`, or missing (nullopt) in a directory that stays.
-std::function<void(Board&)> file(std::string name, std::optional<std::string> bytes) {
-  return [name, bytes](Board& b) {
-    if (bytes) {
-      b.files[name] = *bytes;
-    } else {
-      b.files.erase(name);
-      b.directories.push_back(std::filesystem::path(name).parent_path().string());
-    }
-  };
-}
-
-std::function<void(Board&)> both(std::function<void(Board&)> a, std::function<void(Board&)> b) {
-  return [a, b](Board& board) {
-    a(board);
-    b(board);
-  };
-}
-
-// A directory in the place of the file `name`, with a file in it so that it shows in the tree.
-std::function<void(Board&)> directory_at(std::string name) {
-  return [name](Board& b) {
-    b.files.erase(name);
-    b.files[name + "/KEEP"] = "KEEP\r\n";
+    moved(kDropName, host + "DOOR.SYS")(b);
+    moved(kNodeTimeName, host + "NWORK/DOORS.TMP")(b);
+    config_lines({{3, directory}})(b);
   };
 }
 
 // A FIFO in the place of the file `name`, with no program at its other end.
-std::function<void(Board&)> fifo_at(std::string name) {
+BoardEdit fifo_at(std::string name) {
   return [name](Board& b) {
     b.files.erase(name);
     b.fifos.push_back(name);
@@ -219,31 +187,16 @@ std::function<void(Board&)> fifo_at(std::string name) {
 }
 
 // A file in the place of the directory `name`; the board's files under it go.
-std::function<void(Board&)> file_at(std::string name) {
+BoardEdit file_at(std::string name) {
   return [name](Board& b) {
     std::erase_if(b.files, [&](const auto& entry) { return entry.first.starts_with(name + "/"); });
     b.files[name] = "NOT A DIRECTORY\r\n";
   };
 }
 
-// A directory taken away with every file in it.
-std::function<void(Board&)> without(std::string name) {
-  return [name](Board& b) {
-    std::erase_if(b.files, [&](const auto& entry) { return entry.first.starts_with(name + "/"); });
-  };
-}
-
 // ---- The outcomes -----------------------------------------------------------------------------
 
-const Changes kNothing = {};
-const Changes kRegistered = {{kRegisterName, kRegister + kNumber + "\r\n"}};
-const Changes kLogged = {{kLogName, kLog + kNewLogLine}};
 Changes rewrote(std::string drop) { return {{kDropName, std::move(drop)}}; }
-
-// A newly verified standard caller whose line 19 becomes `minutes`.
-Changes verified(std::string_view minutes) {
-  return plus(plus(kRegistered, kLogged), rewrote(rewritten(minutes)));
-}
 
 // ---- The table --------------------------------------------------------------------------------
 
@@ -252,7 +205,7 @@ enum class Program { door, rebuild };
 struct FaultCase {
   std::string name;
   Program program;
-  std::function<void(Board&)> board;  // what differs from the standard board
+  BoardEdit board;  // what differs from the standard board
   Fault fault;
   int exit_code;
   int error_shown;  // vornaq: the run-time error its stop shows; 0 for none
@@ -261,8 +214,7 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
-FaultCase door(std::string name, std::function<void(Board&)> board, Fault fault, int exit_code,
-               Changes changes) {
+FaultCase door(std::string name, BoardEdit board, Fault fault, int exit_code, Changes changes) {
   return {.name = std::move(name),
           .program = Program::door,
           .board = std::move(board),
@@ -273,7 +225,7 @@ FaultCase door(std::string name, std::function<void(Board&)> board, Fault fault,
 }
 
 // vornaq in the register's directory, over the call log kRebuildLog; it always exits with 0.
-FaultCase rebuild(std::string name, std::function<void(Board&)> board, Fault fault, int error_shown,
+FaultCase rebuild(std::string name, BoardEdit board, Fault fault, int error_shown,
                   Changes changes) {
   const auto with_log = [board](Board& b) {
     b.files[kLogName] = kRebuildLog;
@@ -459,24 +411,25 @@ std::vector<FaultCase> long_name_cases() {
       door("node_dir_of_248_bytes", node_in(node(248)), {}, 0, kNothing),
       door("node_dir_of_251_bytes", node_in(node(251)), {}, 0, kNothing),
       door("log_path_of_255_bytes",
-           both(config_line(4, log_dir + "\\PLOVEN.LOG"), file(log_dir + "/PLOVEN.LOG", kLog)), {},
-           100,
+           both(config_lines({{4, log_dir + "\\PLOVEN.LOG"}}), file(log_dir + "/PLOVEN.LOG", kLog)),
+           {}, 100,
            plus(plus(kRegistered, rewrote(rewritten("40"))), logged_at(log_dir + "/PLOVEN.LOG"))),
       door("log_path_of_256_bytes",
-           both(config_line(4, log_dir + "G\\PLOVEN.LOG"), file(log_dir + "G/PLOVEN.LOG", kLog)),
+           both(config_lines({{4, log_dir + "G\\PLOVEN.LOG"}}),
+                file(log_dir + "G/PLOVEN.LOG", kLog)),
            {}, 100, plus(kRegistered, rewrote(rewritten("40")))),
       door("log_path_of_300_bytes",
-           both(config_line(4, log_dir + "\\" + std::string(44, 'G') + "\\PLOVEN.LOG"),
+           both(config_lines({{4, log_dir + "\\" + std::string(44, 'G') + "\\PLOVEN.LOG"}}),
                 file(log_dir + "/" + std::string(44, 'G') + "/PLOVEN.LOG", kLog)),
            {}, 100, plus(kRegistered, rewrote(rewritten("40")))),
       door("register_path_of_255_bytes",
-           both(config_line(2, register_dir + "\\"),
+           both(config_lines({{2, register_dir + "\\"}}),
                 file(register_dir + "/MWORK/PLOVEN.DAT", kRegister)),
            {}, 100,
            plus(plus(kLogged, rewrote(rewritten("40"))),
                 {{register_dir + "/MWORK/PLOVEN.DAT", kRegister + kNumber + "\r\n"}})),
       door("register_path_of_256_bytes",
-           both(config_line(2, register_dir + "R\\"),
+           both(config_lines({{2, register_dir + "R\\"}}),
                 file(register_dir + "R/MWORK/PLOVEN.DAT", kRegister)),
            {}, 100, plus(kLogged, rewrote(rewritten("40")))),
   };
@@ -566,26 +519,6 @@ std::vector<FaultCase> input_cases() {
       rebuild("rebuild_register_cut_in_crlf", file(kRegisterName, "5559876543\r\n5550001111\r"), {},
               0, {{kRegisterName, "5559876543\r\n5550001111\r" + kRebuilt}}),
   };
-}
-
-// The run-time error number of vornaq's stop as its console shows it after the banner line and
-// one empty line; 0 for the banner alone, -1 for anything else.
-int error_shown(const std::string& console) {
-  const std::string banner = "VORNAQ VERSION 1.1 BY ORTELLAN\n";
-  if (console == banner) return 0;
-  const std::string start = banner + "\nError ";
-  if (!console.starts_with(start)) return -1;
-  std::size_t at = start.size();
-  int number = 0;
-  for (; at < console.size() && std::isdigit(static_cast<unsigned char>(console[at])); ++at)
-    number = number * 10 + (console[at] - '0');
-  const std::string site = " at pgm-ctr: ";
-  if (console.compare(at, site.size(), site) != 0) return -1;
-  at += site.size();
-  if (at == console.size()) return -1;
-  for (; at < console.size(); ++at)
-    if (!std::isdigit(static_cast<unsigned char>(console[at]))) return -1;
-  return number;
 }
 
 class FaultScenario : public ::testing::TestWithParam<FaultCase> {};

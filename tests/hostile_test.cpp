@@ -28,24 +28,6 @@ std::string control_bytes() {
   return bytes + "\x7f\x80\xff";
 }
 
-std::function<void(Board&)> drop_lines(std::map<int, std::string> lines) {
-  return [lines](Board& b) { b.files[kDropName] = text(with(kDrop, lines)); };
-}
-std::function<void(Board&)> caller_line(std::string line) {
-  return [line](Board& b) { b.files[kBatchName] = batch_file(line); };
-}
-std::function<void(Board&)> config_lines(std::map<int, std::string> lines) {
-  return [lines](Board& b) { b.files[kConfigName] = text(with(kConfig, lines)); };
-}
-std::function<void(Board&)> both(std::function<void(Board&)> a, std::function<void(Board&)> b) {
-  return [a, b](Board& board) {
-    a(board);
-    b(board);
-  };
-}
-
-const Changes kNothing = {};
-
 // A newly verified caller whose number the door compared as `number`, logged with `log` (nullopt:
 // no log line) and with the drop file rewritten to `drop`.
 Changes verified(std::string number, std::optional<std::string> log, std::string drop) {
@@ -67,7 +49,7 @@ Changes verified_with(std::map<int, std::string> lines, std::string minutes = "4
 
 struct HostileCase {
   std::string name;
-  std::function<void(Board&)> board;
+  BoardEdit board;
   int exit_code;
   Changes changes;
 };

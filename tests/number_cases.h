@@ -17,7 +17,8 @@ struct ReadCase {
 };
 
 inline constexpr ReadCase kDecimalCases[] = {
-    // The worked examples.
+    // Blanks before the number, then sign, digits, point and exponent up to the first byte that
+    // does not fit.
     {" -12.50E+2xyz", -1250},
     {"1,000", 1},
     {"12 34", 12},
@@ -109,7 +110,8 @@ struct TextCase {
 };
 
 inline constexpr TextCase kTextCases[] = {
-    // The table of worked examples.
+    // A blank or minus sign for the sign, no leading zero, seven and fifteen significant digits,
+    // E notation where fixed notation would need more.
     {45, " 45", " 45"},
     {-3, "-3", "-3"},
     {0, " 0", " 0"},

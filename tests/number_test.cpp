@@ -92,7 +92,8 @@ TEST_F(NumberTest, SmallestDecimalExponentGivesATinyValue) {
 // --- text_to_number, radix forms -----------------------------------------------------------
 
 constexpr ReadCase kRadixCases[] = {
-    // The worked examples.
+    // Hexadecimal, binary and octal forms: up to four hex digits give a 16-bit integer (&HFFFF
+    // is -1), a trailing & or a fifth digit a 32-bit one.
     {"&HFF", 255},
     {"&HFFFF", -1},
     {"&HFFFF&", 65535},

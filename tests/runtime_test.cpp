@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/process_frame.h"
 #include "support/textfile.h"
@@ -63,16 +68,36 @@ TEST_F(RuntimeTest, DefaultModeStopsWithTheMessageAndExitCodeZero) {
   }
 }
 
+// Closing an output channel cuts its file where the channel's last write ended. Both stops close
+// every channel: files that grew behind their channels' backs are cut back to what was written.
 TEST_F(RuntimeTest, StopAndErrorStopCloseEveryChannel) {
-  testing::TempDir dir;
-  const std::string name = dir / "out.txt";
-  const auto result = run_in_child([&] {
-    open_output(2, name);
-    write_text(2, "kept");
-    runtime_error(53, Site::current());
-  });
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(testing::read_file(name), "kept");
+  struct Case {
+    std::string name;
+    std::function<void()> stop;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {"the plain stop", [] { stop_program(0); }, ""},
+      {"the error stop", [] { runtime_error(53, Site::current()); }, "\nError 53 at pgm-ctr: "},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    const std::string first = dir / "first.txt";
+    const std::string last = dir / "last.txt";
+    const auto result = run_in_child([&] {
+      open_output(2, first);
+      write_text(2, "kept");
+      open_output(9, last);
+      write_text(9, "also kept");
+      for (const std::string& name : {first, last})
+        std::ofstream(name, std::ios::binary | std::ios::app) << "GROWN MEANWHILE";
+      c.stop();
+    });
+    EXPECT_EQ(result.exit_code, 0) << c.name;
+    EXPECT_TRUE(result.console.starts_with(c.console)) << c.name << ": " << result.console;
+    EXPECT_EQ(testing::read_file(first), "kept") << c.name;
+    EXPECT_EQ(testing::read_file(last), "also kept") << c.name;
+  }
 }
 
 TEST_F(RuntimeTest, ContinueOnErrorAbandonsOnlyTheFailingStep) {
@@ -138,20 +163,32 @@ TEST_F(RuntimeTest, PendingNumericErrorReplacesTheNextErrorOnce) {
   EXPECT_EQ(testing::error_of([] { (void)read_line(1); }), 52);
 }
 
-TEST_F(RuntimeTest, EachCallSiteHasItsOwnFixedLocation) {
-  std::set<std::uint32_t> sites;
-  std::uint32_t repeated = 0;
-  for (int i = 0; i < 2; ++i) {
-    const std::uint32_t here = location_of(Site::current());
-    if (i == 0) repeated = here;
-    EXPECT_EQ(here, repeated);
-  }
-  sites.insert(repeated);
-  sites.insert(location_of(Site::current()));
-  sites.insert(location_of(Site::current()));
-  sites.insert(location_of(Site::current()));
-  EXPECT_EQ(sites.size(), 4u);
-  for (const std::uint32_t location : sites) EXPECT_GT(location, 0u);
+// A location is the file's tag times 10,000,000, plus the line times 1,000, plus the column.
+TEST_F(RuntimeTest, ALocationIsTheFileTagTheLineAndTheColumnOfItsCallSite) {
+  const std::uint32_t first = location_of(Site::current()), right = location_of(Site::current());
+  const std::uint32_t below = location_of(Site::current());
+  const std::uint32_t line = __LINE__ - 2;  // the line of `first`
+  const auto tag = [](std::uint32_t location) { return location / 10'000'000; };
+  const auto line_of = [](std::uint32_t location) { return location / 1000 % 10'000; };
+  const auto column = [](std::uint32_t location) { return location % 1000; };
+
+  EXPECT_EQ(line_of(first), line);
+  EXPECT_EQ(line_of(right), line);
+  EXPECT_EQ(line_of(below), line + 1);
+  // The second site stands as many columns to the right as its text is long.
+  const std::string_view between = "location_of(Site::current()), right = ";
+  EXPECT_EQ(column(right) - column(first), between.size());
+  EXPECT_EQ(column(below), column(first));
+  EXPECT_GT(column(first), 0u);
+  // One file, one tag, from 1 to 400.
+  EXPECT_EQ(tag(right), tag(first));
+  EXPECT_EQ(tag(below), tag(first));
+  EXPECT_GE(tag(first), 1u);
+  EXPECT_LE(tag(first), 400u);
+  // The same site gives the same location every time.
+  std::set<std::uint32_t> repeated;
+  for (int i = 0; i < 3; ++i) repeated.insert(location_of(Site::current()));
+  EXPECT_EQ(repeated.size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Load: sixteen doors at once on as many nodes, round after round, sharing one register and one
-// call log; and the rebuild tool appending to the same register while they run. No line is lost,
+// Load: many doors at once on as many nodes, round after round, sharing one register and one call
+// log; and the rebuild tool appending to the same register while they run. No line is lost,
 // broken or doubled.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,48 +25,52 @@ namespace {
 
 using namespace testing;
 
-constexpr int kNodes = 16;
-constexpr int kRounds = 30;
-
 enum class Kind { fresh, known, shared };
 
-// The caller of a node in a round: every node a new number in round 0; later, some nodes a
-// number they registered in round 0, and in every third round half the nodes one new number.
-std::pair<Kind, std::string> caller_of(int round, int node) {
-  if (round % 3 == 2 && node <= kNodes / 2) return {Kind::shared, number_of(round, 99)};
-  if (round > 0 && (node + round) % 4 == 0) return {Kind::known, number_of(0, node)};
-  return {Kind::fresh, number_of(round, node)};
-}
+// A load: how many doors go at once in how many rounds, which callers they get, and whether
+// vornaq rebuilds the register from the call log in every round, at the same time as the doors,
+// starting from a log that holds numbers the register lacks.
+struct Load {
+  std::string name;
+  int nodes;
+  int rounds;
+  // In every third round the nodes up to this one get one new number, all of them the same
+  // (100 for every door whose scan comes before the first append, 90 for the others).
+  int sharing_nodes;
+  // From round 1 on, a node for which (node + round) divides by this gets the number it
+  // registered in round 0 (exit 90).
+  int known_every;
+  bool rebuild;
+};
 
-// The register line vornaq derives from a call-log line.
-std::string key_of(std::string line) {
-  line = line.substr(0, 12);
-  std::erase(line, '-');
-  const auto first = line.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+void PrintTo(const Load& load, std::ostream* out) { *out << load.name; }
+
+// The caller of a node in a round: every node a new number in round 0 (exit 100); later, some
+// nodes a number they registered in round 0, and in every third round some nodes one new number.
+std::pair<Kind, std::string> caller_of(const Load& load, int round, int node) {
+  if (round % 3 == 2 && node <= load.sharing_nodes) return {Kind::shared, number_of(round, 99)};
+  if (round > 0 && (node + round) % load.known_every == 0) return {Kind::known, number_of(0, node)};
+  return {Kind::fresh, number_of(round, node)};
 }
 
 // Call-log lines of earlier calls whose numbers a lost register no longer holds.
 std::string old_calls(int count) {
   std::string lines;
   for (int i = 0; i < count; ++i) {
-    lines += phone_text("444" + std::to_string(1000000 + i)) + " \001 OLD CALLER" +
-             std::string(25, ' ') + " \001 PLOVEN     \001 08:00:00 01-02-2026 \001 OLDTOWN\r\n";
+    lines += log_line(phone_text("444" + std::to_string(1000000 + i)), "OLD CALLER", "OLDTOWN",
+                      "08:00:00 01-02-2026");
   }
   return lines;
 }
 
-// With the parameter true, vornaq rebuilds the register from the call log in every round, at the
-// same time as the doors, starting from a log that holds numbers the register lacks.
-class Stress : public ::testing::TestWithParam<bool> {};
+class Stress : public ::testing::TestWithParam<Load> {};
 
 TEST_P(Stress, EveryLineWholeAndEveryNumberRegistered) {
-  const bool rebuild = GetParam();
+  const Load& load = GetParam();
   TempDir root;
   TempDir scratch;
   const std::string board = root.path().string();
-  const std::string seed = rebuild ? old_calls(3000) : "";
+  const std::string seed = load.rebuild ? old_calls(3000) : "";
   write_file(root / kRegisterName, kRegister);
   write_file(root / kLogName, kLog + seed);
   write_file(root / kRebuildConfigName, text({"-", "-", board + "/" + kLogName}));
@@ -75,12 +80,12 @@ TEST_P(Stress, EveryLineWholeAndEveryNumberRegistered) {
   std::vector<std::string> logged;  // masked call-log lines the doors must have added
   int runs_verified = 0;
   int rebuilds = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < load.rounds; ++round) {
     std::vector<Launch> launches;
     std::vector<std::pair<Kind, std::string>> callers;
     std::vector<std::string> drops;
-    for (int node = 1; node <= kNodes; ++node) {
-      const auto caller = caller_of(round, node);
+    for (int node = 1; node <= load.nodes; ++node) {
+      const auto caller = caller_of(load, round, node);
       const std::string drop = put_caller_on_node(root.path(), node, caller.second);
       const std::string run = std::to_string(round) + "-" + std::to_string(node);
       launches.push_back({door_program(),
@@ -95,30 +100,24 @@ TEST_P(Stress, EveryLineWholeAndEveryNumberRegistered) {
 
     // The doors go at once; vornaq runs again and again, one run after the other, until the last
     // of them has ended.
-    int gate[2];
-    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
-    std::vector<pid_t> doors;
-    for (Launch& launch : launches) doors.push_back(start(launch, gate));
-    ::close(gate[0]);
-    ::close(gate[1]);
-    std::vector<bool> ended(kNodes, false);
+    const std::vector<pid_t> doors = start_together(launches);
+    std::vector<bool> ended(load.nodes, false);
     const auto all_ended = [&] {
-      for (int i = 0; i < kNodes; ++i) ended[i] = ended[i] || finish(launches[i], doors[i], false);
+      for (int i = 0; i < load.nodes; ++i)
+        ended[i] = ended[i] || finish(launches[i], doors[i], false);
       return std::find(ended.begin(), ended.end(), false) == ended.end();
     };
-    while (rebuild && !all_ended()) {
-      Launch run{rebuild_program(),      root.path() / kRegisterDir, {}, {},
-                 scratch / "vornaq.out", scratch / "vornaq.err"};
-      finish(run, start(run));
+    while (load.rebuild && !all_ended()) {
+      const RunResult run = run_watched(rebuild_program(), root.path() / kRegisterDir, {});
       ++rebuilds;
       EXPECT_EQ(run.exit_code, 0);
-      EXPECT_EQ(read_file(run.err_path), "VORNAQ VERSION 1.1 BY ORTELLAN\n") << "round " << round;
+      EXPECT_EQ(run.err, kVornaqBanner) << "round " << round;
     }
-    for (int i = 0; i < kNodes; ++i)
+    for (int i = 0; i < load.nodes; ++i)
       if (!ended[i]) finish(launches[i], doors[i]);
 
     int shared_verified = 0;
-    for (int i = 0; i < kNodes; ++i) {
+    for (int i = 0; i < load.nodes; ++i) {
       SCOPED_TRACE("round " + std::to_string(round) + ", node " + std::to_string(i + 1));
       const Launch& run = launches[i];
       const auto& [kind, number] = callers[i];
@@ -134,6 +133,7 @@ TEST_P(Stress, EveryLineWholeAndEveryNumberRegistered) {
           EXPECT_TRUE(run.exit_code == 90 || run.exit_code == 100) << run.exit_code;
           break;
       }
+      EXPECT_EQ(read_file(run.out_path), "");
       EXPECT_EQ(read_file(run.err_path), "");
       const std::string drop = read_file(run.directory / "DOOR.SYS");
       if (run.exit_code == 100) {
@@ -151,10 +151,15 @@ TEST_P(Stress, EveryLineWholeAndEveryNumberRegistered) {
     }
   }
 
-  // Every line whole; the register holds each number once for every door that verified it and
-  // each number vornaq found missing once; the call log one line for each verified caller.
-  const LineFile register_now = line_file(read_file(root / kRegisterName));
-  const LineFile log_now = line_file(read_file(root / kLogName));
+  // Every line whole and the old ones kept in front; the register holds each number once for
+  // every door that verified it and each number vornaq found missing once; the call log one line
+  // for each verified caller.
+  const std::string register_bytes = read_file(root / kRegisterName);
+  const std::string log_bytes = read_file(root / kLogName);
+  ASSERT_EQ(register_bytes.substr(0, kRegister.size()), kRegister);
+  ASSERT_EQ(log_bytes.substr(0, kLog.size() + seed.size()), kLog + seed);
+  const LineFile register_now = line_file(register_bytes);
+  const LineFile log_now = line_file(log_bytes);
   EXPECT_TRUE(register_now.whole);
   EXPECT_TRUE(log_now.whole);
   std::vector<std::string> register_lines = register_now.lines;
@@ -181,11 +186,22 @@ TEST_P(Stress, EveryLineWholeAndEveryNumberRegistered) {
     EXPECT_TRUE(std::binary_search(register_lines.begin(), register_lines.end(), key_of(line)))
         << "the key of " << ::testing::PrintToString(line) << " is not registered";
   }
-  std::cout << kRounds << " rounds of " << kNodes << " doors";
-  if (rebuild) std::cout << " and " << rebuilds << " runs of vornaq";
+  std::cout << load.rounds << " rounds of " << load.nodes << " doors";
+  if (load.rebuild) std::cout << " and " << rebuilds << " runs of vornaq";
   std::cout << ": " << runs_verified << " callers verified, " << register_now.lines.size()
             << " register lines, " << log_now.lines.size() << " call-log lines\n";
 }
+
+// A few rounds of twelve doors, every node sharing in the sharing rounds: quick enough for the
+// scenario runs under valgrind and against the Windows build. Then the long loads.
+const Load kLoads[] = {
+    {"twelve_doors_six_rounds", 12, 6, 12, 3, false},
+    {"doors", 16, 30, 8, 4, false},
+    {"doors_and_rebuild", 16, 30, 8, 4, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, Stress, ::testing::ValuesIn(kLoads),
+                         [](const auto& info) { return info.param.name; });
 
 // A door that writes its call-log line in parts, pausing inside it under the log's lock as a
 // slow door would; before it, the number goes to the register, as the door puts it there.
@@ -197,8 +213,8 @@ void log_calls_in_parts(const std::filesystem::path& board, int writer, int call
     write_text(3, number);
     end_line(3);
     close_channel(3);
-    const std::string line = phone_text(number) + " \001 WRITER" + std::string(29, ' ') +
-                             " \001 PLOVEN     \001 08:00:00 01-02-2026 \001 TOWN";
+    std::string line = log_line(phone_text(number), "WRITER", "TOWN", "08:00:00 01-02-2026");
+    line.resize(line.size() - kCrLf.size());
     const std::size_t tag = line.find(" PLOVEN");
     open_append(3, (board / kLogName).string());
     write_text(3, line.substr(0, tag));
@@ -216,7 +232,6 @@ TEST(StressRebuild, ReadsNoLineThatADoorIsStillWriting) {
   constexpr int kWriters = 3;
   constexpr int kCalls = 400;
   TempDir root;
-  TempDir scratch;
   const std::string seed = old_calls(500);
   write_file(root / kRegisterName, kRegister);
   write_file(root / kLogName, kLog + seed);
@@ -239,12 +254,10 @@ TEST(StressRebuild, ReadsNoLineThatADoorIsStillWriting) {
   };
   int rebuilds = 0;
   do {
-    Launch run{rebuild_program(), root.path() / kRegisterDir, {}, {}, scratch / "out",
-               scratch / "err"};
-    finish(run, start(run));
+    const RunResult run = run_watched(rebuild_program(), root.path() / kRegisterDir, {});
     ++rebuilds;
     ASSERT_EQ(run.exit_code, 0);
-    ASSERT_EQ(read_file(run.err_path), "VORNAQ VERSION 1.1 BY ORTELLAN\n");
+    ASSERT_EQ(run.err, kVornaqBanner);
   } while (writing());
 
   // The register holds its own lines, each number vornaq found missing once, and each writer's
@@ -267,10 +280,6 @@ TEST(StressRebuild, ReadsNoLineThatADoorIsStillWriting) {
   std::cout << rebuilds << " runs of vornaq while " << kWriters << " doors logged " << kCalls
             << " calls each in parts\n";
 }
-
-INSTANTIATE_TEST_SUITE_P(Runs, Stress, ::testing::Bool(), [](const auto& info) {
-  return std::string(info.param ? "doors_and_rebuild" : "doors");
-});
 
 }  // namespace
 }  // namespace ploven

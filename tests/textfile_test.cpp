@@ -604,9 +604,10 @@ TEST_F(TextFileTest, OperationErrors) {
     std::string name;
     std::function<void()> body;
     std::int16_t want;
+    std::size_t left_open = 0;  // channels the row opened that stay open after the error
   };
   const std::vector<Case> cases = {
-      {"input file missing", [&] { open_input(1, missing); }, 53},
+      {"input file missing", [&] { open_input(1, missing); }, 53, 0},
       {"directory on the way missing", [&] { open_input(1, dir_ / "no/such.txt"); }, 76},
       {"create in a missing directory", [&] { open_output(1, dir_ / "no/such.txt"); }, 76},
       {"a directory", [&] { open_input(1, dir_ / "subdir"); }, 75},
@@ -620,7 +621,7 @@ TEST_F(TextFileTest, OperationErrors) {
          open_input(4, existing);
          open_input(4, existing);
        },
-       55},
+       55, 1},
       {"append to a device", [&] { open_append(1, "/dev/null"); }, 54},
       {"read a closed channel", [] { (void)read_line(9); }, 52},
       {"number from a closed channel", [] { (void)read_number(9); }, 52},
@@ -630,20 +631,26 @@ TEST_F(TextFileTest, OperationErrors) {
          open_output(5, dir_ / "o.txt");
          (void)read_line(5);
        },
-       54},
-      {"at_end of an output channel", [] { (void)at_end(5); }, 54},
+       54, 1},
+      {"at_end of an output channel",
+       [&] {
+         open_output(5, dir_ / "o.txt");
+         (void)at_end(5);
+       },
+       54, 1},
       {"write an input channel",
        [&] {
          open_input(6, existing);
          end_line(6);
        },
-       54},
+       54, 1},
       {"record read of a text channel",
-       [] {
+       [&] {
+         open_input(6, existing);
          std::uint8_t buffer[4];
          read_record(6, 1, buffer);
        },
-       54},
+       54, 1},
       {"short write to a device",
        [] {
          // The console device is standard error, here a device that takes no byte.
@@ -656,12 +663,17 @@ TEST_F(TextFileTest, OperationErrors) {
          ::close(saved);
          write_text(7, "x");
        },
-       57},
+       57, 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(error_of(c.body), c.want) << c.name;
+  // Each row on a frame of its own: no channel left by an earlier row.
+  for (const Case& c : cases) {
+    reset_process_frame();
+    continue_on_error();
+    EXPECT_EQ(error_of(c.body), c.want) << c.name;
+    EXPECT_EQ(process_frame().channels.open.size(), c.left_open) << c.name;
+  }
   EXPECT_FALSE(std::filesystem::exists("C:\\PLOVEN.TMP"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
-  EXPECT_EQ(process_frame().channels.open.size(), 4u);  // 4, 5, 6 and 7 opened
 }
 
 TEST_F(TextFileTest, RenameNeverReplacesAndReportsItsErrors) {

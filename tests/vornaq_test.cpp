@@ -16,31 +16,31 @@
 #include <string>
 #include <vector>
 
+#include "board_support.h"
 #include "support/process_frame.h"
 #include "support/textfile.h"
-#include "test_support.h"
 
 namespace ploven {
 namespace {
 
+using testing::error_shown;
+using testing::key_of;
+using testing::log_line;
 using testing::read_file;
-using testing::run_program;
+using testing::rebuild_program;
+using testing::run_watched;
 using testing::TempDir;
 using testing::tree_of;
 using testing::write_file;
 
-const std::string banner = "VORNAQ VERSION 1.1 BY ORTELLAN\n";
+const std::string banner = testing::kVornaqBanner;
 const std::string code_1 = "\x01";
 const std::string ctrl_z = "\x1a";
 constexpr std::size_t longest_line = 16366;
 
-// A call-log line as the door writes it: the telephone text as given, the name padded to 35
-// columns, the tag, a time and a date, the city.
-std::string door_line(const std::string& phone, const std::string& name = "TEST USER",
-                      const std::string& city = "ANYTOWN") {
-  const std::string fill(name.size() < 35 ? 35 - name.size() : 0, ' ');
-  return phone + " " + code_1 + " " + name + fill + " " + code_1 + " PLOVEN     " + code_1 +
-         " 14:03:59 05-17-96 " + code_1 + " " + city + "\r\n";
+// A call-log line as the door writes it for a caller with `phone` on 05-17-96.
+std::string door_line(const std::string& phone) {
+  return log_line(phone, "TEST USER", "ANYTOWN", "14:03:59 05-17-96");
 }
 
 // The line the door writes for a name longer than 35 characters: it starts with the tag.
@@ -58,9 +58,6 @@ struct Outcome {
   std::map<std::string, std::string> tree;
 };
 
-// The tool the scenarios start: the one built with them, or the one PLOVEN_VORNAQ names.
-std::string vornaq_program() { return testing::program_under_test("PLOVEN_VORNAQ", VORNAQ_PATH); }
-
 // Writes PLOVEN.CFG, the call log and the register (each only when given) into `dir` and runs
 // the tool there.
 Outcome run_vornaq(const TempDir& dir, const std::optional<std::string>& config,
@@ -70,25 +67,9 @@ Outcome run_vornaq(const TempDir& dir, const std::optional<std::string>& config,
   if (config) write_file(dir.path() / "PLOVEN.CFG", *config);
   if (log) write_file(dir.path() / log_file, *log);
   if (register_bytes) write_file(dir.path() / "PLOVEN.DAT", *register_bytes);
-  const auto result = run_program(vornaq_program(), {}, dir.path());
+  const auto result = run_watched(rebuild_program(), dir.path(), {});
+  EXPECT_EQ(result.signal, 0) << "vornaq was ended by a signal (SIGALRM: it hung)";
   return {result.exit_code, result.out, result.err, tree_of(dir.path())};
-}
-
-// The number of the run-time error stop that `console` shows after the banner line and one
-// empty line, or 0 for the banner alone. A stop must name a positive location.
-int error_shown(const std::string& console) {
-  if (console == banner) return 0;
-  const std::string lead = banner + "\nError ";
-  const std::string site = " at pgm-ctr: ";
-  const std::size_t site_at = console.find(site);
-  if (!console.starts_with(lead) || site_at == std::string::npos) return -1;
-  const std::string number = console.substr(lead.size(), site_at - lead.size());
-  const std::string location = console.substr(site_at + site.size());
-  const auto decimal = [](const std::string& digits) {
-    return !digits.empty() && digits[0] != '0' &&
-           digits.find_first_not_of("0123456789") == std::string::npos;
-  };
-  return decimal(number) && decimal(location) ? std::stoi(number) : -1;
 }
 
 struct Case {
@@ -302,11 +283,11 @@ class Reference {
   static Result rebuild(const std::string& log, std::string register_bytes) {
     Result result{std::move(register_bytes)};
     bool log_too_long = false;
-    for (const std::string& log_line : lines(log, log_too_long)) {
+    for (const std::string& line : lines(log, log_too_long)) {
       bool register_too_long = false;
       const std::vector<std::string> held = lines(result.register_bytes, register_too_long);
       if (register_too_long) return {result.register_bytes, 15};
-      const std::string key = key_of(log_line);
+      const std::string key = key_of(line);
       if (key.find_first_of("0123456789") == std::string::npos) continue;
       if (std::find(held.begin(), held.end(), key) == held.end()) {
         append(result.register_bytes, key + "\r\n");
@@ -335,17 +316,6 @@ class Reference {
       }
     }
     return found;
-  }
-
-  // The telephone field: the text before the first blank, code 1, blank.
-  static std::string key_of(const std::string& log_line) {
-    std::string key;
-    for (const char c : log_line.substr(0, log_line.find(" \x01 "))) {
-      if (c != '-') key += c;
-    }
-    const std::size_t first = key.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return key.substr(first, key.find_last_not_of(' ') - first + 1);
   }
 
   // Writing starts at the first Ctrl-Z of the last 256 bytes, or at the end; it never shortens.
@@ -521,7 +491,7 @@ TEST(VornaqTest, DoorsAppendingMeanwhileLoseNothingAndBreakNoLine) {
     children.push_back(pid);
   }
   ::close(stop[0]);
-  const auto result = run_program(vornaq_program(), {}, dir.path());
+  const auto result = run_watched(rebuild_program(), dir.path(), {});
   ::close(stop[1]);
   for (const pid_t pid : children) {
     int status = 0;

@@ -1,0 +1,117 @@
+// The Windows host's own code, cross-built and run under wine (.ci/windows.sh): the DOS code of
+// what a failed Win32 call met, and the command tail taken from the command line. GoogleTest is
+// not at hand for mingw-w64, so the checks are plain; any failure makes the exit code 1.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "../command_line_cases.h"
+#include "support/command_line.h"
+#include "support/dos_error.h"
+#include "support/host.h"
+
+namespace {
+
+using ploven::DosError;
+
+int failures = 0;
+
+void expect(bool holds, const std::string& what) {
+  if (holds) return;
+  ++failures;
+  std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+}
+
+// The Windows error of a CreateFileA of `name` with `disposition`, or 0 when it opened.
+DWORD create_error(const std::string& name, DWORD disposition) {
+  const HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(handle);
+  return 0;
+}
+
+struct Situation {
+  const char* name;
+  DWORD windows_error;
+  DosError want;
+};
+
+void failed_calls(const std::string& dir) {
+  CreateDirectoryA((dir + "\\full").c_str(), nullptr);
+  create_error(dir + "\\full\\x", CREATE_ALWAYS);
+  create_error(dir + "\\there", CREATE_ALWAYS);
+  const HANDLE held = CreateFileA((dir + "\\there").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  OVERLAPPED at{};
+  LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+  const HANDLE other = CreateFileA((dir + "\\there").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  OVERLAPPED other_at{};
+  const DWORD lock_error =
+      LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &other_at)
+          ? 0
+          : GetLastError();
+  const DWORD rmdir_error = RemoveDirectoryA((dir + "\\full").c_str()) ? 0 : GetLastError();
+  const Situation situations[] = {
+      {"a missing file", create_error(dir + "\\none", OPEN_EXISTING), DosError::file_not_found},
+      {"a missing directory on the way", create_error(dir + "\\no\\such", OPEN_EXISTING),
+       DosError::path_not_found},
+      {"a name Windows refuses", create_error(dir + "\\a<b", CREATE_ALWAYS),
+       DosError::path_not_found},
+      {"a new file that exists", create_error(dir + "\\there", CREATE_NEW), DosError::file_exists},
+      {"a directory that is not empty removed", rmdir_error, DosError::access_denied},
+      {"a range that another handle holds locked", lock_error, DosError::lock_violation},
+  };
+  for (const Situation& s : situations) {
+    expect(s.windows_error != 0, std::string(s.name) + ": the call did not fail");
+    expect(ploven::dos_error_from_windows(s.windows_error) == s.want,
+           std::string(s.name) + ": Windows error " + std::to_string(s.windows_error));
+  }
+  CloseHandle(other);
+  CloseHandle(held);
+  DeleteFileA((dir + "\\there").c_str());
+  DeleteFileA((dir + "\\full\\x").c_str());
+  RemoveDirectoryA((dir + "\\full").c_str());
+}
+
+// Codes without a closer meaning are the catch-all access error; those up to 33 keep their DOS
+// numbers.
+void the_rest() {
+  for (const unsigned long code : {0ul, 1235ul, 100000ul}) {
+    expect(ploven::dos_error_from_windows(code) == DosError::access_denied,
+           "Windows error " + std::to_string(code) + " is access denied");
+  }
+  expect(ploven::dos_error_from_windows(21) == DosError::drive_not_ready, "21 keeps its number");
+  expect(ploven::dos_error_from_windows(33) == DosError::lock_violation, "33 keeps its number");
+}
+
+void command_lines(int argc, char** argv, std::string_view typed_tail) {
+  for (const ploven::testing::CommandLineCase& c : ploven::testing::kCommandLineCases) {
+    expect(ploven::tail_after_program_name(c.command_line) == c.want,
+           "the tail of " + std::string(c.command_line));
+  }
+  // This program's own command line, as wine made it of the words it was given.
+  expect(ploven::host::command_tail_text(argc, argv) == typed_tail,
+         "the tail of this run: \"" + ploven::host::command_tail_text(argc, argv) + "\"");
+}
+
+}  // namespace
+
+// Run in a scratch directory with the words S and 1, whose tail is " S 1".
+int main(int argc, char** argv) {
+  char here[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, here);
+  failed_calls(here);
+  the_rest();
+  command_lines(argc, argv, " S 1");
+  std::printf("%s\n", failures == 0 ? "all checks passed" : "some checks failed");
+  return failures == 0 ? 0 : 1;
+}
