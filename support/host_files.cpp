@@ -87,6 +87,15 @@ DosError replace_entry(File& from_file, std::string_view from, std::string_view 
   return native::replace_file(from_file, from_path, to_path, to_exists);
 }
 
+DosError write_file(File& file, std::span<const std::uint8_t> bytes, std::size_t& written) {
+  return native::write_bytes(file, -1, bytes, written);
+}
+
+DosError write_file_at(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                       std::size_t& written) {
+  return native::write_bytes(file, static_cast<std::int64_t>(offset), bytes, written);
+}
+
 // Tried again and again, with pauses that grow to 20 ms, until the wait is over: neither host
 // waits for a lock with a limit.
 DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind) {

@@ -2,6 +2,9 @@
 // operations on host paths that a name has already been resolved to.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +42,11 @@ DosError rename_no_replace(const std::string& old_path, const std::string& new_p
 // what stood there; a `from_path` that no longer names that file is file_not_found.
 DosError replace_file(File& from_file, const std::string& from_path, const std::string& to_path,
                       bool to_exists);
+
+// Writes the bytes at `offset`, or at the handle's own position when it is negative; a full
+// disk is a short write and no error, as on DOS.
+DosError write_bytes(File& file, std::int64_t offset, std::span<const std::uint8_t> bytes,
+                     std::size_t& written);
 
 // One try of the whole-file lock; a lock held through another handle is sharing_violation.
 DosError try_lock(File& file, LockKind kind);

@@ -342,12 +342,10 @@ DosError read_file_at(File& file, std::uint64_t offset, std::span<std::uint8_t> 
   return DosError::none;
 }
 
-namespace {
-
 // A full disk is a short write and no error; the caller sees it in `written`. A negative
 // offset writes at the handle's own position.
-DosError write_bytes(File& file, std::int64_t offset, std::span<const std::uint8_t> bytes,
-                     std::size_t& written) {
+DosError native::write_bytes(File& file, std::int64_t offset, std::span<const std::uint8_t> bytes,
+                             std::size_t& written) {
   written = 0;
   const HANDLE handle = handle_of(file);
   const KeepPosition keep(offset < 0 ? INVALID_HANDLE_VALUE : handle);
@@ -365,17 +363,6 @@ DosError write_bytes(File& file, std::int64_t offset, std::span<const std::uint8
     written += n;
   }
   return DosError::none;
-}
-
-}  // namespace
-
-DosError write_file(File& file, std::span<const std::uint8_t> bytes, std::size_t& written) {
-  return write_bytes(file, -1, bytes, written);
-}
-
-DosError write_file_at(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
-                       std::size_t& written) {
-  return write_bytes(file, static_cast<std::int64_t>(offset), bytes, written);
 }
 
 // A device or pipe has no position; seeking it succeeds and changes nothing, as on DOS.
