@@ -21,6 +21,12 @@ DosError resolve_existing(std::string_view name, std::string& path) {
 
 }  // namespace
 
+std::intptr_t File::release() {
+  const std::intptr_t native = native_;
+  native_ = invalid;
+  return native;
+}
+
 DosError resolve_name(std::string_view name, std::string& host_path, bool& exists) {
   host_path.clear();
   exists = false;
@@ -85,6 +91,19 @@ DosError replace_entry(File& from_file, std::string_view from, std::string_view 
   if (const DosError error = resolve_name(to, to_path, to_exists); error != DosError::none)
     return error;
   return native::replace_file(from_file, from_path, to_path, to_exists);
+}
+
+// The console devices are the process's standard input and standard error; printers and serial
+// ports are not the programs' to use.
+DosError open_device(std::string_view prefix, Access access, File& file) {
+  if (same_name_ignoring_case(prefix, "NULL:")) return native::open_null_device(access, file);
+  if (same_name_ignoring_case(prefix, "KYBD:")) {
+    return native::duplicate_standard(native::StandardStream::input, file);
+  }
+  if (same_name_ignoring_case(prefix, "SCRN:") || same_name_ignoring_case(prefix, "CONS:")) {
+    return native::duplicate_standard(native::StandardStream::error, file);
+  }
+  return DosError::invalid_drive;
 }
 
 DosError write_file(File& file, std::span<const std::uint8_t> bytes, std::size_t& written) {

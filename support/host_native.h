@@ -48,6 +48,13 @@ DosError replace_file(File& from_file, const std::string& from_path, const std::
 DosError write_bytes(File& file, std::int64_t offset, std::span<const std::uint8_t> bytes,
                      std::size_t& written);
 
+// The null device, opened for `access`.
+DosError open_null_device(Access access, File& file);
+
+// A handle of its own on the process's standard input or standard error.
+enum class StandardStream { input, error };
+DosError duplicate_standard(StandardStream stream, File& file);
+
 // One try of the whole-file lock; a lock held through another handle is sharing_violation.
 DosError try_lock(File& file, LockKind kind);
 

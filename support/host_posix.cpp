@@ -207,12 +207,6 @@ File::~File() {
   if (is_open()) ::close(static_cast<int>(native_));
 }
 
-std::intptr_t File::release() {
-  const std::intptr_t native = native_;
-  native_ = invalid;
-  return native;
-}
-
 namespace native {
 
 // A trailing separator names a directory, which no file operation accepts.
@@ -307,16 +301,12 @@ DosError delete_unused_file(const std::string& path) {
 
 }  // namespace native
 
-// The console devices are the process's standard input and standard error; printers and
-// serial ports do not exist on this host.
-DosError open_device(std::string_view prefix, Access access, File& file) {
-  if (same_name_ignoring_case(prefix, "NULL:"))
-    return open_path("/dev/null", open_flags(access), file);
-  if (same_name_ignoring_case(prefix, "KYBD:")) return duplicate(STDIN_FILENO, file);
-  if (same_name_ignoring_case(prefix, "SCRN:") || same_name_ignoring_case(prefix, "CONS:")) {
-    return duplicate(STDERR_FILENO, file);
-  }
-  return DosError::invalid_drive;
+DosError native::open_null_device(Access access, File& file) {
+  return open_path("/dev/null", open_flags(access), file);
+}
+
+DosError native::duplicate_standard(StandardStream stream, File& file) {
+  return duplicate(stream == StandardStream::input ? STDIN_FILENO : STDERR_FILENO, file);
 }
 
 // A disk file is read until the buffer is full or the file ends; a device or pipe gives what

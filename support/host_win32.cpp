@@ -183,16 +183,10 @@ File::~File() {
   if (is_open()) CloseHandle(reinterpret_cast<HANDLE>(native_));
 }
 
-std::intptr_t File::release() {
-  const std::intptr_t native = native_;
-  native_ = invalid;
-  return native;
-}
+namespace native {
 
 // A trailing separator names a directory, which no file operation accepts. A missing directory
 // on the way is path_not_found, as the POSIX resolver has it.
-namespace native {
-
 DosError resolve(std::string_view name, std::string& host_path, bool& exists) {
   const DosName dos = split_dos_name(name);
   if (dos.trailing_separator) return DosError::path_not_found;
@@ -285,18 +279,13 @@ DosError delete_unused_file(const std::string& path) {
 
 }  // namespace native
 
-// The console devices are the process's standard input and standard error; printers and
-// serial ports are not the door's to use.
-DosError open_device(std::string_view prefix, Access access, File& file) {
-  if (same_name_ignoring_case(prefix, "NULL:")) {
-    return open_path("NUL", desired_access(access), FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     OPEN_EXISTING, file);
-  }
-  if (same_name_ignoring_case(prefix, "KYBD:")) return duplicate(STD_INPUT_HANDLE, file);
-  if (same_name_ignoring_case(prefix, "SCRN:") || same_name_ignoring_case(prefix, "CONS:")) {
-    return duplicate(STD_ERROR_HANDLE, file);
-  }
-  return DosError::invalid_drive;
+DosError native::open_null_device(Access access, File& file) {
+  return open_path("NUL", desired_access(access), FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                   file);
+}
+
+DosError native::duplicate_standard(StandardStream stream, File& file) {
+  return duplicate(stream == StandardStream::input ? STD_INPUT_HANDLE : STD_ERROR_HANDLE, file);
 }
 
 // A disk file is read until the buffer is full or the file ends; a device or pipe gives what
