@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <string>
+#include <utility>
 
 #include "support/host.h"
 #include "support/process_frame.h"
@@ -30,6 +31,11 @@ std::string_view base_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// Takes the action out before it runs, so that a failure inside it stops without running it again.
+void run_before_stop() {
+  if (std::function<void()> action = std::exchange(process_frame().before_stop, {})) action();
+}
+
 }  // namespace
 
 void start_program(int argc, char** argv) {
@@ -42,7 +48,12 @@ void start_program(int argc, char** argv) {
 
 void continue_on_error() { process_frame().error_mode = ErrorMode::continue_on_error; }
 
+void set_before_stop(std::function<void()> action) {
+  process_frame().before_stop = std::move(action);
+}
+
 void stop_program(std::int16_t exit_code) {
+  run_before_stop();
   ProcessFrame& frame = process_frame();
   frame.exit_code = exit_code;
   frame.channels.close_all();
@@ -80,6 +91,7 @@ void runtime_error(std::int16_t number, const Site& site) {
   frame.in_error = true;
   if (skippable) throw StepAbandoned{};
 
+  run_before_stop();
   console_line_end();
   std::string message = "Error " + std::to_string(number);
   if (location != 0) message += " at pgm-ctr: " + std::to_string(location);
