@@ -52,9 +52,14 @@ TEST_F(AppendBatchTest, ReadLineInPlaceGivesWhatReadLineGives) {
   std::string spanning;
   while (spanning.size() < input_block_size - 5) spanning += "5551234567\r\n";
   spanning += "0123456789AB\r\nC";  // a line across the blocks' edge, a last line unended
-  const std::vector<std::string> files = {
-      "A\r\nB", "A\nB\r\n", "A\r\r\nB\r\n", "\r\n\r\n", spanning,
-      std::string(16366, 'x') + "\r\nY", "A\r\n\x1a" "B\r\n"};
+  const std::vector<std::string> files = {"A\r\nB",
+                                          "A\nB\r\n",
+                                          "A\r\r\nB\r\n",
+                                          "\r\n\r\n",
+                                          spanning,
+                                          std::string(16366, 'x') + "\r\nY",
+                                          "A\r\n\x1a"
+                                          "B\r\n"};
   for (const std::string& bytes : files) {
     SCOPED_TRACE(bytes.substr(0, 20));
     write_file(name_, bytes);
@@ -83,8 +88,12 @@ TEST_F(AppendBatchTest, AtCtrlZTellsACtrlZFromTheEndOfTheBytes) {
     std::string bytes;
     bool at_ctrl_z;
   };
-  for (const Case& c : {Case{"A\r\n", false}, Case{"A\r\n\x1a" "B\r\n", true}, Case{"A", false},
-                        Case{"A\x1a", true}, Case{"", false}, Case{"\x1a", true}}) {
+  for (const Case& c :
+       {Case{"A\r\n", false},
+        Case{"A\r\n\x1a"
+             "B\r\n",
+             true},
+        Case{"A", false}, Case{"A\x1a", true}, Case{"", false}, Case{"\x1a", true}}) {
     SCOPED_TRACE(c.bytes);
     write_file(name_, c.bytes);
     open_input(1, name_);

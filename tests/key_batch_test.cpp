@@ -66,7 +66,8 @@ TEST_F(KeyBatchTest, LeavesTheRegisterThatAppendingEachKeyAloneGives) {
        {"222", "222", "333"},
        "111\r\n222\r\n333\r\n"},
       {"bytes after a Ctrl-Z that a line does not reach become a line",
-       "111\r\n\x1a" "XXXXXXXXXXXXXXXXXXXX",
+       "111\r\n\x1a"
+       "XXXXXXXXXXXXXXXXXXXX",
        {"2222222222", "3333333333", "XXXXXXXXX", "3333333333"},
        "111\r\n2222222222\r\nXXXXXXXXX\r\n3333333333\r\n"},
       {"a Ctrl-Z before the last 256 bytes hides every line appended",

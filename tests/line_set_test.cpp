@@ -17,8 +17,12 @@ TEST(LineSetTest, HoldsEachTextOnceWhateverItsBytes) {
                                           "5551234567",
                                           "5551234567 ",
                                           " 5551234567",
-                                          std::string("555\0" "1234", 8),
-                                          std::string("555\0" "1235", 8),
+                                          std::string("555\0"
+                                                      "1234",
+                                                      8),
+                                          std::string("555\0"
+                                                      "1235",
+                                                      8),
                                           "\r\n\x1a",
                                           std::string(16366, '5'),
                                           std::string(16365, '5')};

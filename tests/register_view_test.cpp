@@ -63,8 +63,16 @@ TEST_F(RegisterViewTest, HoldsWhatAScanFromTheStartReads) {
       {"a CR alone at the end", "111\r\n222\r", {"111", "222"}, true},
       {"a lone LF is data", "111\n222\r\n", {"111\n222"}, true},
       {"empty", "", {}, true},
-      {"a Ctrl-Z ends the reading", "111\r\n\x1a" "222\r\n", {"111"}, false},
-      {"a Ctrl-Z first", "\x1a" "111\r\n", {}, false},
+      {"a Ctrl-Z ends the reading",
+       "111\r\n\x1a"
+       "222\r\n",
+       {"111"},
+       false},
+      {"a Ctrl-Z first",
+       "\x1a"
+       "111\r\n",
+       {},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,7 +108,9 @@ TEST_F(RegisterViewTest, ReadsOnlyWhatWasAppendedSince) {
   append("555\r\n");
   EXPECT_EQ(read_appended(view), (std::set<std::string>{"555"}));
   // A Ctrl-Z appended ends the reading there.
-  append("\x1a" "666\r\n");
+  append(
+      "\x1a"
+      "666\r\n");
   EXPECT_EQ(read_appended(view), (std::set<std::string>{}));
   EXPECT_FALSE(view.read_to_end());
   EXPECT_FALSE(holds(view, "666"));
