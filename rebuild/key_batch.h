@@ -25,7 +25,8 @@ struct BatchBounds {
 
 class KeyBatch {
  public:
-  // Appends to the register `name` on channel `channel`, opened at the first append.
+  // Appends to the register `name` (which must outlive the batch) on channel `channel`, opened
+  // at the first append.
   KeyBatch(RegisterView& view, std::int16_t channel, std::string_view name, BatchBounds bounds = {})
       : view_(view), channel_(channel), name_(name), bounds_(bounds) {}
 

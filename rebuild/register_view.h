@@ -17,6 +17,7 @@ namespace ploven {
 // kept apart as the tail, and reading starts again at its start whenever the register is read.
 class RegisterView {
  public:
+  // Reads the register `name` (which must outlive the view) on input channel `channel`.
   RegisterView(std::int16_t channel, std::string_view name) : channel_(channel), name_(name) {}
 
   // Opens the register and reads it whole, the first time only: a missing register stops the

@@ -659,6 +659,10 @@ TEST(VornaqTest, DoorsAppendingMeanwhileLoseNothingAndBreakNoLine) {
 // in once, whoever writes it, and nothing else goes in. The log's first half is vornaq's alone,
 // so a caller's line with such numbers before and after it fell between two of its batches.
 TEST(VornaqTest, DoorsRegisteringBetweenTheBatchesGetEveryNumberInOnce) {
+  // The doors here lock through this host's open-file-description locks, which a Windows build
+  // under wine does not reliably exclude.
+  if (vornaq_program().ends_with(".exe"))
+    GTEST_SKIP() << "the doors' locks and a Windows build's exclude each other only natively";
   constexpr int count = 24000;
   constexpr int doors = 2;
   constexpr int numbers_per_door = 150;
