@@ -2,11 +2,13 @@
 """Writes the starting files of the register rebuild benchmark into a directory.
 
 PLOVEN.CFG names the call log PLOVEN.LOG; PLOVEN.LOG holds LINES call-log lines as the door
-writes them, over DISTINCT telephone numbers (each at least once, in shuffled order); PLOVEN.DAT
-is a register of REGISTER numbers that the log does not hold. Every line ends with CR LF.
-The same arguments always give the same bytes.
+writes them, over DISTINCT telephone numbers (each at least once, in shuffled order), and one
+line in a hundred written without its telephone field (a name too long for its column);
+PLOVEN.DAT is a register of HELD of the log's numbers and OTHERS numbers that the log does not
+hold, shuffled, its last line without its line end when UNENDED is 1. Every other line ends with
+CR LF. The same arguments always give the same bytes.
 
-usage: make_rebuild_files.py DIRECTORY [LINES DISTINCT REGISTER]
+usage: make_rebuild_files.py DIRECTORY LINES DISTINCT OTHERS HELD UNENDED
 """
 import os
 import random
@@ -34,28 +36,30 @@ def numbers(rng, count, taken):
 
 def log_line(rng, number):
     digits = str(number)
-    phone = f"{digits[:3]}-{digits[3:6]}-{digits[6:]}"
-    name = f"{rng.choice(FIRST)} {rng.choice(LAST)}"
     time_text = f"{rng.randrange(24):02}:{rng.randrange(60):02}:{rng.randrange(60):02}"
     # Calls since 2000: the door writes those years with all four digits.
     date_text = f"{rng.randrange(1, 13):02}-{rng.randrange(1, 29):02}-{rng.randrange(2000, 2027)}"
-    return (f"{phone} \x01 {name:<35} \x01 PLOVEN     \x01 {time_text} {date_text} \x01 "
-            f"{rng.choice(CITIES)}\r\n")
+    city = rng.choice(CITIES)
+    if rng.randrange(100) == 0:  # no telephone field: the line starts with the tag
+        return f" PLOVEN     \x01 {time_text} {date_text} \x01 {city}\r\n"
+    phone = f"{digits[:3]}-{digits[3:6]}-{digits[6:]}"
+    name = f"{rng.choice(FIRST)} {rng.choice(LAST)}"
+    return f"{phone} \x01 {name:<35} \x01 PLOVEN     \x01 {time_text} {date_text} \x01 {city}\r\n"
 
 
 def main():
-    if len(sys.argv) not in (2, 5):
+    if len(sys.argv) != 7:
         sys.exit(__doc__.strip())
     directory = sys.argv[1]
-    lines, distinct, register = (int(a) for a in sys.argv[2:]) if len(sys.argv) == 5 else (
-        1_000_000, 300_000, 100_000)
-    if distinct > lines:
-        sys.exit("DISTINCT must not exceed LINES")
+    lines, distinct, others, held, unended = (int(a) for a in sys.argv[2:])
+    if distinct > lines or held > distinct:
+        sys.exit("DISTINCT must not exceed LINES, nor HELD DISTINCT")
 
     rng = random.Random(SEED)
     taken = set()
     callers = numbers(rng, distinct, taken)
-    registered = numbers(rng, register, taken)
+    registered = rng.sample(callers, held) + numbers(rng, others, taken)
+    rng.shuffle(registered)
     calls = callers + [rng.choice(callers) for _ in range(lines - distinct)]
     rng.shuffle(calls)
 
@@ -64,8 +68,11 @@ def main():
         f.write(b"CALLERID\\\r\nDATA\\\r\nPLOVEN.LOG\r\nPLOVEN.LOG\r\n50\r\n30\r\n")
     with open(os.path.join(directory, "PLOVEN.LOG"), "wb") as f:
         f.write("".join(log_line(rng, n) for n in calls).encode("latin-1"))
+    register = "".join(f"{n}\r\n" for n in registered)
+    if unended and register:
+        register = register[:-2]
     with open(os.path.join(directory, "PLOVEN.DAT"), "wb") as f:
-        f.write("".join(f"{n}\r\n" for n in registered).encode("latin-1"))
+        f.write(register.encode("latin-1"))
 
 
 if __name__ == "__main__":

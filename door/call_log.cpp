@@ -29,10 +29,23 @@ CallLogFields call_log_fields(std::string_view phone_raw, std::string_view phone
   return fields;
 }
 
+std::string_view registered_number_in(std::string_view log_line, Text& storage) {
+  std::string_view number = log_line.substr(0, log_line.find(log_field_separator));
+  if (number.find('-') != std::string_view::npos) {
+    storage.clear();
+    for (const char c : number)
+      if (c != '-') storage.push_back(c);
+    number = storage;
+  }
+  // Dashes go first: blanks that only dashes stood between are at the end too.
+  const std::size_t first = number.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return number.substr(first, number.find_last_not_of(' ') - first + 1);
+}
+
 Text registered_number_of(std::string_view log_line) {
-  Text number(log_line.substr(0, log_line.find(log_field_separator)));
-  replace_all(number, "-", "");
-  return trim_leading(trim_trailing(number));
+  Text storage;
+  return Text(registered_number_in(log_line, storage));
 }
 
 }  // namespace ploven

@@ -35,5 +35,8 @@ CallLogFields call_log_fields(std::string_view phone_raw, std::string_view phone
 // field (the text before the first blank, code 1, blank; the whole line when it has none) without
 // its dashes and without blanks at either end.
 Text registered_number_of(std::string_view log_line);
+// The same without a copy where none is needed: a view of the line itself when the field has no
+// dash, else of `storage`, which holds the field without its dashes.
+std::string_view registered_number_in(std::string_view log_line, Text& storage);
 
 }  // namespace ploven

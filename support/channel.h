@@ -38,6 +38,11 @@ struct Channel {
   // under the lock at its end_line, so no other writer's line and no kill comes between its
   // parts; a line that never gets its end_line is never written.
   std::string pending_line;
+  // Append only: between begin_append_batch and end_append_batch the lock is held and each ended
+  // line is kept here, with where it ends, until all of them go into the file in one write.
+  bool batching = false;
+  std::string batch;
+  std::vector<std::size_t> batch_line_ends;
 
   // Output only: the name the channel was opened under (the scratch file of a rewrite).
   std::string name;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct ProcessFrame {
   int open_steps = 0;
   std::string command_tail;  // as the host gives it
   ChannelTable channels;
+  std::function<void()> before_stop;  // see set_before_stop
 };
 
 namespace detail {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <string>
+#include <utility>
 
 #include "support/host.h"
 #include "support/process_frame.h"
@@ -28,6 +29,11 @@ void reset_floating_point() {
 std::string_view base_name(std::string_view path) {
   const auto slash = path.find_last_of("/\\");
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Takes the action out before it runs, so that a failure inside it stops without running it again.
+void run_before_stop() {
+  if (std::function<void()> action = std::exchange(process_frame().before_stop, {})) action();
 }
 
 }  // namespace
@@ -56,7 +62,12 @@ void answer_help_or_version(std::string_view program, std::string_view usage) {
 
 void continue_on_error() { process_frame().error_mode = ErrorMode::continue_on_error; }
 
+void set_before_stop(std::function<void()> action) {
+  process_frame().before_stop = std::move(action);
+}
+
 void stop_program(std::int16_t exit_code) {
+  run_before_stop();
   ProcessFrame& frame = process_frame();
   frame.exit_code = exit_code;
   frame.channels.close_all();
@@ -94,6 +105,7 @@ void runtime_error(std::int16_t number, const Site& site) {
   frame.in_error = true;
   if (skippable) throw StepAbandoned{};
 
+  run_before_stop();
   console_line_end();
   std::string message = "Error " + std::to_string(number);
   if (location != 0) message += " at pgm-ctr: " + std::to_string(location);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <source_location>
 #include <string_view>
 
@@ -63,6 +64,13 @@ void continue_on_error();
 
 // Closes every channel and ends the process with the low 8 bits of `exit_code`.
 [[noreturn]] void stop_program(std::int16_t exit_code);
+
+// An action that runs once before the program ends, whichever way: in stop_program before the
+// channels close, and in a run-time error stop before its message, so that what the program
+// has gathered to write (the rebuild's batch of new register lines) is written all the same.
+// A failure inside the action stops the program with that failure's message instead. A later
+// call replaces the action; an empty one clears it.
+void set_before_stop(std::function<void()> action);
 
 // Raised by every failing support operation. In the default mode, or for a fatal number, or
 // inside an error, or outside any step, it shows "Error N at pgm-ctr: L" and stops the program;

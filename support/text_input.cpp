@@ -9,13 +9,17 @@ namespace ploven {
 
 using namespace text_bytes;
 
-Text read_line(std::int16_t channel_number, const Site& site) {
+std::string_view read_line_in_place(std::int16_t channel_number, Text& storage, const Site& site) {
   Channel& channel = input_channel(channel_number, site);
-  Text storage;
   const NextLine next = next_line(channel, storage, site);
   if (next.outcome == NextLine::nothing_left) runtime_error(errors::input_past_end, site);
   if (next.outcome == NextLine::too_long) runtime_error(errors::text_too_long, site);
-  return Text(next.line);
+  return next.line;
+}
+
+Text read_line(std::int16_t channel_number, const Site& site) {
+  Text storage;
+  return Text(read_line_in_place(channel_number, storage, site));
 }
 
 Number read_number(std::int16_t channel_number, const Site& site) {
@@ -65,6 +69,10 @@ bool at_end(std::int16_t channel_number, const Site& site) {
   }
   const int byte = peek_byte(channel, site);
   return byte == end_of_data || byte == ctrl_z;
+}
+
+bool at_ctrl_z(std::int16_t channel_number, const Site& site) {
+  return peek_byte(input_channel(channel_number, site), site) == ctrl_z;
 }
 
 bool reads_unix_text(std::int16_t channel_number, const Site& site) {

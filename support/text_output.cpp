@@ -5,6 +5,8 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/dos_failure.h"
 #include "support/text_bytes.h"
@@ -73,52 +75,74 @@ DosError find_append_place(Channel& channel, AppendPlace& place) {
   return DosError::none;
 }
 
-// Puts the file back as it was before a line that could not be written whole.
-void take_back_line(Channel& channel, const AppendPlace& place) {
-  channel.position = place.position;
-  if (host::truncate_file(channel.file, place.position + place.overwrites.size()) !=
-          DosError::none ||
-      place.overwrites.empty()) {
+// Puts the file back as it was before the lines of one write, keeping the first `kept` bytes of
+// what was written: the whole lines that went in before a failure.
+void take_back_lines(Channel& channel, const AppendPlace& place, std::size_t kept) {
+  const std::uint64_t from = place.position + kept;
+  channel.position = from;
+  const std::uint64_t old_end = place.position + place.overwrites.size();
+  if (host::truncate_file(channel.file, std::max(from, old_end)) != DosError::none ||
+      kept >= place.overwrites.size()) {
     return;
   }
+  const std::string_view back = std::string_view(place.overwrites).substr(kept);
   std::size_t written = 0;
-  host::write_file_at(
-      channel.file, place.position,
-      {reinterpret_cast<const std::uint8_t*>(place.overwrites.data()), place.overwrites.size()},
-      written);
+  host::write_file_at(channel.file, from,
+                      {reinterpret_cast<const std::uint8_t*>(back.data()), back.size()}, written);
 }
 
-// Writes the line under way and its line end in one write, under the lock, where the append rule
-// puts it. A last line that a killed writer or an editor left without its line end gets one first,
-// so that the new line never joins it. A line that cannot be written whole is taken out again.
-std::int16_t append_line(Channel& channel) {
-  if (channel.lock_per_line) {
-    if (const DosError error = host::lock_file(channel.file, append_lock_wait);
-        error != DosError::none) {
-      channel.pending_line.clear();
-      return runtime_error_number(error);
-    }
-  }
+// Writes whole lines (`lines`, each ended by its line end at the offsets `line_ends`) in one
+// write where the append rule puts them; the lock must be held. A last line that a killed writer
+// or an editor left without its line end gets one first, so that no new line joins it. When the
+// write cannot be made whole, the lines that went in whole stay and the rest is taken out again.
+// `at` is where the write began.
+std::int16_t put_lines(Channel& channel, std::string_view lines,
+                       std::span<const std::size_t> line_ends, std::uint64_t& at) {
   AppendPlace place;
-  std::int16_t failure = 0;
-  if (const DosError error = find_append_place(channel, place); error != DosError::none) {
-    failure = runtime_error_number(error);
-  } else {
-    std::string line = place.last_line_ended ? "" : "\r\n";
-    line += channel.pending_line;
-    line += "\r\n";
-    channel.position = place.position;
-    failure = put_bytes(channel, line);
-    if (failure != 0) take_back_line(channel, place);
-  }
-  channel.pending_line.clear();
-  if (channel.lock_per_line) {
-    if (const DosError error = host::unlock_file(channel.file);
-        error != DosError::none && failure == 0) {
-      failure = runtime_error_number(error);
+  if (const DosError error = find_append_place(channel, place); error != DosError::none)
+    return runtime_error_number(error);
+  at = place.position;
+  const std::string_view line_end_first = place.last_line_ended ? "" : "\r\n";
+  std::string bytes(line_end_first);
+  bytes += lines;
+  channel.position = place.position;
+  const std::int16_t failure = put_bytes(channel, bytes);
+  if (failure != 0) {
+    const std::size_t written = channel.position - place.position;
+    std::size_t kept = 0;
+    for (const std::size_t end : line_ends) {
+      if (line_end_first.size() + end > written) break;
+      kept = line_end_first.size() + end;
     }
+    take_back_lines(channel, place, kept);
   }
   return failure;
+}
+
+// The lock of a channel that takes it for each line or batch; a channel that holds it while open
+// has it already.
+std::int16_t lock_for_lines(Channel& channel) {
+  if (!channel.lock_per_line) return 0;
+  const DosError error = host::lock_file(channel.file, append_lock_wait);
+  return error == DosError::none ? 0 : runtime_error_number(error);
+}
+
+// Lets the lock go again; a failure counts when nothing failed before it.
+std::int16_t unlock_after_lines(Channel& channel, std::int16_t failure) {
+  if (!channel.lock_per_line) return failure;
+  const DosError error = host::unlock_file(channel.file);
+  return error != DosError::none && failure == 0 ? runtime_error_number(error) : failure;
+}
+
+// Writes the line under way and its line end in one write, under the lock.
+std::int16_t append_line(Channel& channel) {
+  std::string line = std::move(channel.pending_line);
+  channel.pending_line.clear();
+  if (const std::int16_t failure = lock_for_lines(channel); failure != 0) return failure;
+  line += "\r\n";
+  const std::size_t end = line.size();
+  std::uint64_t at = 0;
+  return unlock_after_lines(channel, put_lines(channel, line, {&end, 1}, at));
 }
 
 }  // namespace
@@ -136,7 +160,40 @@ void end_line(std::int16_t channel_number, const Site& site) {
   Channel& channel = writing_channel(channel_number, site);
   if (channel.mode == ChannelMode::output)
     return write_bytes(channel, channel.unix_line_end ? "\n" : "\r\n", site);
+  if (channel.batching) {
+    channel.batch += channel.pending_line;
+    channel.batch += "\r\n";
+    channel.batch_line_ends.push_back(channel.batch.size());
+    channel.pending_line.clear();
+    return;
+  }
   if (const std::int16_t failure = append_line(channel); failure != 0) runtime_error(failure, site);
+}
+
+void begin_append_batch(std::int16_t channel_number, const Site& site) {
+  Channel& channel = writing_channel(channel_number, site);
+  if (channel.mode != ChannelMode::append || channel.batching)
+    runtime_error(errors::bad_file_mode, site);
+  if (const std::int16_t failure = lock_for_lines(channel); failure != 0)
+    runtime_error(failure, site);
+  channel.batching = true;
+}
+
+AppendedBytes end_append_batch(std::int16_t channel_number, const Site& site) {
+  Channel& channel = writing_channel(channel_number, site);
+  if (!channel.batching) runtime_error(errors::bad_file_mode, site);
+  channel.batching = false;
+  const std::string lines = std::exchange(channel.batch, {});
+  const std::vector<std::size_t> line_ends = std::exchange(channel.batch_line_ends, {});
+  AppendedBytes appended;
+  std::int16_t failure = 0;
+  if (!lines.empty()) {
+    failure = put_lines(channel, lines, line_ends, appended.at);
+    appended.length = channel.position - appended.at;
+  }
+  if (const std::int16_t last = unlock_after_lines(channel, failure); last != 0)
+    runtime_error(last, site);
+  return appended;
 }
 
 void hold_appends(std::int16_t channel_number, const Site& site) {

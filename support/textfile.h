@@ -52,6 +52,11 @@ Text open_scratch_output(std::int16_t channel, std::string_view directory, std::
                          const Site& site = Site::current());
 
 Text read_line(std::int16_t channel, const Site& site = Site::current());
+// The next line as read_line reads it, without copying it out of the channel's buffer: the
+// bytes stay valid until the channel reads on. A line that spans two blocks is gathered in
+// `storage`. For a reader that only looks at each line once.
+std::string_view read_line_in_place(std::int16_t channel, Text& storage,
+                                    const Site& site = Site::current());
 // Reads every line left on an input channel, as read_line would one after the other, and tells
 // whether one of them equals `wanted`; a line too long for a text is passed over. This is the
 // scan of a file that is read to its end only to look for one line.
@@ -67,6 +72,8 @@ Number read_number(std::int16_t channel, const Site& site = Site::current());
 void write_text(std::int16_t channel, std::string_view text, const Site& site = Site::current());
 void end_line(std::int16_t channel, const Site& site = Site::current());
 bool at_end(std::int16_t channel, const Site& site = Site::current());
+// Whether an input channel stands at a Ctrl-Z, which ends its reading before the end of the file.
+bool at_ctrl_z(std::int16_t channel, const Site& site = Site::current());
 void close_channel(std::int16_t channel, const Site& site = Site::current());
 
 // Whether an input channel opened with TextInput::accept_unix is reading Unix text.
@@ -82,6 +89,21 @@ void seek_input(std::int16_t channel, std::uint64_t offset, const Site& site = S
 // reads a last line that a writer may still be writing again in between.
 void hold_appends(std::int16_t channel, const Site& site = Site::current());
 void release_appends(std::int16_t channel, const Site& site = Site::current());
+
+// Gathers the lines of an append channel into one write under one hold of its lock. From
+// begin_append_batch, which takes the lock (waiting as an append waits), each end_line keeps its
+// line; end_append_batch writes them all in one write where the append rule puts them (after a
+// line end for an unended last line) and lets the lock go. A write that cannot be made whole
+// keeps the lines that went in whole and takes the rest out again; a channel closed in between
+// writes none of them. Meanwhile the holder may read the file on an input channel and know that
+// no other writer adds to it. The end tells where the bytes went: the line end put first
+// included, none for a batch without lines.
+struct AppendedBytes {
+  std::uint64_t at = 0;
+  std::uint64_t length = 0;
+};
+void begin_append_batch(std::int16_t channel, const Site& site = Site::current());
+AppendedBytes end_append_batch(std::int16_t channel, const Site& site = Site::current());
 
 // Forces what an output channel has written onto the disk.
 void flush_channel(std::int16_t channel, const Site& site = Site::current());

@@ -80,8 +80,23 @@ TEST(RegisteredNumberOf, TheTelephoneFieldWithoutDashesAndOuterBlanks) {
       {"(555) 123-4567 \001 X", "(555) 1234567"},
       {"", ""},
       {"555\001-123 \001 X", "555\001123"},  // code 1 alone separates nothing
+      {" - 555 \001 X", "555"},              // the dashes go before the blanks
+      {"5551234567 \001 X", "5551234567"},
+      {"  5551234567  \001 X", "5551234567"},
   };
-  for (const Case& c : cases) EXPECT_EQ(registered_number_of(c.line), c.want) << c.line;
+  for (const Case& c : cases) {
+    EXPECT_EQ(registered_number_of(c.line), c.want) << c.line;
+    // In place: the same bytes, and a field without a dash is not copied.
+    Text storage = "left from before";
+    const std::string_view in_place = registered_number_in(c.line, storage);
+    EXPECT_EQ(in_place, c.want) << c.line;
+    const bool no_dash = c.line.substr(0, c.line.find(" \001 ")).find('-') == std::string::npos;
+    if (no_dash && !c.want.empty()) {
+      EXPECT_TRUE(in_place.data() >= c.line.data() &&
+                  in_place.data() + in_place.size() <= c.line.data() + c.line.size())
+          << c.line;
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -145,11 +146,15 @@ struct Findings {
   }
 };
 
+using Check = std::function<void(Findings&, const std::filesystem::path&, const Tree&)>;
+
 // Kills `subject` at each of the `calls` calls `call` of a run in turn, each time on a fresh
 // board, and reports the kill points at which `check` (given the board and its files before
-// the run) found something wrong: the first few in full, then which others.
-void sweep(const Subject& subject, const std::string& call, int calls,
-           const std::function<void(Findings&, const std::filesystem::path&, const Tree&)>& check) {
+// the run) found something wrong: the first few in full, then which others. With `finished`, a
+// run may make fewer calls than the undisturbed one did (its batches fall by the clock): a run
+// that ends before the kill point must leave the board as `finished` checks.
+void sweep(const Subject& subject, const std::string& call, int calls, const Check& check,
+           const Check& finished = nullptr) {
   std::map<int, std::vector<std::string>> failed;
   for (int kill_at = 1; kill_at <= calls; ++kill_at) {
     TempDir root;
@@ -157,7 +162,9 @@ void sweep(const Subject& subject, const std::string& call, int calls,
     const Tree before = tree_of(root.path());
     const RunResult killed = run_traced(subject, root.path(), call, kill_at);
     Findings findings;
-    if (killed.signal != SIGKILL) {
+    if (finished && killed.signal == 0 && killed.exit_code == 0) {
+      finished(findings, root.path(), before);
+    } else if (killed.signal != SIGKILL) {
       findings.expect(false, "the killed run",
                       "it was not killed (exit code " + std::to_string(killed.exit_code) +
                           ", signal " + std::to_string(killed.signal) +
@@ -333,34 +340,69 @@ std::string logged_call(std::string_view phone) {
   return line.replace(line.find(kClock), kClock.size(), "08:00:00 01-02-2026");
 }
 
-// The standard log, whose caller the register holds, and four calls of three new numbers.
-const std::string kRebuildLog = kLog + logged_call("555-123-4567") + logged_call("555-777-8888") +
-                                logged_call("555-123-4567") + logged_call("555-222-3333");
-const std::string kRebuilt = kRegister + text({"5551234567", "5557778888", "5552223333"});
+// A rebuild and the register that one undisturbed run of it leaves.
+struct Rebuild {
+  Subject subject;
+  std::string rebuilt;
+};
 
-Subject rebuild_subject() {
+Rebuild rebuild_of(std::string name, const std::string& log, const std::string& rebuilt) {
   Board board;
-  board.files[kLogName] = kRebuildLog;
-  return {"the rebuild tool", board, rebuild_program(),
-          kRegisterDir,       {},    [](const std::string& name) { return name == kRegisterName; }};
+  board.files[kLogName] = log;
+  return {{std::move(name),
+           board,
+           rebuild_program(),
+           kRegisterDir,
+           {},
+           [](const std::string& file) { return file == kRegisterName; }},
+          rebuilt};
 }
 
-void check_rebuild(Findings& findings, const std::filesystem::path& root, const Tree& before) {
-  const Subject rebuild = rebuild_subject();
-  const Lines rebuilt = line_file(kRebuilt).lines;
+// The standard log, whose caller the register holds, and four calls of three new numbers.
+Rebuild few_keys() {
+  return rebuild_of("the rebuild tool",
+                    kLog + logged_call("555-123-4567") + logged_call("555-777-8888") +
+                        logged_call("555-123-4567") + logged_call("555-222-3333"),
+                    kRegister + text({"5551234567", "5557778888", "5552223333"}));
+}
+
+// Calls of more new numbers than three batches hold, some of them twice.
+Rebuild many_batches() {
+  std::string log = kLog;
+  Lines numbers;
+  for (int k = 0; k < 9000; ++k) {
+    numbers.push_back(std::to_string(5553000000 + k));
+    log += logged_call(phone_text(numbers.back()));
+    if (k % 4 == 3) log += logged_call(phone_text(numbers[k - 2]));
+  }
+  return rebuild_of("the rebuild tool in batches", log, kRegister + text(numbers));
+}
+
+// The register after a run that ended as it should.
+void check_finished(const Rebuild& rebuild, Findings& findings, const std::filesystem::path& root,
+                    const Tree& before) {
+  const Tree after = tree_of(root);
+  findings.expect_own_changes("after a run that was not killed", rebuild.subject, before, after);
+  findings.expect(after.at(kRegisterName) == rebuild.rebuilt, "after a run that was not killed",
+                  "the register differs from an undisturbed run's");
+}
+
+void check_rebuild(const Rebuild& rebuild, Findings& findings, const std::filesystem::path& root,
+                   const Tree& before) {
+  const Lines lines_rebuilt = line_file(rebuild.rebuilt).lines;
+  const std::set<std::string> rebuilt(lines_rebuilt.begin(), lines_rebuilt.end());
 
   const Tree killed = tree_of(root);
   std::string moment = "after the kill";
-  findings.expect_own_changes(moment, rebuild, before, killed);
+  findings.expect_own_changes(moment, rebuild.subject, before, killed);
   findings.expect_lines(moment, killed, kRegisterName,
-                        [&](std::string_view line) { return holds_line(rebuilt, line); });
+                        [&](std::string_view line) { return rebuilt.contains(std::string(line)); });
   const Lines lines = lines_of(killed, kRegisterName);
-  findings.expect(std::all_of(rebuilt.begin(), rebuilt.end(),
-                              [&](const std::string& line) { return count_of(lines, line) <= 1; }),
-                  moment, "a number registered twice");
+  findings.expect(std::set<std::string>(lines.begin(), lines.end()).size() == lines.size(), moment,
+                  "a number registered twice");
 
   // The next run appends what the killed one did not, as one undisturbed run would have.
-  const RunResult next = run_watched(rebuild.program, root / kRegisterDir, {});
+  const RunResult next = run_watched(rebuild.subject.program, root / kRegisterDir, {});
   const Tree after_next = tree_of(root);
   moment = "after the next run";
   findings.expect(
@@ -368,23 +410,65 @@ void check_rebuild(Findings& findings, const std::filesystem::path& root, const 
       "exit code " + std::to_string(next.exit_code) + ", signal " + std::to_string(next.signal));
   findings.expect(next.err == "VORNAQ VERSION 1.1 BY ORTELLAN\n", moment,
                   "it said " + PrintToString(next.err));
-  findings.expect_own_changes(moment, rebuild, killed, after_next);
+  findings.expect_own_changes(moment, rebuild.subject, killed, after_next);
   const std::string register_now = read_file(root / kRegisterName);
-  findings.expect(register_now == kRebuilt, moment,
-                  "the register is " + PrintToString(register_now) + " where one run gives " +
-                      PrintToString(kRebuilt));
+  findings.expect(register_now == rebuild.rebuilt, moment,
+                  register_now.size() < 1000
+                      ? "the register is " + PrintToString(register_now) + " where one run gives " +
+                            PrintToString(rebuild.rebuilt)
+                      : "the register differs from an undisturbed run's");
+}
+
+void sweep_rebuild(const Rebuild& rebuild, const std::string& call, bool calls_may_vary) {
+  const Undisturbed undisturbed = run_counted(rebuild.subject, call);
+  ASSERT_EQ(undisturbed.run.exit_code, 0) << undisturbed.run.err;
+  ASSERT_GT(undisturbed.opens, 0) << "the tracer saw no open";
+  ASSERT_TRUE(undisturbed.after.at(kRegisterName) == rebuild.rebuilt);
+  const auto check = [&](Findings& findings, const std::filesystem::path& root,
+                         const Tree& before) { check_rebuild(rebuild, findings, root, before); };
+  const auto finished = [&](Findings& findings, const std::filesystem::path& root,
+                            const Tree& before) {
+    check_finished(rebuild, findings, root, before);
+  };
+  sweep(rebuild.subject, call, undisturbed.calls, check,
+        calls_may_vary ? Check(finished) : nullptr);
 }
 
 class RebuildKilledAtEachCall : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RebuildKilledAtEachCall, LeavesWholeLinesAndTheNextRunFinishes) {
   if (!tracer().refusal.empty()) GTEST_SKIP() << tracer().refusal;
-  const Subject rebuild = rebuild_subject();
-  const Undisturbed undisturbed = run_counted(rebuild, GetParam());
-  ASSERT_EQ(undisturbed.run.exit_code, 0) << undisturbed.run.err;
-  ASSERT_GT(undisturbed.opens, 0) << "the tracer saw no open";
-  ASSERT_EQ(undisturbed.after.at(kRegisterName), kRebuilt);
-  sweep(rebuild, GetParam(), undisturbed.calls, check_rebuild);
+  sweep_rebuild(few_keys(), GetParam(), false);
+}
+
+// Killed while it writes one of several batches, or between them: the batches before are in
+// whole, the one under way whole or not at all.
+TEST_P(RebuildKilledAtEachCall, InTheMiddleOfItsBatchesLeavesWholeLinesAndTheNextRunFinishes) {
+  if (!tracer().refusal.empty()) GTEST_SKIP() << tracer().refusal;
+  sweep_rebuild(many_batches(), GetParam(), true);
+}
+
+// A run-time error stop writes the batch of the keys read before it, and then its message.
+TEST(RebuildStoppedByAnError, WritesItsBatchBeforeTheMessage) {
+  if (!tracer().refusal.empty()) GTEST_SKIP() << tracer().refusal;
+  const Rebuild rebuild =
+      rebuild_of("the rebuild tool stopped by a long line",
+                 kLog + logged_call("555-123-4567") + logged_call("555-777-8888") +
+                     std::string(16367, '5') + "\r\n" + logged_call("555-222-3333"),
+                 kRegister + text({"5551234567", "5557778888"}));
+  TempDir root;
+  TempDir scratch;
+  rebuild.subject.board.build(root.path());
+  const RunResult run =
+      run_traced(rebuild.subject, root.path(), "pwrite64,write", 0, scratch / "trace");
+  EXPECT_TRUE(run.err.find("Error 15 at pgm-ctr: ") != std::string::npos) << run.err;
+  EXPECT_EQ(read_file(root / kRegisterName), rebuild.rebuilt);
+  const std::string trace = read_file(scratch / "trace");
+  const std::size_t batch = trace.find("\"5551234567\\r\\n5557778888\\r\\n\"");
+  const std::size_t message = trace.find("Error 15");
+  ASSERT_NE(batch, std::string::npos) << trace;
+  ASSERT_NE(message, std::string::npos) << trace;
+  EXPECT_LT(batch, message) << trace;
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, VerifiedCallKilledAtEachCall, ::testing::ValuesIn(kCalls),

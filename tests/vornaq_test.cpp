@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <random>
@@ -181,6 +182,13 @@ TEST(VornaqTest, RebuildsTheRegisterOrStopsAtTheFirstFailure) {
        .log = door_line("555-123-4567") + long_line + "\r\n" + door_line("555-987-6543"),
        .register_bytes = "",
        .want = "5551234567\r\n",
+       .error = 15},
+      {.name = "a stop for a log line of 16,367 bytes comes after the keys of every line before",
+       .log = door_line("555-123-4567") + door_line("555-987-6543") + door_line("555-123-4567") +
+              door_line("555-000-1111") + tag_line() + door_line("555-222-3333") + long_line +
+              "\r\n" + door_line("555-444-5555"),
+       .register_bytes = "5559876543",
+       .want = "5559876543\r\n5551234567\r\n5550001111\r\n5552223333\r\n",
        .error = 15},
       {.name = "a register line of 16,367 bytes stops with 15",
        .log = door_line("555-123-4567"),
@@ -432,6 +440,74 @@ TEST(VornaqTest, GivesTheRegisterOfAFullScanForEveryLogLine) {
   }
 }
 
+// The lines of bytes that are all ended by CR LF.
+std::vector<std::string> line_file_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", at);
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// A ten-digit number of its own for every `k`, and its telephone text as a caller types it.
+std::string number_of(int k) { return std::to_string(5550000000LL + k * 7919LL % 4000000); }
+std::string phone_text(const std::string& digits) {
+  return digits.substr(0, 3) + "-" + digits.substr(3, 3) + "-" + digits.substr(6);
+}
+
+// A call log of `count` numbers, new to a register of `held` ones, each number once and every
+// third one again later, with lines that hold no number between them.
+struct LargeLog {
+  std::string log;
+  std::string register_bytes;
+  std::vector<std::string> new_numbers;  // in the order of their first line
+};
+
+LargeLog large_log(int count, int held) {
+  LargeLog made;
+  for (int k = 0; k < held; ++k) made.register_bytes += number_of(count + k) + "\r\n";
+  for (int k = 0; k < count; ++k) {
+    made.log += door_line(phone_text(number_of(k)));
+    made.new_numbers.push_back(number_of(k));
+    if (k % 3 == 2) made.log += door_line(phone_text(number_of(k - 2)));
+    if (k % 5 == 0) made.log += door_line(phone_text(number_of(count + k % held)));
+    if (k % 97 == 0) made.log += tag_line() + "\r\n";
+  }
+  return made;
+}
+
+// Far more new numbers than one batch holds, with no other writer: one line for each, in the
+// order of the log, after the register's unended last line gets its line end.
+TEST(VornaqTest, ManyBatchesGiveTheRegisterOfOneLineAtATime) {
+  const LargeLog made = large_log(20000, 3000);
+  const std::string unended = made.register_bytes.substr(0, made.register_bytes.size() - 2);
+  std::string want = made.register_bytes;
+  for (const std::string& number : made.new_numbers) want += number + "\r\n";
+  TempDir dir;
+  const Outcome outcome = run_vornaq(dir, standard_config, made.log, unended);
+  EXPECT_EQ(outcome.console, banner);
+  EXPECT_TRUE(outcome.tree.at("PLOVEN.DAT") == want) << "the register differs";
+  const Outcome second = run_vornaq(dir, std::nullopt, std::nullopt, std::nullopt);
+  EXPECT_TRUE(second.tree.at("PLOVEN.DAT") == want) << "a second run changed the register";
+}
+
+// A stop for a run-time error writes every key of the lines read before it, however many
+// batches they fill.
+TEST(VornaqTest, AStopWritesTheKeysOfManyBatchesBeforeItsMessage) {
+  const LargeLog made = large_log(10000, 100);
+  std::string want = made.register_bytes;
+  for (const std::string& number : made.new_numbers) want += number + "\r\n";
+  TempDir dir;
+  const Outcome outcome =
+      run_vornaq(dir, standard_config,
+                 made.log + std::string(longest_line + 1, '5') + "\r\n" + door_line("555-999-9999"),
+                 made.register_bytes);
+  EXPECT_EQ(error_shown(outcome.console), 15) << outcome.console;
+  EXPECT_TRUE(outcome.tree.at("PLOVEN.DAT") == want) << "the register differs";
+}
+
 // The line that writer `writer` appends as its `n`th.
 std::string writer_line(int writer, int n) {
   std::string line = "W";
@@ -525,6 +601,119 @@ TEST(VornaqTest, DoorsAppendingMeanwhileLoseNothingAndBreakNoLine) {
     EXPECT_GE(n, minimum_lines) << w;
   }
   EXPECT_EQ(seen, (std::map<std::string, int>{}));
+}
+
+// A door that registers `numbers` one after the other while vornaq runs, each as one step under
+// the register's lock: the scan for the number, and its line when the scan does not find it. So
+// a number goes in once, whoever comes first.
+[[noreturn]] void register_as_a_door(const std::string& register_path,
+                                     const std::vector<std::string>& numbers) {
+  reset_process_frame();
+  for (const std::string& number : numbers) {
+    open_append(3, register_path);
+    open_input(4, register_path);
+    const bool found = search_lines(4, number).found;
+    close_channel(4);
+    if (!found) {
+      write_text(3, number);
+      end_line(3);
+    }
+    close_channel(3);
+    ::usleep(100);
+  }
+  ::_exit(0);
+}
+
+// Doors register numbers of the log's second half, from its end backwards, and callers who are
+// not in the log, while vornaq appends the log's numbers in batch after batch: each number goes
+// in once, whoever writes it, and nothing else goes in. The log's first half is vornaq's alone,
+// so a caller's line with such numbers before and after it fell between two of its batches.
+TEST(VornaqTest, DoorsRegisteringBetweenTheBatchesGetEveryNumberInOnce) {
+  // The doors here lock through this host's open-file-description locks, which a Windows build
+  // under wine does not reliably exclude.
+  if (rebuild_program().ends_with(".exe"))
+    GTEST_SKIP() << "the doors' locks and a Windows build's exclude each other only natively";
+  constexpr int count = 24000;
+  constexpr int doors = 2;
+  constexpr int numbers_per_door = 150;
+  constexpr int callers = 2;
+  constexpr int minimum_lines = 20;
+  const LargeLog made = large_log(count, 1);
+  TempDir dir;
+  write_file(dir.path() / "PLOVEN.CFG", standard_config);
+  write_file(dir.path() / log_file, made.log);
+  write_file(dir.path() / "PLOVEN.DAT", made.register_bytes);
+  const std::string register_path = dir / "PLOVEN.DAT";
+
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  std::vector<pid_t> children;
+  for (int d = 0; d < doors; ++d) {
+    std::vector<std::string> numbers;
+    for (int k = count - 1 - d; numbers.size() < numbers_per_door; k -= doors)
+      numbers.push_back(number_of(k));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(stop[1]);
+      register_as_a_door(register_path, numbers);
+    }
+    children.push_back(pid);
+  }
+  for (int w = 0; w < callers; ++w) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(stop[1]);
+      append_as_a_door(register_path, w, stop[0], minimum_lines);
+    }
+    children.push_back(pid);
+  }
+  ::close(stop[0]);
+  const auto result = run_watched(rebuild_program(), dir.path(), {});
+  ::close(stop[1]);
+  for (const pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(result.err, banner);
+
+  const std::string bytes = read_file(dir.path() / "PLOVEN.DAT");
+  ASSERT_TRUE(bytes.ends_with("\r\n"));
+  std::map<std::string, int> seen;
+  std::map<std::string, int> first_half;  // a number of the log's first half, by its place
+  for (int k = 0; k < count / 2; ++k) first_half[number_of(k)] = k;
+  int last_first_half = -1;
+  int callers_between = 0;  // callers' lines since the last first-half number
+  int crossings = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", at);
+    const std::string line = bytes.substr(at, end - at);
+    ++seen[line];
+    at = end + 2;
+    if (line.starts_with("W")) ++callers_between;
+    const auto half = first_half.find(line);
+    if (half == first_half.end()) continue;
+    EXPECT_GT(half->second, last_first_half) << "out of the log's order: " << line;
+    if (last_first_half >= 0 && callers_between > 0) ++crossings;
+    last_first_half = half->second;
+    callers_between = 0;
+  }
+  for (const std::string& line : line_file_lines(made.register_bytes)) seen.erase(line);
+  for (const std::string& number : made.new_numbers) {
+    EXPECT_EQ(seen[number], 1) << number;
+    seen.erase(number);
+  }
+  for (int w = 0; w < callers; ++w) {
+    int n = 0;
+    for (; seen.contains(writer_line(w, n)); ++n) {
+      EXPECT_EQ(seen[writer_line(w, n)], 1) << writer_line(w, n);
+      seen.erase(writer_line(w, n));
+    }
+    EXPECT_GE(n, minimum_lines) << w;
+  }
+  EXPECT_EQ(seen, (std::map<std::string, int>{}));
+  EXPECT_GT(crossings, 0) << "no caller's line between two of vornaq's batches";
+  ::testing::Test::RecordProperty("crossings", crossings);
 }
 
 }  // namespace

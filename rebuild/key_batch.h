@@ -1,0 +1,72 @@
+// The rebuild's new keys on their way to the register: gathered, then appended a batch at a time
+// in one write under one hold of the register's lock.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rebuild/register_view.h"
+
+namespace ploven {
+
+// A batch is written when it holds `max_lines` keys or `max_bytes` bytes, when its first key has
+// waited `max_age`, and whenever the tool stops. The lock is held only for that write and for
+// reading what other writers appended since the last batch: well under a millisecond for 64 KiB,
+// so that a door waiting for the lock sleeps only its first short pause.
+struct BatchBounds {
+  std::size_t max_lines = 4096;
+  std::size_t max_bytes = 64 * 1024;
+  std::chrono::milliseconds max_age{20};
+};
+
+class KeyBatch {
+ public:
+  // Appends to the register `name` (which must outlive the batch) on channel `channel`, opened
+  // at the first append.
+  KeyBatch(RegisterView& view, std::int16_t channel, std::string_view name, BatchBounds bounds = {})
+      : view_(view), channel_(channel), name_(name), bounds_(bounds) {}
+
+  // A key of a log line: appended when the register does not hold it, and only once however
+  // often the log holds it. The first key opens the register (error 53 when it is missing).
+  void take(std::string_view key);
+
+  // Once per log line: writes the batch when its first key has waited long enough. The clock is
+  // read only every so many lines.
+  void tick() {
+    if (!keys_.empty() && ++lines_since_clock_ >= lines_per_clock_look) write_when_old();
+  }
+
+  // Writes the keys gathered so far, leaving out those that other writers have appended since.
+  void write();
+
+  std::size_t size() const { return keys_.size(); }
+
+ private:
+  static constexpr int lines_per_clock_look = 512;
+
+  struct Key {
+    std::size_t end;  // in bytes_
+    std::uint64_t hash;
+  };
+
+  void write_when_old();
+  void open_channel();
+  // One line, under the lock of that line alone.
+  void append_now(std::string_view key);
+
+  RegisterView& view_;
+  std::int16_t channel_;
+  std::string_view name_;
+  BatchBounds bounds_;
+  bool channel_open_ = false;
+  std::string bytes_;  // the keys one after the other
+  std::vector<Key> keys_;
+  std::chrono::steady_clock::time_point first_taken_;
+  int lines_since_clock_ = 0;
+};
+
+}  // namespace ploven

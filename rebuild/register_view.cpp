@@ -1,0 +1,48 @@
+// Reading the register on as it grows: the final lines in a set, the last line apart.
+#include "rebuild/register_view.h"
+
+#include "support/textfile.h"
+
+namespace ploven {
+
+void RegisterView::open() {
+  if (open_) return;
+  open_input(channel_, name_);
+  open_ = true;
+  read_new_lines();
+}
+
+void RegisterView::read_new_lines(LineSet* appended) {
+  seek_input(channel_, tail_start_);
+  bool read_any = false;
+  while (!at_end(channel_)) {
+    const std::uint64_t start = input_offset(channel_);
+    const std::string_view line = read_line_in_place(channel_, storage_);
+    end_offset_ = input_offset(channel_);
+    // A line that the end of the data ended is the tail, even when its line end has come
+    // since: reading on from there would take that line end for an empty line.
+    const bool ended = end_offset_ > start + line.size();
+    if (read_any) final_lines_.insert(tail_);
+    // The first line read is the tail read again, new only when it has changed.
+    if (appended != nullptr && (read_any || !has_tail_ || line != tail_)) appended->insert(line);
+    tail_.assign(line);
+    tail_start_ = start;
+    read_any = true;
+    if (!ended) break;
+  }
+  has_tail_ = has_tail_ || read_any;
+  if (!read_any) end_offset_ = input_offset(channel_);
+  read_to_end_ = !at_ctrl_z(channel_);
+}
+
+void RegisterView::own_lines_appended(std::uint64_t at, std::uint64_t bytes,
+                                      std::string_view last_line) {
+  if (!read_to_end_ || at != end_offset_ || bytes < last_line.size() + 2) return;
+  if (has_tail_) final_lines_.insert(tail_);
+  tail_.assign(last_line);
+  has_tail_ = true;
+  end_offset_ = at + bytes;
+  tail_start_ = end_offset_ - last_line.size() - 2;
+}
+
+}  // namespace ploven

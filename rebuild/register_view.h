@@ -1,0 +1,65 @@
+// The register as a scan from its start would read it at the moment of each look-up, without
+// reading it from the start each time.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "rebuild/line_set.h"
+#include "support/text.h"
+
+namespace ploven {
+
+// Every writer only appends (the door, the rebuild, and the text-file append rule: writing starts
+// at a Ctrl-Z in the last 256 bytes or at the end), so a line that is followed by more bytes never
+// changes again: those are the final lines. The last line read may: a line without a line end is
+// ended by the next append, and a Ctrl-Z that ends the reading may be overwritten. So that line is
+// kept apart as the tail, and reading starts again at its start whenever the register is read.
+class RegisterView {
+ public:
+  // Reads the register `name` (which must outlive the view) on input channel `channel`.
+  RegisterView(std::int16_t channel, std::string_view name) : channel_(channel), name_(name) {}
+
+  // Opens the register and reads it whole, the first time only: a missing register stops the
+  // tool only when a log line needs it.
+  void open();
+  bool is_open() const { return open_; }
+
+  // Whether the register as last read holds `key` (hashed by LineSet::hash_of).
+  bool holds(std::string_view key, std::uint64_t hash) const {
+    return (has_tail_ && key == tail_) || final_lines_.contains(key, hash);
+  }
+
+  // Whether the last reading ended at the end of the file's bytes, not at a Ctrl-Z: then every
+  // line appended is one that a scan from the start reads, and the append rule writes at the end.
+  bool read_to_end() const { return read_to_end_; }
+
+  // Counts a key that is about to be appended as held; false when it is held already. Only while
+  // the reading goes to the end, where an appended line is sure to be read.
+  bool claim(std::string_view key, std::uint64_t hash) {
+    return !(has_tail_ && key == tail_) && final_lines_.insert(key, hash);
+  }
+
+  // Reads what was appended since the last reading. With `appended`, the lines read that were not
+  // read before go into it as well.
+  void read_new_lines(LineSet* appended = nullptr);
+
+  // Takes note that this tool's own lines, claimed before, went in as the `bytes` bytes at `at`,
+  // the last of them `last_line` with its line end: right where the last reading ended, they need
+  // no reading back. Anywhere else, they are left to the next reading.
+  void own_lines_appended(std::uint64_t at, std::uint64_t bytes, std::string_view last_line);
+
+ private:
+  std::int16_t channel_;
+  std::string_view name_;
+  bool open_ = false;
+  LineSet final_lines_;
+  Text tail_;
+  bool has_tail_ = false;
+  std::uint64_t tail_start_ = 0;
+  std::uint64_t end_offset_ = 0;
+  bool read_to_end_ = false;
+  Text storage_;  // a line that spans two blocks
+};
+
+}  // namespace ploven
