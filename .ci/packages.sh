@@ -67,7 +67,8 @@ check_deb() {
   check "$tag nothing but the two programs in usr/bin" only_programs
   local path file
   for path in usr/share/man/man1/plovchk.1.gz usr/share/man/man1/vornaq.1.gz \
-    usr/share/doc/ploven/manual.md usr/share/doc/ploven/README.md; do
+    usr/share/doc/ploven/manual.md usr/share/doc/ploven/README.md usr/share/doc/ploven/copyright \
+    usr/share/doc/ploven/examples/boards/make-nodes.sh; do
     check "$tag $path in the .deb" has_path "$path"
   done
   while IFS= read -r file; do
@@ -100,6 +101,8 @@ check_deb() {
   check "$tag example board unpacked byte for byte" diff -r examples/bbs "$doc/examples/bbs"
   check "$tag manual unpacked byte for byte" cmp docs/manual.md "$doc/manual.md"
   check "$tag README unpacked byte for byte" cmp README.md "$doc/README.md"
+  check "$tag copyright unpacked byte for byte" cmp packaging/copyright "$doc/copyright"
+  check "$tag board wrappers executable" test -x "$doc/examples/boards/synchronet/ploven-sbbs.sh"
   same_page() { cmp "docs/$1" <(gzip -dc "$root/usr/share/man/man1/$1.gz"); }
   check "$tag plovchk.1.gz holds docs/plovchk.1" same_page plovchk.1
   check "$tag vornaq.1.gz holds docs/vornaq.1" same_page vornaq.1

@@ -32,8 +32,17 @@ else()
 endif()
 
 install(FILES docs/manual.md README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licence: in the Debian copyright format where Debian looks for it, as LICENSE elsewhere.
+if(WIN32)
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 # The example board is copied byte for byte (install never converts line ends).
 install(DIRECTORY examples/bbs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/bbs)
+# The board wrappers keep their modes: the scripts stay executable.
+install(DIRECTORY examples/boards/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/boards
+  USE_SOURCE_PERMISSIONS)
 
 set(CPACK_PACKAGE_NAME ploven)
 set(CPACK_PACKAGE_VENDOR "ploven")
@@ -44,7 +53,8 @@ with the data phone number the caller gave in the drop file DOOR.SYS,
 registers and logs a new match, and raises the caller's security level and
 time. vornaq rebuilds the register from the call log. Both keep the board's
 DOS file formats byte for byte.")
-set(PLOVEN_MAINTAINER "ploven maintainers <ploven@example.org>"
+# A package built elsewhere names its own packager: -DPLOVEN_MAINTAINER="Name <address>".
+set(PLOVEN_MAINTAINER "The ploven developers <developers@ploven.org>"
   CACHE STRING "The Maintainer field of the .deb: name <address>")
 set(CPACK_PACKAGE_CONTACT "${PLOVEN_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)

@@ -6,7 +6,16 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 board="$top/build/example-board"
 
-cmake --workflow --preset build >/dev/null
+# Only the programs are built (GoogleTest is not needed for this); the first build takes a
+# minute or so, and its messages go to a log that is shown when it fails.
+echo "Building the programs (cmake --workflow --preset build; log in build/try-door-build.log)..."
+mkdir -p "$top/build"
+if ! (cd "$top" && cmake --workflow --preset build) >"$top/build/try-door-build.log" 2>&1; then
+  tail -n 30 "$top/build/try-door-build.log" >&2
+  echo "The build failed; see build/try-door-build.log." >&2
+  exit 1
+fi
+echo "Built."
 if [ "${1:-}" = "--fresh" ] || [ ! -d "$board" ]; then
   rm -rf "$board"
   cp -r "$top/examples/bbs" "$board"

@@ -1,6 +1,8 @@
 // The list of ploven's subcommands.
 #include "sysop/commands.h"
 
+#include "sysop/callerline_command.h"
+
 namespace ploven::sysop {
 
 int& exit_code() {
@@ -8,6 +10,6 @@ int& exit_code() {
   return code;
 }
 
-const std::array<AddCommand, 0> commands = {};
+const std::array<AddCommand, 1> commands = {add_callerline_command};
 
 }  // namespace ploven::sysop

@@ -19,6 +19,6 @@ int& exit_code();
 using AddCommand = void (*)(CLI::App& app);
 
 // Every subcommand, in the order --help lists them.
-extern const std::array<AddCommand, 0> commands;
+extern const std::array<AddCommand, 1> commands;
 
 }  // namespace ploven::sysop

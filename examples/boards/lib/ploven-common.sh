@@ -1,0 +1,129 @@
+# shellcheck shell=sh
+# What every board wrapper shares: the node number's check, the drop file in any letter case,
+# the node's PLOVEN.CFG, the caller line, the door's run, and its three outcomes told to the
+# caller. Sourced by the wrappers; it runs nothing by itself.
+#
+# The sysop's settings, from the environment or written in here:
+#   PLOVEN_NODES  the directory that holds node<N>/PLOVEN.CFG for every node (make-nodes.sh
+#                 makes them)
+#   PLOVCHK       the door            (default: plovchk, found on PATH)
+#   PLOVEN        the sysop's tool    (default: ploven, found on PATH)
+#   PLOVEN_LOG    the wrappers' notes (default: $PLOVEN_NODES/wrapper.log)
+#
+# Nothing a board or a caller passes is ever run or evaluated: every value stays in a quoted
+# variable, and the node number must be digits.
+
+: "${PLOVEN_NODES:=/srv/bbs/ploven}"
+: "${PLOVCHK:=plovchk}"
+: "${PLOVEN:=ploven}"
+: "${PLOVEN_LOG:=$PLOVEN_NODES/wrapper.log}"
+unset CDPATH
+
+ploven_wrapper=${0##*/}
+
+# A note for the sysop, with the time, the wrapper and the node.
+ploven_note() {
+  printf '%s %s node %s: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$ploven_wrapper" \
+    "${ploven_node:-?}" "$*" >>"$PLOVEN_LOG" 2>/dev/null || true
+}
+
+# A line for the caller's terminal (CR LF: the terminal may be in raw mode).
+ploven_tell() {
+  printf '%s\r\n' "$*"
+}
+
+# Stops the wrapper for a fault of the setup: noted for the sysop, the caller sees one line.
+ploven_give_up() {
+  ploven_note "$*"
+  ploven_tell "The caller-ID check is not available right now."
+  exit 2
+}
+
+# Sets ploven_node from the board's node number: digits only, 1 to 5 of them.
+ploven_set_node() {
+  case ${1:-} in
+    '' | *[!0-9]*) ploven_node='?'; ploven_give_up "the node number '${1:-}' is not digits" ;;
+  esac
+  [ ${#1} -le 5 ] || ploven_give_up "the node number is too long"
+  # Without leading zeros, as TASK and the node's directory name spell it.
+  ploven_node=$(printf '%s' "$1" | sed 's/^0*\(.\)/\1/')
+  ploven_config="$PLOVEN_NODES/node$ploven_node"
+  [ -f "$ploven_config/PLOVEN.CFG" ] ||
+    ploven_give_up "no $ploven_config/PLOVEN.CFG (make-nodes.sh makes one per node)"
+}
+
+# Sets ploven_drop to the drop file in directory $1, in whatever letter case the board wrote
+# its name: DOOR.SYS spelt so wins, otherwise the first in byte order (the door's own rule).
+ploven_find_drop_file() {
+  ploven_drop=
+  for ploven_candidate in "$1"/*; do
+    [ -f "$ploven_candidate" ] || continue
+    case $(printf '%s' "${ploven_candidate##*/}" | LC_ALL=C tr '[:lower:]' '[:upper:]') in
+      DOOR.SYS)
+        if [ -z "$ploven_drop" ] || [ "${ploven_candidate##*/}" = DOOR.SYS ]; then
+          ploven_drop=$ploven_candidate
+        fi
+        ;;
+    esac
+  done
+  [ -n "$ploven_drop" ] || ploven_give_up "no drop file DOOR.SYS (any letter case) in $1"
+}
+
+# The door reads the drop file from the directory on line 3 of PLOVEN.CFG; it must be the one
+# the board wrote it to. A line 3 that this shell cannot follow (another letter case than the
+# host's) is left to the door, which finds names in any case.
+ploven_check_node_directory() {
+  ploven_line3=$(sed -n '3{p;q;}' "$ploven_config/PLOVEN.CFG" | tr -d '\r' | tr '\134' '/')
+  case $ploven_line3 in
+    /*) ploven_base=$ploven_line3 ;;
+    *) ploven_base=$ploven_config/$ploven_line3 ;;
+  esac
+  ploven_named=$(cd -- "$ploven_base" 2>/dev/null && pwd -P) || return 0
+  ploven_actual=$(cd -- "${ploven_drop%/*}" && pwd -P)
+  [ "$ploven_named" = "$ploven_actual" ] || ploven_give_up "line 3 of" \
+    "$ploven_config/PLOVEN.CFG names $ploven_named, but the drop file is in $ploven_actual"
+}
+
+# Writes the node's caller line from the caller-ID source given as ploven's options.
+ploven_write_caller_line() {
+  "$PLOVEN" callerline -C "$ploven_config" --task "$ploven_node" "$@" 2>>"$PLOVEN_LOG" ||
+    ploven_note "ploven callerline failed (exit $?); see the lines above"
+}
+
+# Runs the door in the node's configuration directory; sets ploven_code to its exit code.
+ploven_run_door() {
+  ploven_code=0
+  (cd "$ploven_config" && TASK=$ploven_node exec "$PLOVCHK") </dev/null 2>>"$PLOVEN_LOG" ||
+    ploven_code=$?
+}
+
+# Line $1 of the drop file, without a CR at its end.
+ploven_drop_line() {
+  sed -n "$1{p;q;}" "$ploven_drop" | tr -d '\r'
+}
+
+# Tells the caller what the door found; for a caller verified just now, calls the sysop's
+# sysop_apply_level_and_time with the new level, the new minutes, the caller's name and the
+# drop file (the wrapper defines it).
+ploven_act() {
+  case $ploven_code in
+    100)
+      ploven_tell "Caller ID: your number is verified. Welcome, your access has been raised."
+      ploven_note "verified now: level $(ploven_drop_line 15), $(ploven_drop_line 19) minutes"
+      sysop_apply_level_and_time "$(ploven_drop_line 15)" "$(ploven_drop_line 19)" \
+        "$(ploven_drop_line 10)" "$ploven_drop"
+      ;;
+    90)
+      ploven_tell "Caller ID: your number was verified on an earlier call."
+      ploven_note "verified before"
+      ;;
+    0)
+      ploven_tell "Caller ID: your number could not be verified on this call."
+      ploven_note "not verified"
+      ;;
+    *)
+      ploven_tell "The caller-ID check is not available right now."
+      ploven_note "the door did not run as it should: exit code $ploven_code"
+      ;;
+  esac
+}

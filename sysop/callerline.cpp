@@ -1,0 +1,268 @@
+// The caller line of a node, from the caller-ID sources to its node batch file.
+#include "sysop/callerline.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include "support/dos_name.h"
+#include "support/file_entries.h"
+#include "support/process_frame.h"
+#include "support/runtime.h"
+#include "support/textfile.h"
+
+namespace ploven::sysop {
+namespace {
+
+constexpr char ctrl_z = 26;
+
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view blanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The words caller-ID sources write instead of a number.
+constexpr std::array<std::string_view, 11> no_number_words = {
+    "P",         "O",        "PRIVATE",     "OUT-OF-AREA", "OUT OF AREA", "NONE",
+    "ANONYMOUS", "WITHHELD", "UNAVAILABLE", "UNKNOWN",     "RESTRICTED"};
+
+// A reported value as it may be shown in a message: printable ASCII, at most 40 bytes.
+std::string shown(std::string_view value) {
+  std::string result;
+  for (const char c : value.substr(0, 40)) result += c >= ' ' && c <= '~' ? c : '?';
+  if (value.size() > 40) result += "...";
+  return result;
+}
+
+CallerNumber none(std::string why) { return {"", std::move(why)}; }
+
+// No number, because of what the value is: `"value" what`.
+CallerNumber none_for(std::string_view value, std::string_view what) {
+  std::string why = "\"";
+  why.append(shown(value)).append("\" ").append(what);
+  return none(std::move(why));
+}
+
+// The run-time error numbers a write can meet, in plain words.
+std::string reason_of(std::int16_t number) {
+  switch (number) {
+    case errors::file_not_found:
+      return "the file does not exist";
+    case errors::path_not_found:
+      return "a directory on the way does not exist";
+    case errors::permission_denied:
+    case errors::path_file_access_error:
+      return "access denied (the rights, or not a plain file)";
+    case errors::disk_full:
+      return "the disk is full";
+    case errors::bad_file_name:
+      return "the name is not a usable file name (too long, or a wildcard in it)";
+    case errors::input_past_end:
+      return "the file ends before that line";
+    case errors::text_too_long:
+      return "a line is too long";
+    case errors::file_already_exists:
+      return "no free scratch file name";
+    default:
+      return "run-time error " + std::to_string(number);
+  }
+}
+
+std::string reason_of(DosError error) { return reason_of(runtime_error_number(error)); }
+
+// The last failure of a step, in plain words.
+std::string step_reason() { return reason_of(process_frame().error_number); }
+
+// The whole of a file, when it is a plain file; a missing one reads as empty.
+DosError read_whole(std::string_view name, std::string& bytes, bool& too_big) {
+  host::File file;
+  if (const DosError error =
+          host::open_existing(name, host::Access::read, host::Share::deny_none, file);
+      error != DosError::none) {
+    return error;
+  }
+  std::array<std::uint8_t, 64 * 1024> block;
+  for (;;) {
+    std::size_t got = 0;
+    if (const DosError error = host::read_file(file, block, got); error != DosError::none)
+      return error;
+    if (got == 0) return DosError::none;
+    bytes.append(reinterpret_cast<const char*>(block.data()), got);
+    if (bytes.size() > max_batch_file_size) {
+      too_big = true;
+      return DosError::none;
+    }
+  }
+}
+
+// Runs the writes under the error rule that makes a failing operation end its step, whatever the
+// program's mode, and puts the mode back afterwards.
+class ContinueOnError {
+ public:
+  ContinueOnError() : saved_(process_frame().error_mode) { continue_on_error(); }
+  ~ContinueOnError() { process_frame().error_mode = saved_; }
+  ContinueOnError(const ContinueOnError&) = delete;
+  ContinueOnError& operator=(const ContinueOnError&) = delete;
+
+ private:
+  ErrorMode saved_;
+};
+
+constexpr std::int16_t config_channel = 1;
+constexpr std::int16_t scratch_channel = 2;
+
+}  // namespace
+
+CallerNumber number_from_text(std::string_view reported) {
+  const std::string_view value = trimmed(reported);
+  if (value.empty()) return none("no number was reported");
+  const std::string word = upper(value);
+  for (const std::string_view no_number : no_number_words) {
+    if (word == no_number) return none("the number was withheld or unavailable (" + word + ")");
+  }
+  std::string digits;
+  for (const char c : value) {
+    if (is_digit(c)) {
+      digits += c;
+    } else if (std::string_view(" \t-.()/+").find(c) == std::string_view::npos) {
+      return none_for(value, "is not a telephone number");
+    }
+  }
+  if (digits.empty()) return none_for(value, "holds no digit");
+  if (digits.size() > max_number_digits)
+    return none_for(value, "is too long for a telephone number");
+  return {digits, ""};
+}
+
+CallerNumber number_from_modem_report(std::string_view report) {
+  std::string_view number_value;
+  bool found = false;
+  while (!report.empty()) {
+    const std::size_t end = report.find_first_of("\r\n");
+    const std::string_view line = trimmed(report.substr(0, end));
+    report = end == std::string_view::npos ? std::string_view() : report.substr(end + 1);
+    if (!upper(line.substr(0, 4)).starts_with("NMBR")) continue;
+    const std::string_view rest = trimmed(line.substr(4));
+    if (!rest.starts_with('=')) continue;
+    number_value = trimmed(rest.substr(1));
+    found = true;
+  }
+  if (!found) return none("the caller-ID report has no NMBR line");
+  return number_from_text(number_value);
+}
+
+CallerNumber number_from_client_address(std::string_view address) {
+  const std::string_view value = trimmed(address);
+  // An IPv6 address has colons; an IPv4 address is four groups of digits between three dots.
+  int dots = 0;
+  bool digits_and_dots = !value.empty();
+  for (const char c : value) {
+    dots += c == '.';
+    digits_and_dots &= is_digit(c) || c == '.';
+  }
+  if (value.find(':') != std::string_view::npos || (digits_and_dots && dots == 3))
+    return none_for(value, "is an Internet address, not a caller-ID number");
+  return number_from_text(value);
+}
+
+std::string without_country_code(std::string_view digits, std::string_view code) {
+  if (code.empty()) return std::string(digits);
+  std::string_view rest = digits;
+  if (rest.starts_with("00") && rest.substr(2).starts_with(code)) rest.remove_prefix(2);
+  if (rest.size() > code.size() && rest.starts_with(code))
+    return std::string(rest.substr(code.size()));
+  return std::string(digits);
+}
+
+std::string caller_line_text(const CallerLineFields& fields) {
+  char date[16];
+  char time[8];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", fields.when.month, fields.when.day,
+                fields.when.year);
+  std::snprintf(time, sizeof time, "%02d:%02d", fields.when.hour, fields.when.minute);
+  return "REM CID " + std::string(date) + " " + fields.time_limit + " " + time + " " + fields.node +
+         " " + fields.number;
+}
+
+std::string with_caller_line(std::string_view batch, std::string_view caller_line) {
+  const bool dos_lines = batch.find('\r') != std::string_view::npos;
+  const char line_end = dos_lines ? '\r' : '\n';
+  std::size_t rest = batch.size();
+  for (std::size_t at = 0; at < batch.size(); ++at) {
+    if (batch[at] == ctrl_z) {
+      rest = at;
+      break;
+    }
+    if (batch[at] == line_end) {
+      rest = at + 1;
+      if (dos_lines && rest < batch.size() && batch[rest] == '\n') ++rest;
+      break;
+    }
+  }
+  const bool unix_lines = !dos_lines && batch.find('\n') != std::string_view::npos;
+  std::string result(caller_line);
+  result += unix_lines ? "\n" : "\r\n";
+  result += batch.substr(rest);
+  return result;
+}
+
+WriteOutcome write_caller_line(std::string_view task, std::string_view caller_line) {
+  const ContinueOnError error_rule;
+  WriteOutcome outcome;
+  Text batch_dir;
+  if (!step([&] { open_input(config_channel, "PLOVEN.CFG", TextInput::accept_unix); })) {
+    outcome.batch_file = "PLOVEN.CFG";
+    outcome.reason = step_reason();
+    return outcome;
+  }
+  const bool have_line = step([&] { batch_dir = read_line(config_channel); });
+  step([&] { close_channel(config_channel); });
+  if (!have_line) {
+    outcome.batch_file = "PLOVEN.CFG";
+    outcome.reason = "line 1 (the batch directory): " + step_reason();
+    return outcome;
+  }
+  outcome.batch_file = batch_dir + "DERIZ" + std::string(task) + ".BAT";
+  if (outcome.batch_file.size() > open_name_limit) {
+    outcome.reason = "the name is longer than 255 bytes";
+    return outcome;
+  }
+
+  std::string old_bytes;
+  bool too_big = false;
+  if (const DosError error = read_whole(outcome.batch_file, old_bytes, too_big);
+      error != DosError::none && error != DosError::file_not_found) {
+    outcome.reason = reason_of(error);
+    return outcome;
+  }
+  if (too_big) {
+    outcome.reason = "larger than 1 MiB: not a node batch file";
+    return outcome;
+  }
+
+  step([&] { delete_abandoned_scratch(batch_dir, "PLOV", ".TMP"); });
+  const bool complete = step([&] {
+    open_scratch_output(scratch_channel, batch_dir, "PLOV", ".TMP");
+    write_text(scratch_channel, with_caller_line(old_bytes, caller_line));
+    replace_file(scratch_channel, outcome.batch_file);
+  });
+  if (!complete) outcome.reason = step_reason();
+  step([&] { discard_scratch(scratch_channel); });
+  outcome.written = complete;
+  return outcome;
+}
+
+}  // namespace ploven::sysop

@@ -1,0 +1,278 @@
+// ploven callerline on the standard board: from each caller-ID source the caller line that the
+// door then matches or does not, the rest of the batch file kept, clear failures, and a batch
+// file that a reader never finds half written.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board_support.h"
+
+namespace ploven {
+namespace {
+
+using namespace testing;
+
+std::string sysop_program() { return program_under_test("PLOVEN_PLOVEN", PLOVEN_PATH); }
+
+// The batch file's bytes with the clock fields of its caller line (date and time) masked.
+std::string masked(const std::string& batch) {
+  static const std::regex clock("^REM CID [0-9]{2}-[0-9]{2}-[0-9]{4} ([0-9]+) [0-9]{2}:[0-9]{2} ");
+  return std::regex_replace(batch, clock, "REM CID {date} $1 {time} ",
+                            std::regex_constants::format_first_only);
+}
+
+struct SourceCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+  Tree extra_files;
+  std::string number;  // the number the caller line ends with; empty: none
+  int door_exit_code;  // the standard caller typed 555-123-4567
+};
+
+TEST(CallerLineCommand, EachSourceGivesTheLineTheDoorMatches) {
+  const std::string report_1 =
+      "RING\r\n\r\nDATE = 1224\r\nTIME = 1203\r\nNMBR = 5551234567\r\nNAME = JANE CALLER\r\n";
+  const SourceCase cases[] = {
+      {"number", {"--number", "555-123-4567"}, {}, {}, "5551234567", 100},
+      {"number_with_country_code",
+       {"--number", "+1 555 123 4567", "--drop-country-code", "1"},
+       {},
+       {},
+       "5551234567",
+       100},
+      {"number_with_country_code_kept", {"--number", "15551234567"}, {}, {}, "15551234567", 0},
+      {"number_withheld", {"--number", "P"}, {}, {}, "", 0},
+      {"number_empty", {"--number", ""}, {}, {}, "", 0},
+      {"caller_id", {"--caller-id-env"}, {"CALLER_ID=5551234567"}, {}, "5551234567", 100},
+      {"caller_id_none", {"--caller-id-env"}, {"CALLER_ID=none"}, {}, "", 0},
+      {"caller_id_unset", {"--caller-id-env"}, {}, {}, "", 0},
+      {"modem_report",
+       {"--modem-report", "report.txt"},
+       {},
+       {{"report.txt", report_1}},
+       "5551234567",
+       100},
+      {"modem_report_withheld",
+       {"--modem-report", "report.txt"},
+       {},
+       {{"report.txt", "RING\r\nNMBR = P\r\n"}},
+       "",
+       0},
+      {"modem_report_unavailable",
+       {"--modem-report", "report.txt"},
+       {},
+       {{"report.txt", "RING\r\nNMBR = O\r\n"}},
+       "",
+       0},
+      {"modem_report_without_number",
+       {"--modem-report", "report.txt"},
+       {},
+       {{"report.txt", "RING\r\nRING\r\n"}},
+       "",
+       0},
+      {"client_address", {"--client-address", "5551234567"}, {}, {}, "5551234567", 100},
+      {"client_address_private", {"--client-address", "Private"}, {}, {}, "", 0},
+      {"client_address_out_of_area", {"--client-address", "Out-of-area"}, {}, {}, "", 0},
+      {"client_address_internet", {"--client-address", "10.0.0.7"}, {}, {}, "", 0},
+  };
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    Board board;
+    for (const auto& [name, bytes] : c.extra_files) board.files[name] = bytes;
+    board.build(root.path());
+    std::vector<std::string> arguments = {"callerline"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("TASK=1");
+    const RunResult run = run_watched(sysop_program(), root.path(), environment, arguments);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(masked(read_file(root / kBatchName)),
+              batch_file("REM CID {date} 60 {time} 1 " + c.number));
+    EXPECT_EQ(run_watched(door_program(), root.path(), {"TASK=1"}).exit_code, c.door_exit_code);
+  }
+}
+
+TEST(CallerLineCommand, ModemReportFromStandardInput) {
+  TempDir root;
+  Board board;
+  board.files["report.txt"] = "NMBR = 5551234567\n";
+  board.build(root.path());
+  const RunResult run =
+      run_watched("/bin/sh", root.path(), {"TASK=1"},
+                  {"-c", "exec \"$0\" callerline --modem-report - <report.txt", sysop_program()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(masked(read_file(root / kBatchName)),
+            batch_file("REM CID {date} 60 {time} 1 5551234567"));
+}
+
+// The task, the time limit and the node from the options, the line ends and the rest of the
+// batch file kept, and a batch file made where there was none.
+TEST(CallerLineCommand, FieldsAndTheRestOfTheBatchFile) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string batch_name;
+    std::string old_batch;  // empty: no batch file before
+    std::string want;
+  };
+  const Case cases[] = {
+      {"time_limit_and_node",
+       {"--task", "1", "--time-limit", "90", "--node", "7"},
+       kBatchName,
+       batch_file(kCallerLine),
+       batch_file("REM CID {date} 90 {time} 7 5551234567")},
+      {"unix_lines_kept",
+       {"--task", "1"},
+       kBatchName,
+       batch_file(kCallerLine, "\n"),
+       batch_file("REM CID {date} 60 {time} 1 5551234567", "\n")},
+      {"new_batch_file",
+       {"--task", "1"},
+       kBatchName,
+       "",
+       "REM CID {date} 60 {time} 1 5551234567\r\n"},
+      {"task_twelve",
+       {"--task", "12"},
+       "CALLERID/DERIZ12.BAT",
+       "",
+       "REM CID {date} 60 {time} 12 5551234567\r\n"},
+      {"lower_case_name_found",
+       {"--task", "1"},
+       "CALLERID/deriz1.bat",
+       batch_file(kCallerLine),
+       batch_file("REM CID {date} 60 {time} 1 5551234567")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    Board board;
+    board.files.erase(kBatchName);
+    board.directories.push_back("CALLERID");
+    if (!c.old_batch.empty()) board.files[c.batch_name] = c.old_batch;
+    board.build(root.path());
+    std::vector<std::string> arguments = {"callerline", "--number", "5551234567"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult run = run_watched(sysop_program(), root.path(), {}, arguments);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(masked(read_file(root / c.batch_name)), c.want);
+    // Nothing else in the batch directory: no scratch file left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "CALLERID"),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
+// Bad input: a clear message and exit code, and the batch file untouched.
+TEST(CallerLineCommand, RefusesWithAReason) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    Tree changed_files;
+    int exit_code;
+    std::string err_contains;
+  };
+  const Case cases[] = {
+      {"task_not_digits", {"--number", "1"}, {"TASK=../x"}, {}, 2, "not a node number"},
+      {"task_option_not_digits", {"--number", "1", "--task", "1 2"}, {}, {}, 2, "not a node"},
+      {"no_source", {}, {"TASK=1"}, {}, 2, "Exactly 1 option"},
+      {"two_sources", {"--number", "1", "--caller-id-env"}, {"TASK=1"}, {}, 2, "Exactly 1"},
+      {"time_limit_not_digits",
+       {"--number", "1", "--time-limit", "6 0"},
+       {"TASK=1"},
+       {},
+       2,
+       "time limit"},
+      {"no_config",
+       {"--number", "1"},
+       {"TASK=1"},
+       {{kConfigName, ""}},
+       1,
+       "PLOVEN.CFG: the caller line was not written"},
+      {"batch_directory_missing",
+       {"--number", "1"},
+       {"TASK=1"},
+       {{kConfigName, text({"NOSUCH\\", "DATA\\"})}},
+       1,
+       "a directory on the way does not exist"},
+      {"report_missing",
+       {"--modem-report", "nosuch.txt"},
+       {"TASK=1"},
+       {},
+       1,
+       "cannot read the caller-ID report"},
+      {"report_is_a_device",
+       {"--modem-report", "/dev/zero"},
+       {"TASK=1"},
+       {},
+       1,
+       "cannot read the caller-ID report"},
+      {"directory_missing", {"--number", "1", "-C", "nosuch"}, {"TASK=1"}, {}, 2, "nosuch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    Board board;
+    for (const auto& [name, bytes] : c.changed_files) {
+      if (bytes.empty()) {
+        board.files.erase(name);
+      } else {
+        board.files[name] = bytes;
+      }
+    }
+    board.build(root.path());
+    const Tree before = tree_of(root.path());
+    std::vector<std::string> arguments = {"callerline"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult run = run_watched(sysop_program(), root.path(), c.environment, arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_NE(run.err.find(c.err_contains), std::string::npos) << run.err;
+    EXPECT_EQ(tree_of(root.path()), before);
+  }
+}
+
+// While the caller line changes again and again, a reader finds the old file or the new one,
+// never a file cut inside a line or without the rest of the batch.
+TEST(CallerLineCommand, AReaderNeverSeesAHalfWrittenFile) {
+  TempDir root;
+  Board board;
+  board.build(root.path());
+  const std::string numbers[] = {"5551234567", "8475550001"};
+  std::atomic<bool> writing = true;
+  std::atomic<int> failed_writes = 0;
+  std::thread writer([&] {
+    for (int round = 0; round < (kSanitized ? 60 : 200) && writing; ++round) {
+      const RunResult run = run_watched(sysop_program(), root.path(), {"TASK=1"},
+                                        {"callerline", "--number", numbers[round % 2]});
+      failed_writes += run.exit_code != 0;
+    }
+    writing = false;
+  });
+  std::vector<std::string> wanted;
+  for (const std::string& number : numbers)
+    wanted.push_back(batch_file("REM CID {date} 60 {time} 1 " + number));
+  wanted.push_back(batch_file(kCallerLine));
+  bool any_new = false;
+  std::optional<std::string> torn;
+  while (writing && !torn) {
+    const std::string seen = masked(read_file(root / kBatchName));
+    if (std::find(wanted.begin(), wanted.end(), seen) == wanted.end()) torn = seen;
+    any_new |= seen != wanted.back();
+  }
+  writing = false;
+  writer.join();
+  EXPECT_FALSE(torn) << ::testing::PrintToString(*torn);
+  EXPECT_EQ(failed_writes, 0);
+  EXPECT_TRUE(any_new);
+}
+
+}  // namespace
+}  // namespace ploven

@@ -1,0 +1,141 @@
+// The caller line's parts: the number from each caller-ID source, the country code, the line's
+// form, and the batch file with the new line in place of its first one.
+#include "sysop/callerline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace ploven::sysop {
+namespace {
+
+struct NumberCase {
+  std::string_view reported;
+  std::string_view digits;  // empty: no number
+};
+
+TEST(CallerNumberFromText, DigitsOrNone) {
+  constexpr NumberCase kCases[] = {
+      {"5551234567", "5551234567"},
+      {" 555-123-4567\r\n", "5551234567"},
+      {"+1 (555) 123.4567", "15551234567"},
+      {"555/1234567", "5551234567"},
+      {"", ""},
+      {"   ", ""},
+      {"P", ""},
+      {"o", ""},
+      {"Private", ""},
+      {"PRIVATE", ""},
+      {"Out-of-area", ""},
+      {"none", ""},
+      {"Anonymous", ""},
+      {"---", ""},
+      {"5551234567 JANE", ""},  // more than a number
+      {"555123456x", ""},
+      {"12345678901234567890", "12345678901234567890"},
+      {"123456789012345678901", ""},  // too long for a telephone number
+      {std::string_view("555\0"
+                        "1234",
+                        8),
+       ""},
+  };
+  for (const NumberCase& c : kCases) {
+    const CallerNumber number = number_from_text(c.reported);
+    EXPECT_EQ(number.digits, c.digits) << ::testing::PrintToString(std::string(c.reported));
+    EXPECT_EQ(number.why_none.empty(), !c.digits.empty())
+        << ::testing::PrintToString(std::string(c.reported));
+  }
+}
+
+TEST(CallerNumberFromModemReport, TheLastNmbrLine) {
+  constexpr NumberCase kCases[] = {
+      {"RING\r\n\r\nDATE = 1224\r\nTIME = 1203\r\nNMBR = 8475550001\r\nNAME = JANE CALLER\r\n"
+       "\r\nRING\r\n",
+       "8475550001"},
+      {"DATE=1224\nTIME=1203\nNMBR=8475550001\nNAME=JANE\n", "8475550001"},
+      {"nmbr = 847-555-0001", "8475550001"},
+      {"NMBR = P\r\nNAME = P\r\n", ""},
+      {"NMBR = O\r\n", ""},
+      {"NMBR = 5550000000\r\nRING\r\nNMBR = 8475550001\r\n", "8475550001"},
+      {"RING\r\nRING\r\n", ""},
+      {"NAME = NMBR 8475550001\r\n", ""},
+      {"NMBRX = 8475550001\r\n", ""},
+      {"", ""},
+  };
+  for (const NumberCase& c : kCases) {
+    EXPECT_EQ(number_from_modem_report(c.reported).digits, c.digits)
+        << ::testing::PrintToString(std::string(c.reported));
+  }
+}
+
+TEST(CallerNumberFromClientAddress, NumberOrNone) {
+  constexpr NumberCase kCases[] = {
+      {"8475550001", "8475550001"}, {"847-555-0001", "8475550001"}, {"Private", ""},
+      {"Out-of-area", ""},          {"192.168.1.20", ""},           {"2001:db8::1", ""},
+      {"::ffff:10.0.0.1", ""},      {"847.555.0001", "8475550001"}, {"", ""},
+  };
+  for (const NumberCase& c : kCases) {
+    EXPECT_EQ(number_from_client_address(c.reported).digits, c.digits) << c.reported;
+  }
+}
+
+TEST(CountryCode, DroppedWhenItLeadsTheNumber) {
+  struct Case {
+    std::string_view digits, code, want;
+  };
+  constexpr Case kCases[] = {
+      {"15551234567", "1", "5551234567"},
+      {"5551234567", "1", "5551234567"},
+      {"0015551234567", "1", "5551234567"},
+      {"447911123456", "44", "7911123456"},
+      {"00447911123456", "44", "7911123456"},
+      {"07911123456", "44", "07911123456"},
+      {"1", "1", "1"},
+      {"", "1", ""},
+      {"15551234567", "", "15551234567"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(without_country_code(c.digits, c.code), c.want) << c.digits << " " << c.code;
+  }
+}
+
+TEST(CallerLineText, SixSingleBlanksAndTheNumberLast) {
+  host::LocalTime when;
+  when.year = 2026;
+  when.month = 3;
+  when.day = 7;
+  when.hour = 9;
+  when.minute = 5;
+  EXPECT_EQ(caller_line_text({when, "60", "1", "5551234567"}),
+            "REM CID 03-07-2026 60 09:05 1 5551234567");
+  EXPECT_EQ(caller_line_text({when, "120", "12", ""}), "REM CID 03-07-2026 120 09:05 12 ");
+}
+
+TEST(BatchFileWithCallerLine, KeepsEveryByteAfterTheFirstLine) {
+  struct Case {
+    std::string_view name, batch, want;
+  };
+  const Case kCases[] = {
+      {"dos lines", "REM CID old 1 2 3 5550000000\r\n@ECHO OFF\r\nplovchk\r\n",
+       "NEW\r\n@ECHO OFF\r\nplovchk\r\n"},
+      {"unix lines", "REM CID old 1 2 3 5550000000\n#!/bin/sh\nplovchk\n",
+       "NEW\n#!/bin/sh\nplovchk\n"},
+      {"new file", "", "NEW\r\n"},
+      {"one line without its end", "REM CID old", "NEW\r\n"},
+      {"one unix line", "REM CID old\n", "NEW\n"},
+      {"a lone LF in a file with CR is data", "REM\nCID old\r\nrest\r\n", "NEW\r\nrest\r\n"},
+      {"CR without LF", "REM CID old\rrest\r", "NEW\r\nrest\r"},
+      {"Ctrl-Z ends the first line", "REM CID\x1arest", "NEW\r\n\x1arest"},
+      {"Ctrl-Z after the batch", "old\r\nplovchk\r\n\x1a", "NEW\r\nplovchk\r\n\x1a"},
+      {"empty first line", "\r\n@ECHO OFF\r\n", "NEW\r\n@ECHO OFF\r\n"},
+      {"NUL bytes kept", std::string_view("old\r\na\0b\r\n", 10),
+       std::string_view("NEW\r\na\0b\r\n", 10)},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(with_caller_line(c.batch, "NEW"), c.want) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace ploven::sysop

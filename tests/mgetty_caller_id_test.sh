@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Caller ID through Debian's mgetty itself: mgetty answers a simulated modem on a
+# pseudo-terminal that sends RING, the caller-ID report and CONNECT, and starts mgetty's login
+# program of examples/boards, which writes the node's caller line; the board's stand-in then
+# runs the Mystic wrapper. A caller whose data phone matches is verified (100); a report of P
+# (withheld) verifies nobody (0). mgetty runs in a mount namespace of its own, with test
+# directories over /etc/mgetty, /var/log/mgetty and /var/lock, so the system's files stay
+# untouched. PLOVEN_KEEP=1 keeps the test's directory (mgetty's log, the modem's view).
+#
+#   mgetty_caller_id_test.sh PLOVCHK PLOVEN SOURCE_DIR      exit 77: skipped, with the reason
+set -euo pipefail
+plovchk=$1 ploven=$2 source_dir=$3
+boards=$source_dir/examples/boards
+
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+command -v mgetty >/dev/null || skip "mgetty is not installed (Debian package mgetty)"
+command -v socat >/dev/null || skip "socat is not installed (Debian package socat)"
+[ "$(id -u)" = 0 ] || skip "mgetty's private mount namespace needs root"
+unshare -m true 2>/dev/null || skip "this machine refuses a mount namespace (unshare -m)"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  if [ -n "${PLOVEN_KEEP:-}" ]; then echo "kept: $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  if "${@:2}"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
+}
+
+# One call: a board tree for node 1 (Mystic's layout), the simulated modem sending NMBR = $2,
+# mgetty, and what came of it in $work/$1/.
+call() {  # call NAME REPORTED_NUMBER
+  local dir=$work/$1 number=$2
+  mkdir -p "$dir/mystic/temp1" "$dir/etc-mgetty" "$dir/log-mgetty" "$dir/lock"
+  "$boards/make-nodes.sh" 1 "$dir/ploven" "$dir/mystic/temp1/" "$dir/bbs" >/dev/null
+  # The standard caller: JANE CALLER, data phone 555-123-4567, 45 minutes left.
+  local line
+  for line in COM1: 38400 8 1 38400 Y Y Y Y "JANE CALLER" "SPRINGFIELD, IL" 555-987-0000 \
+    555-123-4567 SECRET 10 12 12-01-2026 2700 45 GR Y; do
+    printf '%s\r\n' "$line"
+  done >"$dir/mystic/temp1/DOOR.SYS"
+  # The board's stand-in: runs the wrapper as Mystic would, and keeps its exit code.
+  cat >"$dir/board.sh" <<EOF
+#!/bin/sh
+code=0
+"$boards/mystic/ploven-mystic.sh" 1 "$dir/mystic/temp1" || code=\$?
+echo "\$code" >"$dir/result.tmp" && mv "$dir/result.tmp" "$dir/result"
+sleep 1
+EOF
+  chmod +x "$dir/board.sh"
+  printf '%s\n' "caller - - /usr/bin/env PLOVEN_NODES=$dir/ploven PLOVCHK=$plovchk PLOVEN=$ploven $boards/mgetty/ploven-mgetty-login.sh 1 $dir/board.sh @" \
+    >"$dir/etc-mgetty/login.config"
+  chmod 600 "$dir/etc-mgetty/login.config"  # mgetty ignores one that others may read
+  printf '%s\n' "debug 4" "speed 38400" >"$dir/etc-mgetty/mgetty.config"
+
+  # The modem is a program on the other end of the pseudo-terminal that socat makes: its
+  # standard input and output are a plain socket, so no terminal changes a byte.
+  { declare -f simulate_modem; echo 'simulate_modem "$@"'; } >"$dir/modem.sh"
+  socat "pty,raw,echo=0,link=$dir/line" "EXEC:bash $dir/modem.sh $dir $number" &
+  pids+=($!)
+  local waited=0
+  until [ -e "$dir/line" ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [ "$waited" -lt 50 ] || skip "this machine refuses a pseudo-terminal (socat made none)"
+  done
+  local device
+  device=$(readlink "$dir/line")
+  device=${device#/dev/}
+
+  # shellcheck disable=SC2016 # the inner shell expands its own arguments
+  unshare -m sh -c 'mount --bind "$1" /etc/mgetty && mount --bind "$2" /var/log/mgetty &&
+    mount --bind "$3" /var/lock/ && exec mgetty -x 5 -s 38400 -n 2 "$4"' \
+    mgetty "$dir/etc-mgetty" "$dir/log-mgetty" "$dir/lock" "$device" \
+    >"$dir/mgetty.out" 2>&1 &
+  pids+=($!)
+
+  waited=0
+  until [ -e "$dir/result" ] || [ "$waited" -ge 300 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  sleep 0.5
+}
+
+# The modem: OK to every AT command; once mgetty has gone quiet after setting the modem up,
+# RING, the caller-ID report and RING again; CONNECT to ATA, and two seconds later the caller
+# types the login name. Everything it gets is kept in modem.log.
+simulate_modem() {  # simulate_modem DIR REPORTED_NUMBER, on standard input and output
+  local dir=$1 number=$2 line set_up=0 rang=0
+  local status
+  while :; do
+    status=0
+    IFS= read -r -t 2 -d $'\r' line || status=$?
+    if [ "$status" = 0 ]; then
+      line=${line//$'\n'/}
+      printf '<%s\n' "$line" >>"$dir/modem.log"
+      case $line in
+        ATA*)
+          printf '\r\nCONNECT 33600\r\n'
+          sleep 2
+          printf 'caller\r'
+          break
+          ;;
+        AT*)
+          printf '\r\nOK\r\n'
+          set_up=1
+          ;;
+      esac
+    elif [ "$status" -le 128 ]; then
+      return  # the line is gone
+    elif [ "$set_up" = 1 ] && [ "$rang" = 0 ]; then
+      rang=1
+      printf '\r\nRING\r\n\r\nDATE = 1224\r\nTIME = 1203\r\nNMBR = %s\r\nNAME = TEST CALLER\r\n\r\nRING\r\n' \
+        "$number"
+    fi
+  done
+  # What the caller's terminal shows from here on.
+  timeout 30 cat >>"$dir/terminal.log" || true
+}
+
+caller_line() { head -n 1 "$work/$1/bbs/callerid/DERIZ1.BAT" | tr -d '\r'; }
+result_is() { [ "$(cat "$work/$1/result" 2>/dev/null)" = "$2" ]; }
+terminal_shows() { grep -q "$2" "$work/$1/terminal.log" 2>/dev/null; }
+caller_line_ends() { [[ "$(caller_line "$1")" == *" 1 $2" ]]; }
+
+call matching 5551234567
+call withheld P
+for name in matching withheld; do
+  echo "== $name: mgetty's output, the modem's view, the wrappers' log"
+  cat "$work/$name/mgetty.out" "$work/$name/modem.log" "$work/$name/ploven/wrapper.log" \
+    2>/dev/null || true
+  echo "caller line: $(caller_line "$name")"
+done
+check "matching caller: the caller line holds the number mgetty reported" \
+  caller_line_ends matching 5551234567
+check "matching caller: the door gives 100" result_is matching 100
+check "matching caller: the terminal shows the caller's line" \
+  terminal_shows matching "your number is verified"
+check "withheld number: the caller line has no number" caller_line_ends withheld ""
+check "withheld number: the door gives 0" result_is withheld 0
+check "withheld number: the terminal shows the caller's line" \
+  terminal_shows withheld "could not be verified"
+[ "$failures" = 0 ]
