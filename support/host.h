@@ -68,6 +68,10 @@ DosError create_new_file(std::string_view name, File& file);
 // but a plain file (a link, a directory, a device) access_denied.
 DosError delete_unused_file(std::string_view name);
 
+// A file of no name for this process alone, opened read and write, gone once its handle closes
+// (the private copies of a run whose writes are held back).
+DosError create_private_file(File& file);
+
 // The devices of the open operations' name prefixes ("NULL:", "CONS:", ...).
 DosError open_device(std::string_view prefix, Access access, File& file);
 

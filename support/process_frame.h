@@ -11,6 +11,8 @@ namespace ploven {
 
 enum class ErrorMode { stop, continue_on_error };
 
+struct HeldBack;
+
 struct ProcessFrame {
   std::int16_t exit_code = 0;
   std::int16_t error_number = 0;
@@ -20,6 +22,7 @@ struct ProcessFrame {
   int open_steps = 0;
   std::string command_tail;  // as the host gives it
   ChannelTable channels;
+  HeldBack* held_back = nullptr;  // set: every write is held back and recorded there
 };
 
 namespace detail {

@@ -8,6 +8,6 @@ int& exit_code() {
   return code;
 }
 
-const std::array<AddCommand, 0> commands = {};
+const std::array<AddCommand, 1> commands = {add_explain};
 
 }  // namespace ploven::sysop

@@ -18,7 +18,10 @@ int& exit_code();
 
 using AddCommand = void (*)(CLI::App& app);
 
+// The subcommands, each in its file of the same name.
+void add_explain(CLI::App& app);
+
 // Every subcommand, in the order --help lists them.
-extern const std::array<AddCommand, 0> commands;
+extern const std::array<AddCommand, 1> commands;
 
 }  // namespace ploven::sysop
