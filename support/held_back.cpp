@@ -3,7 +3,6 @@
 #include "support/held_back.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "support/process_frame.h"
 
@@ -193,18 +192,7 @@ DosError record_rename(std::string_view old_name, std::string_view new_name) {
 }
 
 bool would_delete_unused(std::string_view name) {
-  host::File file;
-  if (host::open_existing(name, host::Access::read, host::Share::deny_none, file) !=
-          DosError::none ||
-      host::is_character_device(file)) {
-    return false;
-  }
-  // A run's scratch file stays locked for as long as the run lives.
-  if (host::lock_file(file, std::chrono::milliseconds(0), host::LockKind::shared) !=
-      DosError::none) {
-    return false;
-  }
-  return host::unlock_file(file) == DosError::none;
+  return host::delete_unused_file(name, true) == DosError::none;
 }
 
 }  // namespace ploven

@@ -286,7 +286,7 @@ DosError create_new_file(const std::string& path, File& file) {
   return DosError::none;
 }
 
-DosError delete_unused_file(const std::string& path) {
+DosError delete_unused_file(const std::string& path, bool only_look) {
   File opened;
   if (const DosError error = open_path(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, opened);
       error != DosError::none) {
@@ -302,6 +302,7 @@ DosError delete_unused_file(const std::string& path) {
     return error;
   }
   if (!names_file(path, descriptor(opened))) return DosError::file_not_found;
+  if (only_look) return DosError::none;
   return unlink(path.c_str()) == 0 ? DosError::none : last_error();
 }
 

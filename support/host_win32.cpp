@@ -260,7 +260,7 @@ DosError create_new_file(const std::string& path, File& file) {
 
 // A writer holds its exclusive lock as long as it lives; a shared one is refused then. Once the
 // lock is had the file is nobody's, and no new writer takes a name that exists.
-DosError delete_unused_file(const std::string& path) {
+DosError delete_unused_file(const std::string& path, bool only_look) {
   const DWORD attributes = attributes_of(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
   if ((attributes &
@@ -280,6 +280,7 @@ DosError delete_unused_file(const std::string& path) {
       return error;
     }
   }
+  if (only_look) return DosError::none;
   return DeleteFileW(wide(path).c_str()) ? DosError::none : last_error();
 }
 
