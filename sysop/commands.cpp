@@ -8,6 +8,18 @@ int& exit_code() {
   return code;
 }
 
-const std::array<AddCommand, 1> commands = {add_explain};
+const std::array<AddCommand, 4> commands = {add_explain, add_list, add_find, add_remove};
+
+const CLI::Validator& telephone_number() {
+  static const CLI::Validator validator(
+      [](std::string& number) -> std::string {
+        for (const char c : number) {
+          if (c >= '0' && c <= '9') return "";
+        }
+        return "a telephone number holds a digit: " + number;
+      },
+      "TELEPHONE");
+  return validator;
+}
 
 }  // namespace ploven::sysop

@@ -20,8 +20,16 @@ using AddCommand = void (*)(CLI::App& app);
 
 // The subcommands, each in its file of the same name.
 void add_explain(CLI::App& app);
+void add_check(CLI::App& app);
+void add_list(CLI::App& app);
+void add_find(CLI::App& app);
+void add_remove(CLI::App& app);
 
 // Every subcommand, in the order --help lists them.
-extern const std::array<AddCommand, 1> commands;
+extern const std::array<AddCommand, 4> commands;
+
+// A NUMBER argument: a telephone number with a digit in it (dashes, blanks and parentheses are
+// left out when it is looked up).
+const CLI::Validator& telephone_number();
 
 }  // namespace ploven::sysop
