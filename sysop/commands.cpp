@@ -8,7 +8,7 @@ int& exit_code() {
   return code;
 }
 
-const std::array<AddCommand, 4> commands = {add_explain, add_list, add_find, add_remove};
+const std::array<AddCommand, 5> commands = {add_explain, add_check, add_list, add_find, add_remove};
 
 const CLI::Validator& telephone_number() {
   static const CLI::Validator validator(
