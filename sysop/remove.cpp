@@ -48,9 +48,22 @@ bool read_locked(host::File& file, std::string& bytes) {
   return true;
 }
 
+bool write_whole(host::File& file, std::string_view bytes) {
+  std::size_t written = 0;
+  return host::write_file_at(file, 0,
+                             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                             written) == DosError::none &&
+         written == bytes.size() && host::truncate_file(file, bytes.size()) == DosError::none &&
+         host::flush_file(file) == DosError::none;
+}
+
 // Writes the bytes to a new scratch file beside the register and puts it in the register's
-// place; the scratch file goes again when anything fails.
-bool replace_register(const std::string& register_name, std::string_view bytes) {
+// place. Where the host does not replace a file that is open (Windows, while doors hold the
+// register open), the locked register is written over in place instead, and the scratch file,
+// which holds the whole new register until then, goes only afterwards. The scratch file goes
+// again when anything fails.
+bool replace_register(host::File& locked, const std::string& register_name,
+                      std::string_view bytes) {
   std::random_device numbers;
   host::File scratch;
   std::string scratch_name;
@@ -62,16 +75,16 @@ bool replace_register(const std::string& register_name, std::string_view bytes) 
     error = host::create_new_file(scratch_name, scratch);
   }
   if (error != DosError::none) return fail(scratch_name, "cannot make the new register");
-  std::size_t written = 0;
-  if (host::write_file_at(scratch, 0,
-                          {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                          written) != DosError::none ||
-      written < bytes.size() || host::flush_file(scratch) != DosError::none ||
-      host::replace_entry(scratch, scratch_name, register_name) != DosError::none) {
-    scratch = host::File();
-    host::delete_unused_file(scratch_name);
-    return fail(register_name, "cannot be replaced (the disk full, or no right to write)");
-  }
+  const bool written = write_whole(scratch, bytes);
+  const DosError replaced =
+      written ? host::replace_entry(scratch, scratch_name, register_name) : DosError::none;
+  const bool done =
+      written && (replaced == DosError::none || ((replaced == DosError::access_denied ||
+                                                  replaced == DosError::sharing_violation) &&
+                                                 write_whole(locked, bytes)));
+  scratch = host::File();
+  if (!done || replaced != DosError::none) host::delete_unused_file(scratch_name);
+  if (!done) return fail(register_name, "cannot be replaced (the disk full, or no right to write)");
   return true;
 }
 
@@ -106,7 +119,7 @@ void remove(const RemoveOptions& options) {
     exit_code() = exit_findings;
     return;
   }
-  if (!replace_register(files.register_name, kept)) return;
+  if (!replace_register(file, files.register_name, kept)) return;
   std::cout << "Removed " << removed << (removed == 1 ? " line" : " lines") << " of "
             << register_form(options.number) << " from " << files.register_name
             << "; the caller is verified again on the next call.\n";
