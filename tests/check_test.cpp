@@ -22,6 +22,8 @@ struct Mistake {
   std::vector<std::string> directories = {};
 };
 
+void PrintTo(const Mistake& mistake, std::ostream* out) { *out << mistake.name; }
+
 void set_config(Board& b, int line, std::string value) {
   b.files[kConfigName] = text(with(kConfig, {{line, std::move(value)}}));
 }

@@ -35,6 +35,8 @@ struct Case {
   std::vector<std::int16_t> abandoned = {};
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 const std::string kLog = "OLD LINE\r\n";
 
 std::vector<Case> cases() {
