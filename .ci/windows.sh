@@ -40,8 +40,12 @@ fi
 # - DoorsAppendingMeanwhile...: its appending doors are native Linux processes locking with
 #   open-file-description locks while vornaq.exe locks through wine; wine's byte-range locks do
 #   not exclude those reliably (about one run in three loses a line). Doors that are all
-#   Windows programs are covered by DoorsOnSeveralNodes.
+#   Windows programs are covered by DoorsOnSeveralNodes. RegisterRemoval.DoorsAppending...
+#   mixes the same two kinds of lock (the native ploven beside doors under wine).
+# - ExplainPredicts...: its stand-in door is a native program that runs the native ploven and
+#   door; the DoorScenario runs here are the Windows door's.
 excluded='tail_blank_s_empties_task|VornaqTest\.DoorsAppendingMeanwhileLoseNothingAndBreakNoLine'
+excluded+='|RegisterRemoval\.DoorsAppending|ExplainPredicts'
 
 # A program start under wine fails now and then for wine's own reasons (about one run of the
 # 150-case vornaq model test in four, never natively): a failing scenario gets one more try.
