@@ -46,7 +46,7 @@ check_deb() {
   local tag="[$arch]"
   echo "== the .deb for $arch"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" --target plovchk vornaq ploven_man_pages
+  cmake --build --preset "$preset" --target plovchk vornaq ploven ploven_man_pages
   rm -f "$build"/ploven_*.deb
   cpack --preset "$package_preset"
   local version deb
@@ -57,16 +57,18 @@ check_deb() {
   rm -rf "$s"
   mkdir -p "$s"
 
-  # Contents: the two programs and nothing else in usr/bin, the pages, the docs, the whole board.
+  # Contents: the three programs and nothing else in usr/bin, the pages, the docs, the whole board.
   dpkg-deb -c "$deb" | tee "$s/contents" | awk '{ print $6 }' >"$s/paths"
   has_path() { grep -qxF "./$1" "$s/paths"; }
   program_line() { grep -qE "^-rwxr-xr-x root/root .* \./usr/bin/$1\$" "$s/contents"; }
   check "$tag plovchk in usr/bin, root's, mode 755" program_line plovchk
   check "$tag vornaq in usr/bin, root's, mode 755" program_line vornaq
-  only_programs() { [ "$(grep -c '^\./usr/bin/.' "$s/paths")" = 2 ]; }
-  check "$tag nothing but the two programs in usr/bin" only_programs
+  check "$tag ploven in usr/bin, root's, mode 755" program_line ploven
+  only_programs() { [ "$(grep -c '^\./usr/bin/.' "$s/paths")" = 3 ]; }
+  check "$tag nothing but the three programs in usr/bin" only_programs
   local path file
   for path in usr/share/man/man1/plovchk.1.gz usr/share/man/man1/vornaq.1.gz \
+    usr/share/man/man1/ploven.1.gz \
     usr/share/doc/ploven/manual.md usr/share/doc/ploven/README.md usr/share/doc/ploven/copyright \
     usr/share/doc/ploven/examples/boards/make-nodes.sh; do
     check "$tag $path in the .deb" has_path "$path"
@@ -106,6 +108,7 @@ check_deb() {
   same_page() { cmp "docs/$1" <(gzip -dc "$root/usr/share/man/man1/$1.gz"); }
   check "$tag plovchk.1.gz holds docs/plovchk.1" same_page plovchk.1
   check "$tag vornaq.1.gz holds docs/vornaq.1" same_page vornaq.1
+  check "$tag ploven.1.gz holds docs/ploven.1" same_page ploven.1
 
   # The unpacked door on a copy of the unpacked example board: newly verified, then known.
   door_exit() {  # door_exit BOARD PROGRAM: prints the door's exit code for the caller on node 1
@@ -119,6 +122,25 @@ check_deb() {
   registered() { [ "$(tail -c 12 "$s/board/DATA/MWORK/PLOVEN.DAT" | od -An -c | tr -s ' ')" = \
     " 5 5 5 1 2 3 4 5 6 7 \r \n" ]; }
   check "$tag door registered the caller" registered
+
+  # The unpacked sysop's tool on a fresh copy of the board: check finds nothing, explain
+  # predicts the door's 100 and changes nothing, remove takes the caller out again.
+  cp -r "$doc/examples/bbs" "$s/board3"
+  sysop() { (cd "$s/board3" && TASK=1 $runner "$root/usr/bin/ploven" "$@"); }
+  version_line() { [ "$(sysop --version)" = "ploven 1.1" ]; }
+  check "$tag ploven --version" version_line
+  check "$tag ploven check finds nothing in the example board" sysop check
+  predicts_100() {
+    local report
+    report=$(sysop explain --json) && grep -q '"exit_code": 100' <<<"$report" &&
+      diff -r "$doc/examples/bbs" "$s/board3"
+  }
+  check "$tag ploven explain predicts 100 and changes nothing" predicts_100
+  removed_again() {
+    [ "$(door_exit "$s/board3" "$root/usr/bin/plovchk")" = 100 ] && sysop remove 555-123-4567 >/dev/null &&
+      [ "$(door_exit "$s/board3" "$root/usr/bin/plovchk")" = 100 ]
+  }
+  check "$tag ploven remove: the caller verified again" removed_again
 
   # The unpacked rebuild tool on a small register: its banner, and the log's two numbers.
   mkdir "$s/rebuild"
@@ -138,6 +160,7 @@ check_deb() {
   }
   check "$tag man -l renders plovchk.1.gz" page_renders plovchk
   check "$tag man -l renders vornaq.1.gz" page_renders vornaq
+  check "$tag man -l renders ploven.1.gz" page_renders ploven
 
   # dpkg accepts it: install, the programs are on the path, remove, they are gone. A package of
   # another architecture goes in with --force-architecture, and its programs run under qemu.
@@ -157,11 +180,13 @@ check_deb() {
     check "$tag installed door on the example board: exit code 100" \
       [ "$(door_exit "$s/board2" /usr/bin/plovchk)" = 100 ]
     check "$tag installed vornaq on the path" bash -c 'command -v vornaq | grep -qx /usr/bin/vornaq'
+    check "$tag installed ploven on the path" bash -c 'command -v ploven | grep -qx /usr/bin/ploven'
     dpkg -r ploven
     installed_here=no
     not_installed() { ! dpkg-query -W -f='${Status}' ploven 2>/dev/null | grep -q 'ok installed'; }
     check "$tag dpkg removed ploven" not_installed
-    check "$tag programs gone after dpkg -r" bash -c '[ ! -e /usr/bin/plovchk ] && [ ! -e /usr/bin/vornaq ]'
+    check "$tag programs gone after dpkg -r" \
+      bash -c '[ ! -e /usr/bin/plovchk ] && [ ! -e /usr/bin/vornaq ] && [ ! -e /usr/bin/ploven ]'
   fi
 }
 
@@ -181,8 +206,10 @@ if grep -q '"name": "windows"' CMakePresets.json && command -v x86_64-w64-mingw3
   in_zip() { grep -qE "^ *[0-9]+ +[-0-9]+ +[0-9:]+ +[^/]+/$1\$" "$scratch/zip.list"; }
   check "zip: bin/plovchk" in_zip 'bin/plovchk(\.exe)?'
   check "zip: bin/vornaq" in_zip 'bin/vornaq(\.exe)?'
+  check "zip: bin/ploven" in_zip 'bin/ploven(\.exe)?'
   check "zip: plovchk.1" in_zip 'share/man/man1/plovchk\.1(\.gz)?'
   check "zip: vornaq.1" in_zip 'share/man/man1/vornaq\.1(\.gz)?'
+  check "zip: ploven.1" in_zip 'share/man/man1/ploven\.1(\.gz)?'
   check "zip: manual" in_zip 'share/doc/ploven/manual\.md'
   while IFS= read -r file; do
     check "zip: example board file $file" in_zip "share/doc/ploven/examples/bbs/$file"

@@ -2,13 +2,19 @@
 # CPack makes of them: a .deb for Debian-like boards, a .zip for Windows boards.
 include(GNUInstallDirs)
 
-# Only the two programs: the test executables stay in the build tree.
+# Only the programs: the test executables stay in the build tree.
 install(TARGETS plovchk vornaq RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(PLOVEN_SYSOP_TOOL)
+  install(TARGETS ploven RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # Debian wants manual pages compressed with gzip (lintian flags plain ones), and the DEB
 # generator does not compress them, so the build does: -n keeps name and time out of the .gz,
 # so that the same page always gives the same bytes. A Windows board gets the plain pages.
 set(ploven_man_pages docs/plovchk.1 docs/vornaq.1)
+if(PLOVEN_SYSOP_TOOL)
+  list(APPEND ploven_man_pages docs/ploven.1)
+endif()
 find_program(PLOVEN_GZIP gzip)
 if(NOT WIN32 AND PLOVEN_GZIP)
   set(ploven_man_gz)

@@ -1,6 +1,7 @@
 // Closing the channels of the table.
 #include "support/channel.h"
 
+#include "support/held_back.h"
 #include "support/process_frame.h"
 #include "support/runtime.h"
 
@@ -36,6 +37,12 @@ DosError close_host_channel(Channel& channel) {
   // An output file ends where its last write ended.
   if (channel.mode == ChannelMode::output && channel.kind == ChannelKind::disk_file) {
     if (const DosError error = host::truncate_file(channel.file, channel.position);
+        error != DosError::none) {
+      return error;
+    }
+  }
+  if (!channel.held_path.empty()) {
+    if (const DosError error = record_held_file(channel.held_path, channel.file);
         error != DosError::none) {
       return error;
     }

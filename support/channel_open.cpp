@@ -8,6 +8,7 @@
 
 #include "support/dos_failure.h"
 #include "support/dos_name.h"
+#include "support/held_back.h"
 #include "support/host.h"
 #include "support/input_buffer.h"
 #include "support/textfile.h"
@@ -16,6 +17,7 @@ namespace ploven {
 namespace {
 
 constexpr int scratch_name_attempts = 16;
+constexpr int replaced_file_attempts = 16;
 
 constexpr std::array<std::string_view, 11> device_prefixes = {
     "NULL:", "KYBD:", "SCRN:", "CONS:", "LPT1:", "LPT2:",
@@ -75,6 +77,8 @@ Channel open_common(std::int16_t number, std::string_view name, ChannelMode mode
       mode == ChannelMode::record ? host::Share::deny_none : host::Share::compatibility;
   if (const std::string_view* device = device_of(name)) {
     check_dos_call(host::open_device(*device, access, channel.file), site);
+  } else if (mode != ChannelMode::input && held_back() != nullptr) {
+    check_dos_call(hold_file(name, access, share, channel.file, channel.held_path), site);
   } else {
     DosError error = host::open_existing(name, access, share, channel.file);
     if (error == DosError::file_not_found && mode != ChannelMode::input) {
@@ -90,6 +94,16 @@ Channel open_common(std::int16_t number, std::string_view name, ChannelMode mode
   channel.kind =
       host::is_character_device(channel.file) ? ChannelKind::device : ChannelKind::disk_file;
   return channel;
+}
+
+// Whether `name` no longer names the file open on `file`: another file was put in its place.
+bool replaced_meanwhile(std::string_view name, const host::File& file) {
+  host::File current;
+  if (host::open_existing(name, host::Access::read, host::Share::deny_none, current) !=
+      DosError::none) {
+    return false;
+  }
+  return !host::same_file(current, file);
 }
 
 }  // namespace
@@ -123,11 +137,22 @@ void open_output(std::int16_t channel_number, std::string_view name, LineEnd lin
 
 void open_append(std::int16_t channel_number, std::string_view name, AppendLock lock,
                  const Site& site) {
-  Channel channel = open_common(channel_number, name, ChannelMode::append, 0, site);
-  if (channel.kind == ChannelKind::device) runtime_error(errors::bad_file_mode, site);
-  channel.lock_per_line = lock == AppendLock::per_line;
-  if (!channel.lock_per_line) check_dos_call(host::lock_file(channel.file, append_lock_wait), site);
-  add_channel(channel_number, std::move(channel));
+  for (int attempt = 1;; ++attempt) {
+    Channel channel = open_common(channel_number, name, ChannelMode::append, 0, site);
+    if (channel.kind == ChannelKind::device) runtime_error(errors::bad_file_mode, site);
+    channel.lock_per_line = lock == AppendLock::per_line;
+    if (!channel.lock_per_line) {
+      check_dos_call(host::lock_file(channel.file, append_lock_wait), site);
+      // The sysop's tool puts a new register in the place of the old one while it holds the
+      // lock: a run that opened the old one and waited for its lock appends to the new one.
+      if (attempt < replaced_file_attempts && held_back() == nullptr &&
+          replaced_meanwhile(name, channel.file)) {
+        continue;
+      }
+    }
+    add_channel(channel_number, std::move(channel));
+    return;
+  }
 }
 
 Text open_scratch_output(std::int16_t channel_number, std::string_view directory,
@@ -151,7 +176,8 @@ Text open_scratch_output(std::int16_t channel_number, std::string_view directory
       runtime_error(errors::bad_file_name, site);
     Channel channel;
     channel.mode = ChannelMode::output;
-    error = host::create_new_file(name, channel.file);
+    error = held_back() != nullptr ? hold_new_file(name, channel.file)
+                                   : host::create_new_file(name, channel.file);
     if (error != DosError::none) continue;
     channel.name = name;
     channel.unix_line_end = line_end == LineEnd::unix;

@@ -8,6 +8,7 @@
 #include "support/channel.h"
 #include "support/dos_failure.h"
 #include "support/dos_name.h"
+#include "support/held_back.h"
 #include "support/host.h"
 
 namespace ploven {
@@ -29,8 +30,9 @@ void rename_file(std::string_view old_name, std::string_view new_name, const Sit
       !exists) {
     runtime_error(errors::file_not_found, site);
   }
-  const DosError error =
-      new_name.empty() ? DosError::path_not_found : host::rename_entry(old_name, new_name);
+  const DosError error = new_name.empty()         ? DosError::path_not_found
+                         : held_back() != nullptr ? record_rename(old_name, new_name)
+                                                  : host::rename_entry(old_name, new_name);
   if (error == DosError::access_denied) runtime_error(errors::file_already_exists, site);
   check_dos_call(error, site);
 }
@@ -41,8 +43,12 @@ void replace_file(std::int16_t channel_number, std::string_view to, const Site& 
     runtime_error(errors::bad_file_mode, site);
   if (to.empty() || to.size() > open_name_limit || has_wildcard(to))
     runtime_error(errors::bad_file_name, site);
-  check_dos_call(host::flush_file(channel.file), site);
-  check_dos_call(host::replace_entry(channel.file, channel.name, to), site);
+  if (held_back() != nullptr) {
+    check_dos_call(record_replace(channel.file, to), site);
+  } else {
+    check_dos_call(host::flush_file(channel.file), site);
+    check_dos_call(host::replace_entry(channel.file, channel.name, to), site);
+  }
   close_channel(channel_number, site);
 }
 
@@ -51,6 +57,7 @@ void discard_scratch(std::int16_t channel_number, const Site& site) {
   if (found == open_channels().end()) return;
   const std::string name = found->second.name;
   close_channel(channel_number, site);
+  if (held_back() != nullptr) return;  // never made
   // Once closed the file is nobody's; it may also be gone already.
   if (const DosError error = host::delete_unused_file(name); error != DosError::file_not_found)
     check_dos_call(error, site);
@@ -68,6 +75,11 @@ void delete_abandoned_scratch(std::string_view directory, std::string_view stem,
   if (error == DosError::no_more_files || error == DosError::file_not_found) return;
   check_dos_call(error, site);
   for (const std::string& entry : found) {
+    if (held_back() != nullptr) {
+      if (would_delete_unused(std::string(directory) + entry))
+        check_dos_call(record_delete(std::string(directory) + entry), site);
+      continue;
+    }
     // In use: another run's, which it removes itself. Not a plain file, or gone: not a leftover.
     const DosError deleted = host::delete_unused_file(std::string(directory) + entry);
     if (deleted != DosError::none && deleted != DosError::sharing_violation &&
@@ -92,8 +104,11 @@ void delete_file(std::string_view name, const Site& site) {
   const std::size_t directory_end = pattern.find_last_of("\\/:");
   const std::string directory =
       directory_end == std::string::npos ? std::string() : pattern.substr(0, directory_end + 1);
-  for (const std::string& entry : found)
-    check_dos_call(host::delete_entry(directory + entry), site);
+  for (const std::string& entry : found) {
+    check_dos_call(held_back() != nullptr ? record_delete(directory + entry)
+                                          : host::delete_entry(directory + entry),
+                   site);
+  }
 }
 
 }  // namespace ploven

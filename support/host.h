@@ -65,8 +65,13 @@ DosError create_new_file(std::string_view name, File& file);
 
 // Deletes `name` when it is a plain file that no handle marks in use (one that create_new_file
 // made for a run that has ended without removing it); one in use is sharing_violation, anything
-// but a plain file (a link, a directory, a device) access_denied.
-DosError delete_unused_file(std::string_view name);
+// but a plain file (a link, a directory, a device) access_denied. With `only_look` the file stays
+// and the result tells whether it would have been deleted.
+DosError delete_unused_file(std::string_view name, bool only_look = false);
+
+// A file of no name for this process alone, opened read and write, gone once its handle closes
+// (the private copies of a run whose writes are held back).
+DosError create_private_file(File& file);
 
 // The devices of the open operations' name prefixes ("NULL:", "CONS:", ...).
 DosError open_device(std::string_view prefix, Access access, File& file);

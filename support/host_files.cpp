@@ -56,10 +56,10 @@ DosError create_new_file(std::string_view name, File& file) {
   return native::create_new_file(path, file);
 }
 
-DosError delete_unused_file(std::string_view name) {
+DosError delete_unused_file(std::string_view name, bool only_look) {
   std::string path;
   if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
-  return native::delete_unused_file(path);
+  return native::delete_unused_file(path, only_look);
 }
 
 DosError delete_entry(std::string_view name) {

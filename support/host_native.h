@@ -29,8 +29,8 @@ DosError create_file(const std::string& path, File& file);
 DosError create_new_file(const std::string& path, File& file);
 
 // Deletes the plain file when no handle holds its in-use lock (sharing_violation otherwise,
-// access_denied for anything but a plain file).
-DosError delete_unused_file(const std::string& path);
+// access_denied for anything but a plain file); with `only_look` nothing is deleted.
+DosError delete_unused_file(const std::string& path, bool only_look);
 
 // Deletes the file; a directory or a read-only file is access_denied.
 DosError delete_file(const std::string& path);

@@ -280,7 +280,7 @@ DosError create_new_file(const std::string& path, File& file) {
   return DosError::none;
 }
 
-DosError delete_unused_file(const std::string& path) {
+DosError delete_unused_file(const std::string& path, bool only_look) {
   File opened;
   if (const DosError error = open_path(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, opened);
       error != DosError::none) {
@@ -296,6 +296,7 @@ DosError delete_unused_file(const std::string& path) {
     return error;
   }
   if (!names_file(path, descriptor(opened))) return DosError::file_not_found;
+  if (only_look) return DosError::none;
   return unlink(path.c_str()) == 0 ? DosError::none : last_error();
 }
 
@@ -561,5 +562,17 @@ std::string command_tail_text(int argc, char** argv) {
 }
 
 void exit_process(int code) { std::exit(code); }
+
+// Made under the temporary directory and unlinked at once.
+DosError create_private_file(File& file) {
+  const char* directory = std::getenv("TMPDIR");
+  std::string name = std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
+                     "/ploven-XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return last_error();
+  file = File(fd);
+  ::unlink(name.c_str());
+  return DosError::none;
+}
 
 }  // namespace ploven::host

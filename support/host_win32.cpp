@@ -254,7 +254,7 @@ DosError create_new_file(const std::string& path, File& file) {
 
 // A writer holds its exclusive lock as long as it lives; a shared one is refused then. Once the
 // lock is had the file is nobody's, and no new writer takes a name that exists.
-DosError delete_unused_file(const std::string& path) {
+DosError delete_unused_file(const std::string& path, bool only_look) {
   const DWORD attributes = attributes_of(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
   if ((attributes &
@@ -274,6 +274,7 @@ DosError delete_unused_file(const std::string& path) {
       return error;
     }
   }
+  if (only_look) return DosError::none;
   return DeleteFileW(wide(path).c_str()) ? DosError::none : last_error();
 }
 
@@ -606,5 +607,24 @@ std::string command_tail_text(int /*argc*/, char** /*argv*/) {
 }
 
 void exit_process(int code) { std::exit(code); }
+
+// Made under the temporary directory, deleted by the system when its handle closes.
+DosError create_private_file(File& file) {
+  wchar_t directory[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  if (GetTempPathW(MAX_PATH + 1, directory) == 0 ||
+      GetTempFileNameW(directory, L"plv", 0, name) == 0)
+    return last_error();
+  const HANDLE handle =
+      CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DosError error = last_error();
+    DeleteFileW(name);
+    return error;
+  }
+  file = File(native_of(handle));
+  return DosError::none;
+}
 
 }  // namespace ploven::host

@@ -12,6 +12,8 @@ namespace ploven {
 
 enum class ErrorMode { stop, continue_on_error };
 
+struct HeldBack;
+
 struct ProcessFrame {
   std::int16_t exit_code = 0;
   std::int16_t error_number = 0;
@@ -22,6 +24,7 @@ struct ProcessFrame {
   std::string command_tail;  // as the host gives it
   ChannelTable channels;
   std::function<void()> before_stop;  // see set_before_stop
+  HeldBack* held_back = nullptr;  // set: every write is held back and recorded there
 };
 
 namespace detail {

@@ -53,6 +53,12 @@ inline constexpr std::int16_t first_fatal_error = errors::memory_control_failure
 // Thrown only to abandon the rest of a step under continue_on_error; `step` catches it.
 struct StepAbandoned {};
 
+// Thrown by a stop in a run whose writes are held back (see held_back.h) instead of ending the
+// process: the program that runs it reads what the run did.
+struct ProgramStopped {
+  std::int16_t exit_code = 0;
+};
+
 // Start-up: takes the arguments for command_tail and sets the process frame up.
 void start_program(int argc, char** argv);
 
@@ -62,7 +68,8 @@ void answer_help_or_version(std::string_view program, std::string_view usage);
 
 void continue_on_error();
 
-// Closes every channel and ends the process with the low 8 bits of `exit_code`.
+// Closes every channel and ends the process with the low 8 bits of `exit_code` (in a held-back
+// run throws ProgramStopped).
 [[noreturn]] void stop_program(std::int16_t exit_code);
 
 // An action that runs once before the program ends, whichever way: in stop_program before the

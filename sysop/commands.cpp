@@ -10,6 +10,19 @@ int& exit_code() {
   return code;
 }
 
-const std::array<AddCommand, 1> commands = {add_callerline_command};
+const std::array<AddCommand, 6> commands = {add_explain, add_check,  add_list,
+                                            add_find,    add_remove, add_callerline_command};
+
+const CLI::Validator& telephone_number() {
+  static const CLI::Validator validator(
+      [](std::string& number) -> std::string {
+        for (const char c : number) {
+          if (c >= '0' && c <= '9') return "";
+        }
+        return "a telephone number holds a digit: " + number;
+      },
+      "TELEPHONE");
+  return validator;
+}
 
 }  // namespace ploven::sysop

@@ -18,7 +18,18 @@ int& exit_code();
 
 using AddCommand = void (*)(CLI::App& app);
 
+// The subcommands, each in its file of the same name.
+void add_explain(CLI::App& app);
+void add_check(CLI::App& app);
+void add_list(CLI::App& app);
+void add_find(CLI::App& app);
+void add_remove(CLI::App& app);
+
 // Every subcommand, in the order --help lists them.
-extern const std::array<AddCommand, 1> commands;
+extern const std::array<AddCommand, 6> commands;
+
+// A NUMBER argument: a telephone number with a digit in it (dashes, blanks and parentheses are
+// left out when it is looked up).
+const CLI::Validator& telephone_number();
 
 }  // namespace ploven::sysop

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
     // Help and the version are answers, exit 0; every other parse error is a usage error.
     const int code = app.exit(error);
     return code == 0 ? 0 : ploven::sysop::exit_usage;
+  } catch (const std::exception& error) {
+    std::cerr << "ploven: " << error.what() << "\n";
+    return ploven::sysop::exit_findings;
   }
   return ploven::sysop::exit_code();
 }

@@ -1,0 +1,241 @@
+// ploven explain: what the door would do at a node now, and why, with nothing changed on disk.
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "support/number.h"
+#include "sysop/commands.h"
+#include "sysop/explanation.h"
+#include "sysop/visible.h"
+
+namespace ploven::sysop {
+namespace {
+
+struct ExplainOptions {
+  std::string config_directory = ".";
+  std::optional<std::string> task;
+  std::string tail;
+  bool json = false;
+};
+
+// In quotes, with blanks and control codes visible.
+std::string shown(std::string_view bytes) {
+  std::string text(1, '"');
+  text.append(visible(bytes));
+  text.push_back('"');
+  return text;
+}
+
+std::string number_text(Number n) { return trim_leading(number_to_text(n, 15)); }
+
+std::string_view exit_meaning(int code) {
+  switch (code) {
+    case exit_no_match:
+      return "no match: nothing verified, nothing written";
+    case exit_already_verified:
+      return "already verified: the register holds the number, nothing written";
+    case exit_verified:
+      return "newly verified: registered, logged, DOOR.SYS raised";
+  }
+  return "stopped by a run-time error";
+}
+
+void print_text(const Explanation& e, std::ostream& out) {
+  out << "Blanks show as \u00b7, code 1 as ^A.\n\n";
+  out << "Start: TASK " << shown(e.task_text) << ", command word " << shown(e.command_word)
+      << "\n\nPLOVEN.CFG:\n";
+  for (const ConfigEntry& entry : e.config) {
+    out << "  line " << entry.line << "  " << entry.name << " = " << shown(entry.value) << "\n";
+  }
+  out << "\nFiles:\n";
+  for (const DoorFile& file : e.files) {
+    out << "  " << file.role << ": " << shown(file.name) << " -> ";
+    if (file.state.presence == Presence::bad_name) {
+      out << "bad name\n";
+      continue;
+    }
+    out << file.state.host_path << " (" << presence_word(file.state.presence);
+    if (!file.state.missing_directory.empty())
+      out << ": " << shown(file.state.missing_directory) << " is not there";
+    out << ")\n";
+  }
+  out << "\nCaller line: " << shown(e.caller_line) << "\n";
+  for (const Field& field : e.fields) {
+    out << "  field " << field.number << " at " << field.start << ": " << shown(field.text) << "\n";
+  }
+  out << "\ncaller_number   " << shown(e.caller_number) << "  (field 7 to the end of the line)\n"
+      << "phone_number    " << shown(e.phone_number) << "  (DOOR.SYS line 13 " << shown(e.phone_raw)
+      << " without its dashes)\n"
+      << "time_limit_text " << shown(e.time_limit_text) << "  (field 4 and its blank)\n\n";
+  if (!e.numbers_equal) {
+    out << "The numbers differ";
+    if (e.first_difference) out << ", first at position " << *e.first_difference;
+    out << ".\n";
+  } else if (!e.caller_number_has_digit) {
+    out << "The numbers are equal but hold no digit: no caller is verified by them.\n";
+  } else {
+    out << "The numbers are equal. The register "
+        << (e.registered ? "holds the number." : "does not hold the number.") << "\n";
+  }
+  out << "\nExit code: " << e.exit_code << " (" << exit_meaning(e.exit_code) << ")\n";
+  if (e.allowance) {
+    const Allowance& a = *e.allowance;
+    out << "\nTime allowance: bonus " << a.bonus_minutes << " + line 19 " << a.old_minutes << " = "
+        << number_text(a.sum);
+    if (a.capped) {
+      out << ", over the time limit " << number_text(a.time_limit) << ": capped at limit "
+          << number_text(a.time_limit) << " - used " << a.used_minutes << " = ";
+    } else {
+      out << ", within the time limit " << number_text(a.time_limit) << ": ";
+    }
+    out << shown(a.minutes_text) << "\n";
+  }
+  if (!e.drop_lines.empty()) {
+    out << "\nDOOR.SYS (" << e.drop_file << ") would change:\n";
+    for (const LineChange& line : e.drop_lines) {
+      out << "  line " << line.line << ": "
+          << (line.old_line ? shown(*line.old_line) : std::string("(none)")) << " -> "
+          << (line.new_line ? shown(*line.new_line) : std::string("(none)")) << "\n";
+    }
+  }
+  for (const Appended& appended : e.appended) {
+    out << "\n" << appended.file << " would gain:\n";
+    for (const std::string& line : appended.lines) out << "  + " << shown(line) << "\n";
+  }
+  out << "\nChanged files:";
+  if (e.changes.empty()) out << " none";
+  out << "\n";
+  for (const HeldChange& change : e.changes) {
+    out << "  " << change.file << ": "
+        << (!change.old_bytes   ? "made"
+            : !change.new_bytes ? "removed"
+                                : "changed")
+        << "\n";
+  }
+  out << "\nSteps that would fail:";
+  if (e.failed_steps.empty()) out << " none";
+  out << "\n";
+  for (const FailedStep& step : e.failed_steps) {
+    out << "  " << step.step << " (" << step.source << " line " << step.line << "): error "
+        << step.number << ", " << step.meaning << "\n";
+  }
+  if (e.stopped) out << "The last error stops the door (Error at pgm-ctr).\n";
+}
+
+nlohmann::json json_bytes(const std::optional<std::string>& bytes) {
+  return bytes ? nlohmann::json(code_points(*bytes)) : nlohmann::json(nullptr);
+}
+
+nlohmann::json to_json(const Explanation& e) {
+  using nlohmann::json;
+  json j;
+  j["exit_code"] = e.exit_code;
+  j["task_text"] = code_points(e.task_text);
+  j["command_word"] = code_points(e.command_word);
+  j["config"] = json::array();
+  for (const ConfigEntry& entry : e.config)
+    j["config"].push_back(
+        {{"line", entry.line}, {"name", entry.name}, {"value", code_points(entry.value)}});
+  j["files"] = json::array();
+  for (const DoorFile& file : e.files) {
+    j["files"].push_back({{"role", file.role},
+                          {"name", code_points(file.name)},
+                          {"host_path", code_points(file.state.host_path)},
+                          {"state", presence_word(file.state.presence)},
+                          {"missing_directory", code_points(file.state.missing_directory)}});
+  }
+  j["caller_line"] = code_points(e.caller_line);
+  j["fields"] = json::array();
+  for (const Field& field : e.fields)
+    j["fields"].push_back(
+        {{"field", field.number}, {"start", field.start}, {"text", code_points(field.text)}});
+  j["caller_number"] = code_points(e.caller_number);
+  j["time_limit_text"] = code_points(e.time_limit_text);
+  j["phone_raw"] = code_points(e.phone_raw);
+  j["phone_number"] = code_points(e.phone_number);
+  j["numbers_equal"] = e.numbers_equal;
+  j["caller_number_has_digit"] = e.caller_number_has_digit;
+  j["first_difference"] = e.first_difference ? json(*e.first_difference) : json(nullptr);
+  j["register_scanned"] = e.register_scanned;
+  j["registered"] = e.registered;
+  if (e.allowance) {
+    const Allowance& a = *e.allowance;
+    j["allowance"] = {{"bonus_minutes", a.bonus_minutes},
+                      {"old_minutes", a.old_minutes},
+                      {"sum", number_text(a.sum)},
+                      {"time_limit", number_text(a.time_limit)},
+                      {"used_minutes", a.used_minutes},
+                      {"capped", a.capped},
+                      {"minutes_text", code_points(a.minutes_text)}};
+  } else {
+    j["allowance"] = nullptr;
+  }
+  j["drop_file_lines"] = json::array();
+  for (const LineChange& line : e.drop_lines)
+    j["drop_file_lines"].push_back({{"line", line.line},
+                                    {"old", json_bytes(line.old_line)},
+                                    {"new", json_bytes(line.new_line)}});
+  j["appended"] = json::array();
+  for (const Appended& appended : e.appended) {
+    json lines = json::array();
+    for (const std::string& line : appended.lines) lines.push_back(code_points(line));
+    j["appended"].push_back({{"file", code_points(appended.file)}, {"lines", lines}});
+  }
+  j["changes"] = json::array();
+  for (const HeldChange& change : e.changes) {
+    j["changes"].push_back({{"file", code_points(change.file)},
+                            {"kind", !change.old_bytes   ? "made"
+                                     : !change.new_bytes ? "removed"
+                                                         : "changed"},
+                            {"old", json_bytes(change.old_bytes)},
+                            {"new", json_bytes(change.new_bytes)}});
+  }
+  j["failed_steps"] = json::array();
+  for (const FailedStep& step : e.failed_steps) {
+    j["failed_steps"].push_back({{"number", step.number},
+                                 {"meaning", step.meaning},
+                                 {"step", step.step},
+                                 {"source", step.source},
+                                 {"line", step.line},
+                                 {"location", step.location}});
+  }
+  j["stopped"] = e.stopped;
+  return j;
+}
+
+void explain(const ExplainOptions& options) {
+  std::string reason;
+  if (!enter_directory(options.config_directory, reason)) {
+    std::cerr << "ploven explain: " << options.config_directory << ": " << reason << "\n";
+    exit_code() = exit_findings;
+    return;
+  }
+  HeldRun run;
+  run_held_back(run, options.task, options.tail);
+  const Explanation explanation = explain_run(run);
+  if (options.json) {
+    std::cout << to_json(explanation).dump(2) << "\n";
+  } else {
+    print_text(explanation, std::cout);
+  }
+}
+
+}  // namespace
+
+void add_explain(CLI::App& app) {
+  auto options = std::make_shared<ExplainOptions>();
+  CLI::App* command = app.add_subcommand(
+      "explain",
+      "Show what the door would do at a node now, and why, without changing anything on disk");
+  command
+      ->add_option("--config", options->config_directory,
+                   "The directory of the node's PLOVEN.CFG, where the board runs the door")
+      ->capture_default_str();
+  command->add_option("--task", options->task, "TASK as the board sets it (default: $TASK)");
+  command->add_option("--tail", options->tail, "The door's command tail (S: no task in the name)");
+  command->add_flag("--json", options->json, "One JSON object for scripts");
+  command->callback([options] { explain(*options); });
+}
+
+}  // namespace ploven::sysop

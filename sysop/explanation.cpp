@@ -1,0 +1,149 @@
+// Gathering the explanation of a held-back door run.
+#include "sysop/explanation.h"
+
+#include <algorithm>
+
+#include "sysop/error_meanings.h"
+
+namespace ploven::sysop {
+namespace {
+
+std::vector<std::string> lines_of(std::string_view bytes) {
+  std::vector<std::string> lines;
+  while (!bytes.empty()) {
+    std::size_t end = bytes.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+      lines.emplace_back(bytes);
+      break;
+    }
+    lines.emplace_back(bytes.substr(0, end));
+    end += bytes.substr(end, 2) == "\r\n" ? 2 : 1;
+    bytes.remove_prefix(end);
+  }
+  return lines;
+}
+
+// The step group of a call site's function: "ploven::read_caller_line(ploven::Door&)::..." (and
+// the forms other compilers give) becomes read_caller_line.
+std::string step_of(std::string_view function) {
+  const std::size_t at = function.find("ploven::");
+  if (at == std::string_view::npos) return std::string(function);
+  function.remove_prefix(at + 8);
+  return std::string(function.substr(0, function.find_first_of("( ")));
+}
+
+std::string base_name(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::vector<Field> fields_of(const Door& door) {
+  std::vector<Field> fields;
+  const std::string& line = door.caller_line;
+  for (int k = 0; k < 7; ++k) {
+    const int start = door.field_start[k];
+    Field field{k + 1, start, ""};
+    if (start >= 1 && static_cast<std::size_t>(start) <= line.size() + 1) {
+      const std::size_t from = static_cast<std::size_t>(start - 1);
+      const std::size_t blank = line.find(' ', from);
+      field.text = line.substr(from, blank == std::string::npos ? std::string::npos : blank - from);
+    }
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+std::vector<DoorFile> files_of(const Door& door) {
+  const Config& config = door.config;
+  const std::pair<std::string, std::string> names[] = {
+      {"configuration", "PLOVEN.CFG"},
+      {"node batch file (caller line)", door.batch_file_name},
+      {"drop file", config.node_dir + "DOOR.SYS"},
+      {"node time record", config.node_dir + "NWORK\\DOORS.TMP"},
+      {"register", config.register_dir + "MWORK\\PLOVEN.DAT"},
+      {"call log", config.log_path},
+  };
+  std::vector<DoorFile> files;
+  for (const auto& [role, name] : names) files.push_back({role, name, state_of(name)});
+  return files;
+}
+
+std::optional<std::size_t> first_difference(std::string_view a, std::string_view b) {
+  if (a == b) return std::nullopt;
+  const auto mismatch = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return static_cast<std::size_t>(mismatch.first - a.begin()) + 1;
+}
+
+std::vector<LineChange> line_changes(const HeldChange& change) {
+  const std::vector<std::string> old_lines = lines_of(change.old_bytes.value_or(""));
+  const std::vector<std::string> new_lines = lines_of(change.new_bytes.value_or(""));
+  std::vector<LineChange> changes;
+  for (std::size_t i = 0; i < std::max(old_lines.size(), new_lines.size()); ++i) {
+    LineChange line{static_cast<int>(i + 1), std::nullopt, std::nullopt};
+    if (i < old_lines.size()) line.old_line = old_lines[i];
+    if (i < new_lines.size()) line.new_line = new_lines[i];
+    if (line.old_line != line.new_line) changes.push_back(line);
+  }
+  return changes;
+}
+
+}  // namespace
+
+Explanation explain_run(const HeldRun& run) {
+  const Door& door = run.door;
+  Explanation e;
+  e.exit_code = run.exit_code;
+  e.task_text = door.task_text;
+  e.command_word = door.command_word;
+  const Config& config = door.config;
+  e.config = {{1, "batch_dir", config.batch_dir},
+              {2, "register_dir", config.register_dir},
+              {3, "node_dir", config.node_dir},
+              {4, "log_path", config.log_path},
+              {5, "verified_security", config.verified_security},
+              {6, "bonus_minutes", std::to_string(config.bonus_minutes)}};
+  e.files = files_of(door);
+  e.caller_line = door.caller_line;
+  e.fields = fields_of(door);
+  e.caller_number = door.caller_number;
+  e.time_limit_text = door.time_limit_text;
+  e.phone_raw = door.phone_raw;
+  e.phone_number = door.phone_number;
+  e.numbers_equal = door.caller_number == door.phone_number;
+  e.caller_number_has_digit = holds_digit(door.caller_number);
+  e.first_difference = first_difference(door.caller_number, door.phone_number);
+  e.register_scanned = numbers_match(door);
+  e.registered = door.registered == "YES";
+  if (run.exit_code == exit_verified) {
+    Allowance a;
+    a.bonus_minutes = config.bonus_minutes;
+    a.old_minutes = door.old_minutes;
+    a.sum = static_cast<Number>(a.bonus_minutes) + a.old_minutes;
+    a.time_limit = text_to_number(door.time_limit_text);
+    a.used_minutes = door.used_minutes;
+    a.capped = a.sum > a.time_limit;
+    a.minutes_text = door.minutes_text;
+    e.allowance = a;
+  }
+  e.changes = real_changes(run.record);
+  e.drop_file = state_of(config.node_dir + "DOOR.SYS").host_path;
+  for (const HeldChange& change : e.changes) {
+    if (change.file == e.drop_file) {
+      e.drop_lines = line_changes(change);
+      continue;
+    }
+    const std::string old_bytes = change.old_bytes.value_or("");
+    if (!change.new_bytes || !change.new_bytes->starts_with(old_bytes)) continue;
+    Appended appended{change.file, lines_of(change.new_bytes->substr(old_bytes.size()))};
+    if (!appended.lines.empty()) e.appended.push_back(appended);
+  }
+  for (const AbandonedStep& step : run.record.abandoned) {
+    e.failed_steps.push_back({step.number, std::string(error_meaning(step.number)),
+                              step_of(step.function), base_name(step.file), step.line,
+                              step.location});
+  }
+  e.stopped = run.record.stopped;
+  return e;
+}
+
+}  // namespace ploven::sysop

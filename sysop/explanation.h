@@ -1,0 +1,89 @@
+// What a held-back door run shows: its inputs as the door saw them, its decision, the changes it
+// would make and the steps that would fail, gathered from the run's values and its record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/held_back.h"
+#include "support/number.h"
+#include "sysop/file_state.h"
+#include "sysop/held_run.h"
+
+namespace ploven::sysop {
+
+struct ConfigEntry {
+  int line = 0;
+  std::string name;
+  std::string value;
+};
+
+struct DoorFile {
+  std::string role;  // what the door uses the file for
+  std::string name;  // the name the door builds
+  FileState state;
+};
+
+struct Field {
+  int number = 0;
+  int start = 0;  // 1-based
+  std::string text;
+};
+
+struct Allowance {
+  std::int16_t bonus_minutes = 0;
+  std::int16_t old_minutes = 0;
+  Number sum = 0;
+  Number time_limit = 0;
+  std::int16_t used_minutes = 0;
+  bool capped = false;
+  std::string minutes_text;
+};
+
+struct LineChange {
+  int line = 0;
+  std::optional<std::string> old_line, new_line;  // none: the file has no such line
+};
+
+struct Appended {
+  std::string file;
+  std::vector<std::string> lines;
+};
+
+struct FailedStep {
+  std::int16_t number = 0;
+  std::string meaning;
+  std::string step;  // the door's step group: read_configuration, register_caller, ...
+  std::string source;
+  std::uint32_t line = 0;
+  std::uint32_t location = 0;  // as "Error N at pgm-ctr: L" would show it
+};
+
+struct Explanation {
+  std::int16_t exit_code = 0;
+  std::string task_text;
+  std::string command_word;
+  std::vector<ConfigEntry> config;
+  std::vector<DoorFile> files;
+  std::string caller_line;
+  std::vector<Field> fields;
+  std::string caller_number, time_limit_text, phone_raw, phone_number;
+  bool numbers_equal = false;
+  bool caller_number_has_digit = false;
+  std::optional<std::size_t> first_difference;  // 1-based; none when the two are equal
+  bool register_scanned = false;
+  bool registered = false;
+  std::optional<Allowance> allowance;  // for a run that rewrites the drop file
+  std::string drop_file;               // its host path
+  std::vector<LineChange> drop_lines;  // the lines of DOOR.SYS that would change
+  std::vector<Appended> appended;      // the lines the register and the call log would gain
+  std::vector<HeldChange> changes;
+  std::vector<FailedStep> failed_steps;
+  bool stopped = false;
+};
+
+Explanation explain_run(const HeldRun& run);
+
+}  // namespace ploven::sysop

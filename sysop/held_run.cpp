@@ -1,0 +1,49 @@
+// Running the door with its writes held back.
+#include "sysop/held_run.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "support/process_frame.h"
+#include "support/runtime.h"
+
+namespace ploven::sysop {
+namespace {
+
+void set_task(const std::string& task) {
+#ifdef _WIN32
+  _putenv_s("TASK", task.c_str());
+#else
+  setenv("TASK", task.c_str(), 1);
+#endif
+}
+
+}  // namespace
+
+void run_held_back(HeldRun& run, const std::optional<std::string>& task, const std::string& tail) {
+  if (task) set_task(*task);
+  reset_process_frame();
+  ProcessFrame& frame = process_frame();
+  frame.command_tail = tail;
+  continue_on_error();
+  frame.held_back = &run.record;
+  try {
+    run.exit_code = run_door(run.door);
+    // The door's stop closes every channel that is still open.
+    frame.channels.close_all();
+  } catch (const ProgramStopped& stopped) {
+    run.exit_code = stopped.exit_code;
+  }
+  reset_process_frame();
+}
+
+bool enter_directory(const std::string& directory, std::string& reason) {
+  std::error_code error;
+  std::filesystem::current_path(directory, error);
+  if (!error) return true;
+  reason = error.message();
+  return false;
+}
+
+}  // namespace ploven::sysop

@@ -1,0 +1,42 @@
+// ploven list: every verified number of the register, with its call.
+#include <iostream>
+#include <memory>
+
+#include "sysop/commands.h"
+#include "sysop/register_listing.h"
+
+namespace ploven::sysop {
+namespace {
+
+struct ListOptions {
+  std::string config_directory = ".";
+  bool json = false;
+};
+
+void list(const ListOptions& options) {
+  RegisterView view;
+  if (!read_register_view("list", options.config_directory, view)) return;
+  nlohmann::json entries = nlohmann::json::array();
+  for (const TextLine& line : view.register_lines.lines) {
+    if (options.json) {
+      entries.push_back(listed_json(view, line));
+    } else {
+      std::cout << listed_line(view, line) << "\n";
+    }
+  }
+  if (options.json) std::cout << entries.dump(2) << "\n";
+}
+
+}  // namespace
+
+void add_list(CLI::App& app) {
+  auto options = std::make_shared<ListOptions>();
+  CLI::App* command = app.add_subcommand(
+      "list", "List every verified number, with the date, time, name and city of its call");
+  command->add_option("--config", options->config_directory, "The directory of a node's PLOVEN.CFG")
+      ->capture_default_str();
+  command->add_flag("--json", options->json, "A JSON list for scripts");
+  command->callback([options] { list(*options); });
+}
+
+}  // namespace ploven::sysop

@@ -1,0 +1,109 @@
+// Reading the register and the call log for the sysop.
+#include "sysop/register_lines.h"
+
+#include "door/call_log.h"
+#include "support/host.h"
+
+namespace ploven::sysop {
+namespace {
+
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+}  // namespace
+
+std::string register_form(std::string_view number) {
+  std::string form;
+  for (const char c : number) {
+    if (c != '-' && c != ' ' && c != '(' && c != ')') form += c;
+  }
+  return form;
+}
+
+TextLines text_lines(std::string_view bytes) {
+  TextLines result;
+  const std::size_t end = std::min(bytes.find('\x1a'), bytes.size());
+  result.after_text = std::string(bytes.substr(end));
+  std::string_view text = bytes.substr(0, end);
+  while (!text.empty()) {
+    const std::size_t cr = text.find('\r');
+    if (cr == std::string_view::npos) {
+      result.lines.push_back({std::string(text), std::string(text)});
+      break;
+    }
+    const std::size_t next = cr + 1 + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 1 : 0);
+    result.lines.push_back({std::string(text.substr(0, cr)), std::string(text.substr(0, next))});
+    text.remove_prefix(next);
+  }
+  return result;
+}
+
+std::string without_number(const TextLines& register_lines, std::string_view number, int& removed) {
+  const std::string wanted = register_form(number);
+  std::string bytes;
+  removed = 0;
+  for (const TextLine& line : register_lines.lines) {
+    if (register_form(line.text) == wanted) {
+      ++removed;
+    } else {
+      bytes += line.bytes;
+    }
+  }
+  return bytes + register_lines.after_text;
+}
+
+std::map<std::string, LoggedCall> logged_calls(std::string_view log_bytes) {
+  std::map<std::string, LoggedCall> calls;
+  for (const TextLine& line : text_lines(log_bytes).lines) {
+    // phone, name, tag, time and date, city: separated by code 1.
+    std::vector<std::string_view> parts;
+    std::string_view rest = line.text;
+    for (std::size_t at; parts.size() < 4 && (at = rest.find('\x01')) != std::string_view::npos;) {
+      parts.push_back(rest.substr(0, at));
+      rest.remove_prefix(at + 1);
+    }
+    parts.push_back(rest);
+    if (parts.size() < 5 || trimmed(parts[2]) != "PLOVEN") continue;
+    const std::string number = registered_number_of(line.text);
+    if (number.empty()) continue;
+    const std::string clock = trimmed(parts[3]);
+    const std::size_t blank = clock.find(' ');
+    LoggedCall call;
+    call.time = clock.substr(0, blank);
+    call.date = blank == std::string::npos ? "" : clock.substr(blank + 1);
+    call.name = trimmed(parts[1]);
+    call.city = trimmed(parts[4]);
+    calls[number] = call;
+  }
+  return calls;
+}
+
+bool read_named_file(std::string_view name, std::string& bytes, std::string& reason) {
+  host::File file;
+  if (const DosError error =
+          host::open_existing(name, host::Access::read, host::Share::deny_none, file);
+      error != DosError::none) {
+    reason = error == DosError::file_not_found   ? "no such file"
+             : error == DosError::path_not_found ? "a directory on the way is missing"
+                                                 : "cannot be read";
+    return false;
+  }
+  bytes.clear();
+  std::uint64_t offset = 0;
+  std::uint8_t buffer[65536];
+  for (;;) {
+    std::size_t got = 0;
+    if (host::read_file_at(file, offset, buffer, got) != DosError::none) {
+      reason = "cannot be read";
+      return false;
+    }
+    if (got == 0) return true;
+    bytes.append(reinterpret_cast<const char*>(buffer), got);
+    offset += got;
+  }
+}
+
+}  // namespace ploven::sysop

@@ -1,0 +1,46 @@
+// The register's lines as the door reads them, numbers in the register's form, and the call-log
+// line of each number.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ploven::sysop {
+
+// A number as a sysop types it (555-123-4567, (555) 123 4567) in the register's form: without
+// dashes, blanks and parentheses.
+std::string register_form(std::string_view number);
+
+// One line of a DOS text file: its bytes without and with its line end.
+struct TextLine {
+  std::string text;
+  std::string bytes;
+};
+
+// The lines of the text up to its first Ctrl-Z (a CR, with one LF after it, ends a line), and
+// the bytes from the Ctrl-Z on, which no reader sees.
+struct TextLines {
+  std::vector<TextLine> lines;
+  std::string after_text;
+};
+TextLines text_lines(std::string_view bytes);
+
+// The bytes of the register without the lines of `number` (in the register's form), and how
+// many lines went.
+std::string without_number(const TextLines& register_lines, std::string_view number, int& removed);
+
+// What a call-log line tells of its caller.
+struct LoggedCall {
+  std::string date, time, name, city;
+};
+
+// The last call-log line of each registered number, by the number.
+std::map<std::string, LoggedCall> logged_calls(std::string_view log_bytes);
+
+// Reads a whole file by its DOS name; false, with the reason, when it cannot.
+bool read_named_file(std::string_view name, std::string& bytes, std::string& reason);
+
+}  // namespace ploven::sysop

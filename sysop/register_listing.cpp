@@ -1,0 +1,50 @@
+// Showing the register's lines with their calls.
+#include "sysop/register_listing.h"
+
+#include <iostream>
+
+#include "sysop/commands.h"
+#include "sysop/visible.h"
+
+namespace ploven::sysop {
+
+bool read_register_view(const std::string& command, const std::string& directory,
+                        RegisterView& view) {
+  std::string reason;
+  std::string bytes;
+  if (!read_node_files(directory, view.files, reason) ||
+      !read_named_file(view.files.register_name, bytes, reason)) {
+    if (reason.find(':') == std::string::npos) reason = view.files.register_name + ": " + reason;
+    std::cerr << "ploven " << command << ": " << reason << "\n";
+    exit_code() = exit_findings;
+    return false;
+  }
+  view.register_lines = text_lines(bytes);
+  std::string log;
+  if (read_named_file(view.files.log_name, log, reason)) view.calls = logged_calls(log);
+  return true;
+}
+
+std::string listed_line(const RegisterView& view, const TextLine& line) {
+  std::string shown = visible(line.text);
+  const auto call = view.calls.find(line.text);
+  if (call != view.calls.end()) {
+    shown += "  " + call->second.date + " " + call->second.time + "  " +
+             visible(call->second.name) + "  " + visible(call->second.city);
+  }
+  return shown;
+}
+
+nlohmann::json listed_json(const RegisterView& view, const TextLine& line) {
+  nlohmann::json entry = {{"number", code_points(line.text)}};
+  const auto call = view.calls.find(line.text);
+  if (call != view.calls.end()) {
+    entry["date"] = code_points(call->second.date);
+    entry["time"] = code_points(call->second.time);
+    entry["name"] = code_points(call->second.name);
+    entry["city"] = code_points(call->second.city);
+  }
+  return entry;
+}
+
+}  // namespace ploven::sysop

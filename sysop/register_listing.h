@@ -1,0 +1,28 @@
+// How list and find show a register line: the number, and the date, time, name and city of its
+// call-log line where there is one.
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "sysop/node_config.h"
+#include "sysop/register_lines.h"
+
+namespace ploven::sysop {
+
+// The register's lines and the call log's calls of a node; false, with the reason on standard
+// error and the exit code set, when the register cannot be read (a missing call log is no
+// failure).
+struct RegisterView {
+  NodeFiles files;
+  TextLines register_lines;
+  std::map<std::string, LoggedCall> calls;
+};
+bool read_register_view(const std::string& command, const std::string& directory,
+                        RegisterView& view);
+
+std::string listed_line(const RegisterView& view, const TextLine& line);
+nlohmann::json listed_json(const RegisterView& view, const TextLine& line);
+
+}  // namespace ploven::sysop

@@ -1,0 +1,178 @@
+// Runs with their writes held back: every file operation reads the real files and records what it
+// would change, the disk keeps every byte and entry, and each abandoned step is noted with its
+// error number and call site.
+#include "support/held_back.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/file_entries.h"
+#include "support/process_frame.h"
+#include "support/textfile.h"
+#include "test_support.h"
+
+namespace ploven {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::tree_of;
+using testing::write_file;
+
+struct Want {
+  std::string file;  // relative to the scratch directory
+  std::optional<std::string> old_bytes, new_bytes;
+};
+
+struct Case {
+  std::string name;
+  std::function<void(const std::string& dir)> run;  // `dir` ends with a separator
+  std::vector<Want> changes;
+  std::vector<std::int16_t> abandoned = {};
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+const std::string kLog = "OLD LINE\r\n";
+
+std::vector<Case> cases() {
+  return {
+      {"append_to_a_file",
+       [](const std::string& dir) {
+         step([&] { open_append(3, dir + "LOG.TXT"); });
+         step([&] {
+           write_text(3, "NEW");
+           end_line(3);
+         });
+         step([&] { close_channel(3); });
+       },
+       {{"LOG.TXT", kLog, kLog + "NEW\r\n"}}},
+      {"append_twice_reads_the_held_bytes",
+       [](const std::string& dir) {
+         for (const char* line : {"ONE", "TWO"}) {
+           step([&] { open_append(3, dir + "LOG.TXT"); });
+           step([&] {
+             write_text(3, line);
+             end_line(3);
+           });
+           step([&] { close_channel(3); });
+         }
+       },
+       {{"LOG.TXT", kLog, kLog + "ONE\r\nTWO\r\n"}}},
+      {"append_makes_a_missing_file",
+       [](const std::string& dir) {
+         step([&] { open_append(3, dir + "NEW.TXT"); });
+         step([&] {
+           write_text(3, "NEW");
+           end_line(3);
+         });
+         step([&] { close_channel(3); });
+       },
+       {{"NEW.TXT", std::nullopt, "NEW\r\n"}}},
+      {"record_file_made_empty_and_read_as_zeros",
+       [](const std::string& dir) {
+         std::array<std::uint8_t, 4> record{1, 2, 3, 4};
+         step([&] { open_record_file(1, dir + "REC.TMP", 4); });
+         step([&] { read_record(1, 1, record); });
+         step([&] { close_channel(1); });
+         EXPECT_EQ(record, (std::array<std::uint8_t, 4>{}));
+       },
+       {{"REC.TMP", std::nullopt, ""}}},
+      {"scratch_file_replaces_another",
+       [](const std::string& dir) {
+         step([&] { open_scratch_output(2, dir, "PLOV", ".TMP"); });
+         step([&] {
+           write_text(2, "NEW DROP");
+           end_line(2);
+         });
+         step([&] { replace_file(2, dir + "DOOR.SYS"); });
+       },
+       {{"DOOR.SYS", "OLD DROP\r\n", "NEW DROP\r\n"}}},
+      {"scratch_file_discarded_leaves_nothing",
+       [](const std::string& dir) {
+         step([&] { open_scratch_output(2, dir, "PLOV", ".TMP"); });
+         step([&] { write_text(2, "HALF"); });
+         step([&] { discard_scratch(2); });
+       },
+       {}},
+      {"delete_and_rename",
+       [](const std::string& dir) {
+         step([&] { delete_file(dir + "DOOR.SYS"); });
+         step([&] { rename_file(dir + "LOG.TXT", dir + "LOG.BAK"); });
+       },
+       {{"DOOR.SYS", "OLD DROP\r\n", std::nullopt},
+        {"LOG.TXT", kLog, std::nullopt},
+        {"LOG.BAK", std::nullopt, kLog}}},
+      {"failing_steps_noted_in_order",
+       [](const std::string& dir) {
+         step([&] { open_append(3, dir + "NO\\SUCH\\DIR.TXT"); });
+         step([&] { write_text(3, "LOST"); });
+         step([&] { open_input(1, dir + "MISSING.TXT"); });
+       },
+       {},
+       {errors::path_not_found, errors::bad_channel, errors::file_not_found}},
+  };
+}
+
+class HeldBackRun : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    reset_process_frame();
+    continue_on_error();
+    process_frame().held_back = &record_;
+  }
+  void TearDown() override { reset_process_frame(); }
+  HeldBack record_;
+};
+
+TEST_P(HeldBackRun, RecordsTheChangesAndLeavesTheDiskAlone) {
+  const Case& c = GetParam();
+  TempDir dir;
+  write_file(dir / "LOG.TXT", kLog);
+  write_file(dir / "DOOR.SYS", "OLD DROP\r\n");
+  const auto before = tree_of(dir.path());
+
+  c.run(dir.path().string() + "/");
+  process_frame().channels.close_all();
+
+  EXPECT_EQ(tree_of(dir.path()), before);
+  const std::vector<HeldChange> changes = real_changes(record_);
+  ASSERT_EQ(changes.size(), c.changes.size());
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    EXPECT_EQ(changes[i].file, dir / c.changes[i].file);
+    EXPECT_EQ(changes[i].old_bytes, c.changes[i].old_bytes) << c.changes[i].file;
+    EXPECT_EQ(changes[i].new_bytes, c.changes[i].new_bytes) << c.changes[i].file;
+  }
+  std::vector<std::int16_t> numbers;
+  for (const AbandonedStep& step : record_.abandoned) {
+    numbers.push_back(step.number);
+    EXPECT_TRUE(step.file.ends_with("held_back_test.cpp")) << step.file;
+    EXPECT_GT(step.line, 0u);
+  }
+  EXPECT_EQ(numbers, c.abandoned);
+  EXPECT_FALSE(record_.stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, HeldBackRun, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(HeldBackStop, AFatalErrorEndsTheRunNotTheProcess) {
+  reset_process_frame();
+  HeldBack record;
+  continue_on_error();
+  process_frame().held_back = &record;
+  EXPECT_THROW(step([] { runtime_error(errors::internal_inconsistency, Site::current()); }),
+               ProgramStopped);
+  EXPECT_THROW(stop_program(100), ProgramStopped);
+  reset_process_frame();
+  EXPECT_TRUE(record.stopped);
+  ASSERT_EQ(record.abandoned.size(), 1u);
+  EXPECT_EQ(record.abandoned[0].number, errors::internal_inconsistency);
+}
+
+}  // namespace
+}  // namespace ploven
