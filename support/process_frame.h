@@ -24,7 +24,7 @@ struct ProcessFrame {
   std::string command_tail;  // as the host gives it
   ChannelTable channels;
   std::function<void()> before_stop;  // see set_before_stop
-  HeldBack* held_back = nullptr;  // set: every write is held back and recorded there
+  HeldBack* held_back = nullptr;      // set: every write is held back and recorded there
 };
 
 namespace detail {
