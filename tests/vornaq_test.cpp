@@ -535,6 +535,21 @@ std::string writer_line(int writer, int n) {
   ::_exit(0);
 }
 
+// Runs vornaq in `dir` while the forked writers `children` append to its register, tells them
+// to stop through `stop_writer` once it has ended, waits for them, and gives the register.
+std::string rebuild_beside(const TempDir& dir, const std::vector<pid_t>& children,
+                           int stop_writer) {
+  const auto result = run_watched(rebuild_program(), dir.path(), {});
+  ::close(stop_writer);
+  for (const pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(result.err, banner);
+  return read_file(dir.path() / "PLOVEN.DAT");
+}
+
 TEST(VornaqTest, DoorsAppendingMeanwhileLoseNothingAndBreakNoLine) {
   constexpr int writers = 3;
   constexpr int minimum_lines = 20;
@@ -567,16 +582,7 @@ TEST(VornaqTest, DoorsAppendingMeanwhileLoseNothingAndBreakNoLine) {
     children.push_back(pid);
   }
   ::close(stop[0]);
-  const auto result = run_watched(rebuild_program(), dir.path(), {});
-  ::close(stop[1]);
-  for (const pid_t pid : children) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  EXPECT_EQ(result.err, banner);
-
-  const std::string bytes = read_file(dir.path() / "PLOVEN.DAT");
+  const std::string bytes = rebuild_beside(dir, children, stop[1]);
   ASSERT_TRUE(bytes.ends_with("\r\n"));
   std::map<std::string, int> seen;
   for (std::size_t at = 0; at < bytes.size();) {
@@ -668,16 +674,7 @@ TEST(VornaqTest, DoorsRegisteringBetweenTheBatchesGetEveryNumberInOnce) {
     children.push_back(pid);
   }
   ::close(stop[0]);
-  const auto result = run_watched(rebuild_program(), dir.path(), {});
-  ::close(stop[1]);
-  for (const pid_t pid : children) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  EXPECT_EQ(result.err, banner);
-
-  const std::string bytes = read_file(dir.path() / "PLOVEN.DAT");
+  const std::string bytes = rebuild_beside(dir, children, stop[1]);
   ASSERT_TRUE(bytes.ends_with("\r\n"));
   std::map<std::string, int> seen;
   std::map<std::string, int> first_half;  // a number of the log's first half, by its place
