@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,9 +20,20 @@ std::string sysop_program() { return program_under_test("PLOVEN_PLOVEN", PLOVEN_
 
 // The batch file's bytes with the clock fields of its caller line (date and time) masked.
 std::string masked(const std::string& batch) {
-  static const std::regex clock("^REM CID [0-9]{2}-[0-9]{2}-[0-9]{4} ([0-9]+) [0-9]{2}:[0-9]{2} ");
-  return std::regex_replace(batch, clock, "REM CID {date} $1 {time} ",
-                            std::regex_constants::format_first_only);
+  // REM CID MM-DD-YYYY <limit> HH:MM <rest>
+  constexpr std::string_view lead = "REM CID ";
+  constexpr std::size_t date_length = 10;
+  constexpr std::size_t time_length = 5;
+  if (!batch.starts_with(lead)) return batch;
+  const std::size_t limit_at = lead.size() + date_length + 1;
+  const std::size_t limit_end = batch.find(' ', limit_at);
+  if (limit_end == std::string::npos || batch.size() < limit_end + 1 + time_length + 1)
+    return batch;
+  std::string out = "REM CID {date} ";
+  out.append(batch, limit_at, limit_end - limit_at);
+  out.append(" {time} ");
+  out.append(batch, limit_end + 1 + time_length + 1);
+  return out;
 }
 
 struct SourceCase {

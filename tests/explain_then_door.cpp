@@ -16,7 +16,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,8 +64,29 @@ std::map<std::string, std::string> files_of(const Snapshot& entries) {
 // The clock of a call-log line (HH:MM:SS MM-DD-YYYY or MM-DD-YY): explain and the door read it
 // a moment apart.
 std::string without_clocks(const std::string& bytes) {
-  static const std::regex clock("[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2}([0-9]{2})?");
-  return std::regex_replace(bytes, clock, "{clock}");
+  // The shape at `at`: '9' a digit, any other byte itself; the length of the clock, or 0.
+  const auto clock_at = [&](std::size_t at) -> std::size_t {
+    const auto fits = [&](std::string_view shape) {
+      if (at + shape.size() > bytes.size()) return false;
+      for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = bytes[at + i];
+        if (shape[i] == '9' ? (c < '0' || c > '9') : c != shape[i]) return false;
+      }
+      return true;
+    };
+    if (fits("99:99:99 99-99-9999")) return 19;
+    return fits("99:99:99 99-99-99") ? 17 : 0;
+  };
+  std::string masked;
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (const std::size_t length = clock_at(at); length > 0) {
+      masked += "{clock}";
+      at += length;
+    } else {
+      masked += bytes[at++];
+    }
+  }
+  return masked;
 }
 
 // Runs the program with the arguments in the current directory; its exit code, or -1.
@@ -116,7 +136,10 @@ std::optional<std::string> bytes_of(const nlohmann::json& value) {
 int main(int argc, char** argv) {
   const fs::path here = fs::current_path();
   std::string tail;
-  for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
 
   const Snapshot before = snapshot(here);
   std::string out;
