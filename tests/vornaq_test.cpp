@@ -535,6 +535,21 @@ std::string writer_line(int writer, int n) {
   ::_exit(0);
 }
 
+// `seen` (the register's lines and how often each stands there) holds the lines of the
+// `writers` and nothing else: each once, and from each writer at least `minimum` of its first
+// lines without a gap.
+void expect_only_writers_lines(std::map<std::string, int> seen, int writers, int minimum) {
+  for (int w = 0; w < writers; ++w) {
+    int n = 0;
+    for (; seen.contains(writer_line(w, n)); ++n) {
+      EXPECT_EQ(seen[writer_line(w, n)], 1) << writer_line(w, n);
+      seen.erase(writer_line(w, n));
+    }
+    EXPECT_GE(n, minimum) << w;
+  }
+  EXPECT_EQ(seen, (std::map<std::string, int>{}));
+}
+
 // Runs vornaq in `dir` while the forked writers `children` append to its register, tells them
 // to stop through `stop_writer` once it has ended, waits for them, and gives the register.
 std::string rebuild_beside(const TempDir& dir, const std::vector<pid_t>& children,
@@ -596,17 +611,8 @@ TEST(VornaqTest, DoorsAppendingMeanwhileLoseNothingAndBreakNoLine) {
     EXPECT_EQ(seen[key], 1) << key;
     seen.erase(key);
   }
-  // What remains are the writers' lines: each once, and from each writer its first lines
-  // without a gap.
-  for (int w = 0; w < writers; ++w) {
-    int n = 0;
-    for (; seen.contains(writer_line(w, n)); ++n) {
-      EXPECT_EQ(seen[writer_line(w, n)], 1) << writer_line(w, n);
-      seen.erase(writer_line(w, n));
-    }
-    EXPECT_GE(n, minimum_lines) << w;
-  }
-  EXPECT_EQ(seen, (std::map<std::string, int>{}));
+  // What remains are the writers' lines.
+  expect_only_writers_lines(seen, writers, minimum_lines);
 }
 
 // A door that registers `numbers` one after the other while vornaq runs, each as one step under
@@ -700,15 +706,7 @@ TEST(VornaqTest, DoorsRegisteringBetweenTheBatchesGetEveryNumberInOnce) {
     EXPECT_EQ(seen[number], 1) << number;
     seen.erase(number);
   }
-  for (int w = 0; w < callers; ++w) {
-    int n = 0;
-    for (; seen.contains(writer_line(w, n)); ++n) {
-      EXPECT_EQ(seen[writer_line(w, n)], 1) << writer_line(w, n);
-      seen.erase(writer_line(w, n));
-    }
-    EXPECT_GE(n, minimum_lines) << w;
-  }
-  EXPECT_EQ(seen, (std::map<std::string, int>{}));
+  expect_only_writers_lines(seen, callers, minimum_lines);
   EXPECT_GT(crossings, 0) << "no caller's line between two of vornaq's batches";
   ::testing::Test::RecordProperty("crossings", crossings);
 }
