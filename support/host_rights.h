@@ -15,7 +15,6 @@ struct DoorUser {
   std::string name;
   std::uint32_t uid = 0;
   std::vector<std::uint32_t> groups;  // every group of the user, its primary one first
-  bool known = true;  // false: the host decides by other means (Windows), each right is allowed
 };
 
 // The user this process runs as.

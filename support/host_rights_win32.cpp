@@ -14,7 +14,6 @@ DoorUser running_user() {
   char name[257];
   DWORD size = sizeof name;
   if (GetUserNameA(name, &size)) user.name = name;
-  user.known = false;
   return user;
 }
 

@@ -179,7 +179,8 @@ struct Checker {
   }
 };
 
-const Role kConfigRole = {"PLOVEN.CFG", "the door reads no configuration and verifies nobody"};
+const Role kConfigRole = {"configuration file",
+                          "the door reads no configuration and verifies nobody"};
 const Role kBatchRole = {"node batch file", "the door reads no caller line and verifies nobody"};
 const Role kDropRole = {"drop file", "the door reads no data phone number and verifies nobody"};
 const Role kNodeRole = {"node directory",
@@ -240,7 +241,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
                 "take the blanks away");
     }
   }
-  check.mixed_line_ends("PLOVEN.CFG", "PLOVEN.CFG",
+  check.mixed_line_ends(kConfigRole.name, "PLOVEN.CFG",
                         door_lines("PLOVEN.CFG", TextInput::accept_unix),
                         ": the door reads other lines than those meant",
                         "write PLOVEN.CFG with CR LF line ends throughout");

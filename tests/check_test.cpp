@@ -197,6 +197,16 @@ const Mistake kMistakes[] = {
          },
      .finding = "the drop file mixes line ends: line 1 holds an LF alone",
      .absent = "not a telephone number"},
+    {.name = "caller_line_ended_by_lf_in_a_crlf_batch_file",
+     .board = [](Board& b) { b.files[kBatchName] = kCallerLine + "\n@ECHO OFF\r\nplovchk\r\n"; },
+     .finding = "the node batch file mixes line ends: line 1 holds an LF alone"},
+    {.name = "config_first_lines_ended_by_lf",
+     .board =
+         [](Board& b) {
+           b.files[kConfigName] =
+               text(first(kConfig, 2), "\n") + text(Lines(kConfig.begin() + 2, kConfig.end()));
+         },
+     .finding = "the configuration file mixes line ends: line 1 holds an LF alone"},
     {.name = "register_lines_ended_by_lf",
      .board = [](Board& b) { b.files[kRegisterName] = "5559876543\n5550001111\n"; },
      .finding = "the register has lines ended by an LF alone",
@@ -369,6 +379,35 @@ TEST_P(CheckFindsNothing, InASoundBoard) {
 
 INSTANTIATE_TEST_SUITE_P(SoundBoards, CheckFindsNothing, ::testing::ValuesIn(kSoundBoards),
                          [](const auto& info) { return info.param.name; });
+
+// Without --user, check judges for the user it runs as: run as the board's user, it finds what
+// that user cannot do.
+TEST(CheckAsTheDoorUser, FindsTheNodeDirectoryItCannotWrite) {
+  const std::optional<DoorUser> user = door_user();
+  if (!user) FAIL() << "no user to run the door as (nobody)";
+  std::string program = sysop_program();
+  std::vector<std::string> arguments = {"check"};
+  if (::geteuid() == 0) {
+    const std::string setpriv = "/usr/bin/setpriv";
+    if (!fs::exists(setpriv)) {
+      if (in_ci()) FAIL() << "no " << setpriv << " to run check as " << user->name;
+      GTEST_SKIP() << "no " << setpriv;
+    }
+    arguments = {"--reuid=" + std::to_string(user->uid), "--regid=" + std::to_string(user->gid),
+                 "--clear-groups", program, "check"};
+    program = setpriv;
+  }
+  TempDir root;
+  Board().build(root.path());
+  give_board(root.path(), *user);
+  set_mode(root.path() / "NODE1", kReadAndSearch);
+  const RunResult result = run_watched(program, root.path(), {"TASK=1"}, arguments);
+  open_board(root.path());
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_NE(result.out.find(user->name + ", who runs the door, cannot write the node directory"),
+            std::string::npos)
+      << result.out;
+}
 
 TEST(CheckRefuses, AUserThatIsNot) {
   TempDir root;
