@@ -23,6 +23,13 @@ DoorUser running_user();
 // The user of the account `name` (or a number); false, with the reason, when there is none.
 bool named_user(std::string_view name, DoorUser& user, std::string& reason);
 
+// The user that owns the entry at `host_path`; false when it is not there or the host does not
+// tell.
+bool owner_of(const std::string& host_path, DoorUser& user);
+
+// Whether `user` is the superuser, whom no permission bit stops.
+bool is_superuser(const DoorUser& user);
+
 enum class Right {
   read,
   read_write,

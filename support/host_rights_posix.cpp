@@ -123,6 +123,18 @@ bool named_user(std::string_view name, DoorUser& user, std::string& reason) {
   return true;
 }
 
+bool owner_of(const std::string& host_path, DoorUser& user) {
+  struct stat status {};
+  if (stat(host_path.c_str(), &status) != 0) return false;
+  std::string reason;
+  if (named_user(std::to_string(status.st_uid), user, reason)) return true;
+  // An owner without an account: its number, and the entry's group.
+  user = DoorUser{std::to_string(status.st_uid), status.st_uid, {status.st_gid}};
+  return true;
+}
+
+bool is_superuser(const DoorUser& user) { return user.uid == 0; }
+
 std::optional<Refusal> refusal_of(const DoorUser& user, const std::string& host_path, Right right) {
   char resolved[PATH_MAX];
   if (realpath(host_path.c_str(), resolved) == nullptr) return std::nullopt;

@@ -23,6 +23,10 @@ bool named_user(std::string_view name, DoorUser&, std::string& reason) {
   return false;
 }
 
+bool owner_of(const std::string&, DoorUser&) { return false; }
+
+bool is_superuser(const DoorUser&) { return false; }
+
 std::optional<Refusal> refusal_of(const DoorUser&, const std::string& host_path, Right right) {
   const DWORD attributes = GetFileAttributesA(host_path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;

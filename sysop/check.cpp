@@ -32,6 +32,7 @@ void check(const CheckOptions& options) {
       exit_code() = exit_usage;
       return;
     }
+    setup.user_named = true;
   }
   // One node is checked with the TASK the board gives it, as the door runs there; each of
   // several nodes has its own, which its setup tells.

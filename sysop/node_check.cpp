@@ -78,7 +78,8 @@ struct Role {
 };
 
 struct Checker {
-  const host::DoorUser& user;
+  host::DoorUser user;
+  std::string user_label;  // the user, and why it is the one that runs the door
   std::vector<Finding>& findings;
   void add(std::string file, std::string problem, std::string fix) {
     findings.push_back({std::move(file), std::move(problem), std::move(fix)});
@@ -89,7 +90,8 @@ struct Checker {
     std::string what = refusal.path == absolute(file)
                            ? "the " + role.name
                            : refusal.path + " on the way to the " + role.name;
-    std::string problem = user.name + ", who runs the door, cannot " + refusal.lacking + " " + what;
+    std::string problem =
+        user_label + ", who runs the door, cannot " + refusal.lacking + " " + what;
     if (refusal.read_only_file_system) problem += " (its file system is mounted read-only)";
     if (refusal.sticky_directory)
       problem +=
@@ -200,7 +202,7 @@ const Role kLogRole = {"call log",
 
 NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
   NodeCheck node;
-  Checker check{setup.user, node.findings};
+  Checker check{setup.user, setup.user.name, node.findings};
   std::string reason;
   if (!enter_directory(directory, reason)) {
     check.add(directory, reason, "name the directory of a node's PLOVEN.CFG");
@@ -211,8 +213,6 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
               "write the node's six-line PLOVEN.CFG");
     return node;
   }
-  check.file(kConfigRole, "PLOVEN.CFG", host::Right::read, true);
-
   NodeTask task{setup.task, "--task"};
   if (!task.task) {
     NodeFiles files;
@@ -222,6 +222,18 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
   run_held_back(run, task.task.value_or(""), "");
   const Door& door = run.door;
   const Config& config = door.config;
+  const std::string drop_name = config.node_dir + "DOOR.SYS";
+  const FileState drop = state_of(drop_name);
+
+  // Root passes every permission bit, but a board seldom runs its doors as root: unless told
+  // the user, root checks for the one that the board wrote the drop file as.
+  host::DoorUser owner;
+  if (!setup.user_named && host::is_superuser(check.user) && drop.presence == Presence::found &&
+      host::owner_of(drop.host_path, owner) && !host::is_superuser(owner)) {
+    check.user = owner;
+    check.user_label = owner.name + " (the owner of the drop file)";
+  }
+  check.file(kConfigRole, "PLOVEN.CFG", host::Right::read, true);
 
   const std::string entries[] = {config.batch_dir, config.register_dir, config.node_dir,
                                  config.log_path};
@@ -262,9 +274,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
       check.file(kBatchRole, door.batch_file_name, host::Right::read, true);
     }
   }
-  const std::string drop_name = config.node_dir + "DOOR.SYS";
   check.file(kDropRole, drop_name, host::Right::read, true);
-  const FileState drop = state_of(drop_name);
   if (drop.presence == Presence::found || drop.presence == Presence::missing) {
     const std::string node_directory = directory_of(drop.host_path);
     if (check.may(kNodeRole, node_directory, host::Right::make_entries) &&

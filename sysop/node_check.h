@@ -24,6 +24,7 @@ struct NodeCheck {
 struct CheckSetup {
   std::optional<std::string> task;  // none: the node's own, from its setup
   host::DoorUser user;              // the user the board runs the door as
+  bool user_named = false;          // given by the sysop (otherwise the one running check)
 };
 
 // Checks the node whose PLOVEN.CFG is in `directory` (entered for it).

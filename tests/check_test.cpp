@@ -409,6 +409,29 @@ TEST(CheckAsTheDoorUser, FindsTheNodeDirectoryItCannotWrite) {
       << result.out;
 }
 
+// Root passes every permission bit; without --user it checks for the user the board wrote the
+// drop file as.
+TEST(CheckAsRoot, JudgesForTheOwnerOfTheDropFile) {
+  if (::geteuid() != 0) {
+    if (in_ci()) FAIL() << "the case checks what root does, and runs as another user";
+    GTEST_SKIP() << "needs root";
+  }
+  const std::optional<DoorUser> user = door_user();
+  if (!user) FAIL() << "no user to run the door as (nobody)";
+  TempDir root;
+  Board().build(root.path());
+  give_board(root.path(), *user);
+  set_mode(root.path() / "NODE1", kReadAndSearch);
+  const RunResult result = run_watched(sysop_program(), root.path(), {"TASK=1"}, {"check"});
+  open_board(root.path());
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_NE(result.out.find(user->name +
+                            " (the owner of the drop file), who runs the door, cannot write the "
+                            "node directory"),
+            std::string::npos)
+      << result.out;
+}
+
 TEST(CheckRefuses, AUserThatIsNot) {
   TempDir root;
   Board().build(root.path());
