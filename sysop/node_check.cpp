@@ -262,7 +262,8 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
     check.add(absolute("PLOVEN.CFG"),
               "the node's task is not known: the directory names end in no number and the "
               "caller-ID directory holds no single node batch file",
-              "give --task (the TASK the board sets for this node), or check the nodes one by one");
+              "give --task (the TASK the board sets for this node), or name its configuration "
+              "directory node<N> for task N, as make-nodes.sh does");
   } else {
     const FileState batch = state_of(door.batch_file_name);
     if (batch.presence == Presence::missing && task.source != "--task") {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -440,6 +441,33 @@ TEST(CheckRefuses, AUserThatIsNot) {
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.out, "");
   EXPECT_NE(result.err.find("no user no-such-user-of-ploven"), std::string::npos) << result.err;
+}
+
+// The board wrappers' setup: every node's configuration directory node<N> that make-nodes.sh
+// makes, with the drop file the board writes in its node directory (named in hexadecimal here,
+// so that only the configuration directory's name tells the task), checked at once.
+TEST(CheckFindsNothingIn, TheNodesThatMakeNodesMakes) {
+  TempDir root;
+  const std::string top = root.path().string() + "/";
+  constexpr int kNodes = 11;
+  std::vector<std::string> arguments = {"check"};
+  for (int node = 1; node <= kNodes; ++node) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", node);
+    write_file(root.path() / "max" / ("node" + std::string(hex)) / "DOOR.SYS", text(kDrop));
+    arguments.push_back(top + "ploven/node" + std::to_string(node));
+  }
+  const RunResult made =
+      run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"},
+                  {PLOVEN_SOURCE_DIR "/examples/boards/make-nodes.sh", std::to_string(kNodes),
+                   top + "ploven", top + "max/node{XX}/", top + "bbs"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const Tree before = tree_of(root.path());
+  const RunResult result = run_watched(sysop_program(), root.path(), {}, arguments);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(tree_of(root.path()), before);
 }
 
 TEST(CheckFindsNothingIn, TheStandardAndTheExampleBoards) {
