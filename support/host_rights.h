@@ -41,7 +41,7 @@ enum class Right {
 // entry's directory, or the entry itself), the right it lacks there, and what stands in the way.
 struct Refusal {
   std::string path;
-  std::string lacking;  // "search", "read", "write" or "read and write"
+  std::string lacking;  // "search", "read", "write", "read and write" or "replace"
   std::string owner;    // the entry's owner and group, by name where they have one
   std::string group;
   std::uint32_t mode = 0;  // its permission bits

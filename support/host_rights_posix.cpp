@@ -185,7 +185,7 @@ std::optional<Refusal> refusal_of(const DoorUser& user, const std::string& host_
           directory_status.st_uid == user.uid) {
         return std::nullopt;
       }
-      Refusal refused = refusal(user, path, status, "write");
+      Refusal refused = refusal(user, path, status, "replace");
       refused.sticky_directory = true;
       return refused;
     }

@@ -189,7 +189,8 @@ const Role kNodeRole = {"node directory",
                         "the door registers a matching caller but cannot rewrite DOOR.SYS, so "
                         "that caller never gets the raise"};
 const Role kNodeTimeRole = {"node time record",
-                            "the minutes used count as 0, and line 19 is capped at the whole "
+                            "the minutes used count as 0 (a board that runs as this user cannot "
+                            "keep the record there either), and line 19 is capped at the whole "
                             "time limit"};
 const Role kRegisterRole = {"register",
                             "the door keeps no verified number, so a matching caller is "
@@ -280,7 +281,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
     const std::string node_directory = directory_of(drop.host_path);
     if (check.may(kNodeRole, node_directory, host::Right::make_entries) &&
         drop.presence == Presence::found)
-      check.may(kNodeRole, drop.host_path, host::Right::replace);
+      check.may({kDropRole.name, kNodeRole.without}, drop.host_path, host::Right::replace);
   }
   // A node without NWORK is fine: the minutes used count as 0.
   check.file(kNodeTimeRole, config.node_dir + "NWORK\\DOORS.TMP", host::Right::read_write, false,

@@ -280,7 +280,7 @@ const Mistake kMistakes[] = {
      .as_door_user = true},
     {.name = "drop_file_of_another_user_in_a_sticky_node_directory",
      .board = [](Board&) {},
-     .finding = "lets only a file's owner replace it",
+     .finding = "cannot replace the drop file (its directory lets only a file's owner replace it",
      .fix = "chown ",
      .after =
          [](const fs::path& root) {
