@@ -136,9 +136,18 @@ bool owner_of(const std::string& host_path, DoorUser& user) {
 bool is_superuser(const DoorUser& user) { return user.uid == 0; }
 
 std::optional<Refusal> refusal_of(const DoorUser& user, const std::string& host_path, Right right) {
+  // Links resolved where the way is open; where it is not (the running user is the one
+  // refused), the path as given, from the root.
   char resolved[PATH_MAX];
-  if (realpath(host_path.c_str(), resolved) == nullptr) return std::nullopt;
-  const std::string path = resolved;
+  std::string path;
+  if (realpath(host_path.c_str(), resolved) != nullptr) {
+    path = resolved;
+  } else if (!host_path.empty() && host_path.front() == '/') {
+    path = host_path;
+  } else {
+    if (getcwd(resolved, sizeof resolved) == nullptr) return std::nullopt;
+    path = std::string(resolved) + "/" + host_path;
+  }
 
   // Every directory from the root down to the entry's own must let the user search it.
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;

@@ -2,6 +2,7 @@
 // lines as the door's channels read them, and the rights of the user that runs the door.
 #include "sysop/node_check.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/host.h"
@@ -132,6 +133,13 @@ struct Checker {
         may({"directory of the " + role.name, role.without}, directory_of(state.host_path),
             host::Right::make_entries);
       }
+      return;
+    }
+    if (state.presence == Presence::bad_name) {
+      // A directory on the way that this user cannot search hides the file's host spelling.
+      std::string path = name;
+      std::replace(path.begin(), path.end(), '\\', '/');
+      may(role, path, right);
       return;
     }
     if (state.presence != Presence::found) return;

@@ -52,12 +52,14 @@ void give_board(const fs::path& root, const DoorUser& user) {
     EXPECT_EQ(::lchown(entry.path().c_str(), user.uid, user.gid), 0) << entry.path();
 }
 
-// Lets the test's own user into every directory again, for the comparison and the clean-up.
+// Lets the test's own user into every directory and file again, for the comparison and the
+// clean-up.
 void open_board(const fs::path& root) {
   fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_directory())
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+    fs::permissions(entry.path(),
+                    entry.is_directory() ? fs::perms::owner_all : fs::perms::owner_read,
+                    fs::perm_options::add);
   }
 }
 
