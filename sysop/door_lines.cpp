@@ -22,12 +22,11 @@ DoorLines door_lines(const std::string& name, TextInput input) {
       Text storage;
       std::string_view line;
       if (!step([&] { line = read_line_in_place(channel, storage); })) {
-        result.too_long_at = static_cast<int>(result.lines.size()) + 1;
+        result.too_long_at = result.count + 1;
         break;
       }
-      result.lines.emplace_back(line);
-      if (line.find('\n') != std::string_view::npos)
-        result.with_lf.push_back(static_cast<int>(result.lines.size()));
+      ++result.count;
+      if (line.find('\n') != std::string_view::npos) result.with_lf.push_back(result.count);
     }
     step([&] { close_channel(channel); });
   }

@@ -302,7 +302,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
   check.text_end("call log", config.log_path);
 
   const DoorLines batch_lines = door_lines(door.batch_file_name, TextInput::accept_unix);
-  if (!batch_lines.lines.empty() && !batch_lines.with_lf.empty() && batch_lines.with_lf[0] == 1) {
+  if (batch_lines.count > 0 && !batch_lines.with_lf.empty() && batch_lines.with_lf[0] == 1) {
     check.mixed_line_ends("node batch file", door.batch_file_name, batch_lines,
                           ": the caller line runs on into the next line",
                           "have the front end write the batch file with one kind of line end");
@@ -339,10 +339,10 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
                     " bytes a text holds: the door cannot copy it, so a matching caller is "
                     "registered but DOOR.SYS is not rewritten and he never gets the raise",
                 "set the board to write the drop file with lines of their usual length");
-    } else if (lines.opened && static_cast<int>(lines.lines.size()) < drop_lines_rewritten) {
+    } else if (lines.opened && lines.count < drop_lines_rewritten) {
       check.add(drop_path,
-                "the drop file has " + std::to_string(lines.lines.size()) +
-                    " lines, fewer than the " + std::to_string(drop_lines_rewritten) +
+                "the drop file has " + std::to_string(lines.count) + " lines, fewer than the " +
+                    std::to_string(drop_lines_rewritten) +
                     " the door rewrites: a matching caller is registered but DOOR.SYS is not "
                     "rewritten, so he never gets the raise (and is known from then on)",
                 "set the board to write the whole DOOR.SYS (31 or 52 lines)");
@@ -350,7 +350,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
     const std::string phone = register_form(door.phone_raw);
     const bool digits_only =
         phone.size() >= 7 && phone.find_first_not_of("0123456789") == std::string::npos;
-    if (!phone_line_mixed && static_cast<int>(lines.lines.size()) >= drop_phone_line &&
+    if (!phone_line_mixed && lines.count >= drop_phone_line &&
         (!digits_only || phone == "1234567890")) {
       check.add(drop_path,
                 "line 13 " + shown(door.phone_raw) +
