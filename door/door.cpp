@@ -1,6 +1,7 @@
 // The door's run, step by step.
 #include "door/door.h"
 
+#include "door/batch_file.h"
 #include "door/call_log.h"
 #include "support/environment.h"
 #include "support/file_entries.h"
@@ -52,9 +53,7 @@ void read_configuration(Door& door) {
 // Field 4 of the node batch file's first line is the node's time limit; field 7 to the end of
 // the line is the caller's number.
 void read_caller_line(Door& door) {
-  step([&] {
-    door.batch_file_name = concat({door.config.batch_dir, "DERIZ", door.task_text, ".BAT"});
-  });
+  step([&] { door.batch_file_name = batch_file_name(door.config.batch_dir, door.task_text); });
   step([&] { open_input(1, door.batch_file_name, TextInput::accept_unix); });
   step([&] { door.caller_line = read_line(1); });
   step([&] { close_channel(1); });

@@ -1,4 +1,5 @@
 // ploven check: the setup doctor for one node or several.
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -15,17 +16,35 @@ namespace {
 struct CheckOptions {
   std::vector<std::string> directories;
   std::optional<std::string> task;
+  std::optional<std::string> user;
 };
 
 void check(const CheckOptions& options) {
   const std::filesystem::path start = std::filesystem::current_path();
   std::vector<std::string> directories = options.directories;
   if (directories.empty()) directories.push_back(".");
+  CheckSetup setup;
+  setup.user = host::running_user();
+  if (options.user) {
+    std::string reason;
+    if (!host::named_user(*options.user, setup.user, reason)) {
+      std::cerr << "ploven check: --user " << *options.user << ": " << reason << "\n";
+      exit_code() = exit_usage;
+      return;
+    }
+    setup.user_named = true;
+  }
+  // One node is checked with the TASK the board gives it, as the door runs there; each of
+  // several nodes has its own, which its setup tells.
+  setup.task = options.task;
+  if (!setup.task && directories.size() == 1) {
+    if (const char* task = std::getenv("TASK")) setup.task = task;
+  }
   std::map<std::string, std::string> node_of;  // node directory -> the first configuration
   int found = 0;
   for (const std::string& directory : directories) {
     std::filesystem::current_path(start);
-    NodeCheck node = check_node(directory, options.task);
+    NodeCheck node = check_node(directory, setup);
     if (!node.node_directory.empty()) {
       const auto [first, fresh] = node_of.emplace(node.node_directory, directory);
       if (!fresh) {
@@ -55,7 +74,12 @@ void add_check(CLI::App& app) {
       "there is one)");
   command->add_option("DIRECTORY", options->directories,
                       "The directories of the nodes' PLOVEN.CFG (default: the current one)");
-  command->add_option("--task", options->task, "TASK as the board sets it (default: $TASK)");
+  command->add_option("--task", options->task,
+                      "TASK as the board sets it, for every node given (default: $TASK for one "
+                      "node, each node's own from its setup for several)");
+  command->add_option("--user", options->user,
+                      "The user the board runs the door as, whose rights are checked (default: "
+                      "the user running check)");
   command->callback([options] { check(*options); });
 }
 

@@ -1,11 +1,16 @@
-// The checks of one node, over the values the door's own steps read (writes held back).
+// The checks of one node, over the values the door's own steps read (writes held back), the
+// lines as the door's channels read them, and the rights of the user that runs the door.
 #include "sysop/node_check.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/host.h"
+#include "sysop/door_lines.h"
 #include "sysop/file_state.h"
 #include "sysop/held_run.h"
+#include "sysop/host_fixes.h"
+#include "sysop/node_config.h"
 #include "sysop/register_lines.h"
 #include "sysop/visible.h"
 
@@ -15,6 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t append_scan_back = 256;
+
+// The lines the rewrite of the drop file reads: 15 is replaced and 19 read as a number.
+constexpr int drop_lines_rewritten = 19;
+constexpr int drop_phone_line = 13;
+
+// A caller line written this long before the drop file is not from the drop file's call
+// (allowing for file systems that keep times to two seconds).
+constexpr std::int64_t caller_line_slack_seconds = 2;
 
 std::string shown(std::string_view bytes) {
   std::string text(1, '"');
@@ -37,37 +50,112 @@ std::string absolute(const std::string& host_path) {
   return error ? whole.string() : path.string();
 }
 
+std::string directory_of(const std::string& host_path) {
+  const std::string parent = fs::path(host_path).parent_path().string();
+  return absolute(parent.empty() ? "." : parent);
+}
+
+std::string line_list(const std::vector<int>& numbers) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size() && i < 5; ++i) {
+    if (i > 0) text += i + 1 == numbers.size() ? " and " : ", ";
+    text += std::to_string(numbers[i]);
+  }
+  if (numbers.size() > 5) text += " and " + std::to_string(numbers.size() - 5) + " more";
+  return text;
+}
+
+std::string age_text(std::int64_t seconds) {
+  if (seconds < 120) return std::to_string(seconds) + " s";
+  if (seconds < 2 * 3600) return std::to_string(seconds / 60) + " min";
+  if (seconds < 2 * 86400) return std::to_string(seconds / 3600) + " h";
+  return std::to_string(seconds / 86400) + " days";
+}
+
+// What the door does when it cannot do what it needs with a file.
+struct Role {
+  std::string name;
+  std::string without;  // what follows when the door cannot
+};
+
 struct Checker {
+  host::DoorUser user;
+  std::string user_label;  // the user, and why it is the one that runs the door
   std::vector<Finding>& findings;
   void add(std::string file, std::string problem, std::string fix) {
     findings.push_back({std::move(file), std::move(problem), std::move(fix)});
   }
 
-  // A file the door opens with `access`: its directories, and whether this user may.
-  void file(const std::string& role, const std::string& name, host::Access access,
-            bool must_exist) {
+  // The door's user lacks a right on the way to `role`'s file.
+  void refused(const Role& role, const std::string& file, const host::Refusal& refusal) {
+    std::string what = refusal.path == absolute(file)
+                           ? "the " + role.name
+                           : refusal.path + " on the way to the " + role.name;
+    std::string problem =
+        user_label + ", who runs the door, cannot " + refusal.lacking + " " + what;
+    if (refusal.read_only_file_system) problem += " (its file system is mounted read-only)";
+    if (refusal.sticky_directory)
+      problem +=
+          " (its directory lets only a file's owner replace it, and " + refusal.owner + " owns it)";
+    add(refusal.path, problem + ": " + role.without, rights_fix(user, refusal));
+  }
+
+  // Whether the door's user has `right` on the entry at `host_path` of `role`.
+  bool may(const Role& role, const std::string& host_path, host::Right right) {
+    if (const auto refusal = host::refusal_of(user, host_path, right)) {
+      refused(role, host_path, *refusal);
+      return false;
+    }
+    return true;
+  }
+
+  // A file the door opens: must exist (a file the door only reads), or is made when it is
+  // missing (in its directory, when that is there; a missing directory is fine with
+  // `directory_optional`).
+  void file(const Role& role, const std::string& name, host::Right right, bool must_exist,
+            bool directory_optional = false) {
     const FileState state = state_of(name);
     if (state.presence == Presence::directory_missing) {
-      add(state.missing_directory,
-          "the directory of the " + role + " " + shown(name) + " is missing",
-          "make the directory, or correct PLOVEN.CFG");
+      if (directory_optional) return;
+      std::string missing;
+      bool exists = false;
+      host::resolve_name(state.missing_directory, missing, exists);
+      add(absolute(missing),
+          "the directory of the " + role.name + " " + shown(name) + " is missing: " + role.without,
+          make_directory_fix(absolute(missing)));
       return;
     }
     if (state.presence == Presence::missing) {
-      if (must_exist)
-        add(state.host_path, "the " + role + " is missing",
+      if (must_exist) {
+        add(absolute(state.host_path), "the " + role.name + " is missing",
             "check that the board (or the caller-ID front end) writes it there");
+      } else {
+        may({"directory of the " + role.name, role.without}, directory_of(state.host_path),
+            host::Right::make_entries);
+      }
+      return;
+    }
+    if (state.presence == Presence::bad_name) {
+      // A directory on the way that this user cannot search hides the file's host spelling.
+      std::string path = name;
+      std::replace(path.begin(), path.end(), '\\', '/');
+      may(role, path, right);
       return;
     }
     if (state.presence != Presence::found) return;
+    if (!may(role, state.host_path, right)) return;
+    // What the rights allow may still not open: a directory or a FIFO in the file's place, an
+    // access list.
     host::File opened;
-    const DosError error = host::open_existing(name, access, host::Share::deny_none, opened);
-    if (error == DosError::access_denied) {
-      add(state.host_path,
-          "this user cannot " +
+    const host::Access access =
+        right == host::Right::read ? host::Access::read : host::Access::read_write;
+    if (host::open_existing(name, access, host::Share::deny_none, opened) ==
+        DosError::access_denied) {
+      add(absolute(state.host_path),
+          "the door cannot " +
               std::string(access == host::Access::read ? "read" : "read and write") + " the " +
-              role,
-          "give the user the board runs the door as the right to it");
+              role.name + " (not a plain file, or refused to this user): " + role.without,
+          "put a plain file there that " + user.name + " may use");
     }
   }
 
@@ -83,28 +171,78 @@ struct Checker {
                    ? ": the door never reads the lines after it, nor the ones it appends, so "
                      "the same callers are verified on every call"
                    : ": the bytes after it stay behind the next appended line";
-    add(state_of(name).host_path, problem, "remove the Ctrl-Z byte (code 26) with an editor");
+    const std::string path = absolute(state_of(name).host_path);
+    add(path, problem, ctrl_z_fix(path));
+  }
+
+  // Lines that hold an LF the door reads as data: the file mixes LF line ends with CR ones.
+  void mixed_line_ends(const std::string& role, const std::string& name, const DoorLines& lines,
+                       const std::string& consequence, const std::string& fix) {
+    if (lines.with_lf.empty()) return;
+    add(absolute(state_of(name).host_path),
+        "the " + role + " mixes line ends: line" + (lines.with_lf.size() > 1 ? "s " : " ") +
+            line_list(lines.with_lf) + (lines.with_lf.size() > 1 ? " hold" : " holds") +
+            " an LF alone, which the door reads as part of the line in a file with CR line "
+            "ends" +
+            consequence,
+        fix);
   }
 };
 
+const Role kConfigRole = {"configuration file",
+                          "the door reads no configuration and verifies nobody"};
+const Role kBatchRole = {"node batch file", "the door reads no caller line and verifies nobody"};
+const Role kDropRole = {"drop file", "the door reads no data phone number and verifies nobody"};
+const Role kNodeRole = {"node directory",
+                        "the door registers a matching caller but cannot rewrite DOOR.SYS, so "
+                        "that caller never gets the raise"};
+const Role kNodeTimeRole = {"node time record",
+                            "the minutes used count as 0 (a board that runs as this user cannot "
+                            "keep the record there either), and line 19 is capped at the whole "
+                            "time limit"};
+const Role kRegisterRole = {"register",
+                            "the door keeps no verified number, so a matching caller is "
+                            "verified anew and raised again on every call"};
+const Role kLogRole = {"call log",
+                       "the door writes no call-log line, the file vornaq rebuilds the register "
+                       "from"};
+
 }  // namespace
 
-NodeCheck check_node(const std::string& directory, const std::optional<std::string>& task) {
+NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
   NodeCheck node;
-  Checker check{node.findings};
+  Checker check{setup.user, setup.user.name, node.findings};
   std::string reason;
   if (!enter_directory(directory, reason)) {
     check.add(directory, reason, "name the directory of a node's PLOVEN.CFG");
     return node;
   }
   if (state_of("PLOVEN.CFG").presence != Presence::found) {
-    check.add(directory + "/PLOVEN.CFG", "missing", "write the node's six-line PLOVEN.CFG");
+    check.add(absolute(directory) + "/PLOVEN.CFG", "missing",
+              "write the node's six-line PLOVEN.CFG");
     return node;
   }
+  NodeTask task{setup.task, "--task"};
+  if (!task.task) {
+    NodeFiles files;
+    if (read_node_files(".", files, reason)) task = task_of_node(files.config);
+  }
   HeldRun run;
-  run_held_back(run, task, "");
+  run_held_back(run, task.task.value_or(""), "");
   const Door& door = run.door;
   const Config& config = door.config;
+  const std::string drop_name = config.node_dir + "DOOR.SYS";
+  const FileState drop = state_of(drop_name);
+
+  // Root passes every permission bit, but a board seldom runs its doors as root: unless told
+  // the user, root checks for the one that the board wrote the drop file as.
+  host::DoorUser owner;
+  if (!setup.user_named && host::is_superuser(check.user) && drop.presence == Presence::found &&
+      host::owner_of(drop.host_path, owner) && !host::is_superuser(owner)) {
+    check.user = owner;
+    check.user_label = owner.name + " (the owner of the drop file)";
+  }
+  check.file(kConfigRole, "PLOVEN.CFG", host::Right::read, true);
 
   const std::string entries[] = {config.batch_dir, config.register_dir, config.node_dir,
                                  config.log_path};
@@ -114,7 +252,8 @@ NodeCheck check_node(const std::string& directory, const std::optional<std::stri
       check.add("PLOVEN.CFG",
                 "line " + std::to_string(line) + " " + shown(entry) +
                     " lacks its trailing separator: the door puts the file name right after it",
-                "end the line with \\ (" + shown(entry + "\\") + ")");
+                "end the line with " + std::string(1, entry_separator()) + " (" +
+                    shown(entry + entry_separator()) + ")");
     }
     if (!entry.empty() && (entry.front() == ' ' || entry.back() == ' ')) {
       check.add("PLOVEN.CFG",
@@ -123,24 +262,58 @@ NodeCheck check_node(const std::string& directory, const std::optional<std::stri
                 "take the blanks away");
     }
   }
+  check.mixed_line_ends(kConfigRole.name, "PLOVEN.CFG",
+                        door_lines("PLOVEN.CFG", TextInput::accept_unix),
+                        ": the door reads other lines than those meant",
+                        "write PLOVEN.CFG with CR LF line ends throughout");
 
-  check.file("node batch file", door.batch_file_name, host::Access::read, true);
-  check.file("drop file", config.node_dir + "DOOR.SYS", host::Access::read, true);
-  check.file("node time record", config.node_dir + "NWORK\\DOORS.TMP", host::Access::read_write,
-             false);
+  if (!task.task) {
+    check.add(absolute("PLOVEN.CFG"),
+              "the node's task is not known: the directory names end in no number and the "
+              "caller-ID directory holds no single node batch file",
+              "give --task (the TASK the board sets for this node), or name its configuration "
+              "directory node<N> for task N, as make-nodes.sh does");
+  } else {
+    const FileState batch = state_of(door.batch_file_name);
+    if (batch.presence == Presence::missing && task.source != "--task") {
+      check.add(
+          absolute(batch.host_path),
+          "the node batch file for task " + *task.task + " (from " + task.source + ") is missing",
+          "check that the caller-ID front end writes it there, or give --task");
+    } else {
+      check.file(kBatchRole, door.batch_file_name, host::Right::read, true);
+    }
+  }
+  check.file(kDropRole, drop_name, host::Right::read, true);
+  if (drop.presence == Presence::found || drop.presence == Presence::missing) {
+    const std::string node_directory = directory_of(drop.host_path);
+    if (check.may(kNodeRole, node_directory, host::Right::make_entries) &&
+        drop.presence == Presence::found)
+      check.may({kDropRole.name, kNodeRole.without}, drop.host_path, host::Right::replace);
+  }
+  // A node without NWORK is fine: the minutes used count as 0.
+  check.file(kNodeTimeRole, config.node_dir + "NWORK\\DOORS.TMP", host::Right::read_write, false,
+             true);
   const std::string register_name = config.register_dir + "MWORK\\PLOVEN.DAT";
-  check.file("register", register_name, host::Access::read_write, false);
+  check.file(kRegisterRole, register_name, host::Right::read_write, false);
   if (!config.log_path.empty())
-    check.file("call log", config.log_path, host::Access::read_write, false);
+    check.file(kLogRole, config.log_path, host::Right::read_write, false);
   check.text_end("register", register_name);
   check.text_end("call log", config.log_path);
 
-  if (!door.caller_line.empty()) {
+  const DoorLines batch_lines = door_lines(door.batch_file_name, TextInput::accept_unix);
+  if (batch_lines.count > 0 && !batch_lines.with_lf.empty() && batch_lines.with_lf[0] == 1) {
+    check.mixed_line_ends("node batch file", door.batch_file_name, batch_lines,
+                          ": the caller line runs on into the next line",
+                          "have the front end write the batch file with one kind of line end");
+  }
+
+  if (!door.caller_line.empty() && door.caller_line.find('\n') == std::string::npos) {
     std::string limit = door.time_limit_text;
     if (limit.ends_with(' ')) limit.pop_back();
     if (limit.empty() || limit.find_first_not_of("0123456789.") != std::string::npos ||
         limit.find_first_of("0123456789") == std::string::npos) {
-      check.add(state_of(door.batch_file_name).host_path,
+      check.add(absolute(state_of(door.batch_file_name).host_path),
                 "field 4 of the caller line " + shown(door.caller_line) + " is " + shown(limit) +
                     ", not a number: the time limit reads as 0 and line 19 of DOOR.SYS falls "
                     "below zero",
@@ -148,15 +321,59 @@ NodeCheck check_node(const std::string& directory, const std::optional<std::stri
                 "limit in field 4");
     }
   }
-  const std::string phone = register_form(door.phone_raw);
-  const bool digits_only =
-      phone.size() >= 7 && phone.find_first_not_of("0123456789") == std::string::npos;
-  if (state_of(config.node_dir + "DOOR.SYS").presence == Presence::found &&
-      (!digits_only || phone == "1234567890")) {
-    check.add(state_of(config.node_dir + "DOOR.SYS").host_path,
-              "line 13 " + shown(door.phone_raw) +
-                  " is not a telephone number (a name, or a placeholder): no caller matches it",
-              "set the board to write the caller's data phone number on line 13");
+
+  if (drop.presence == Presence::found) {
+    const std::string drop_path = absolute(drop.host_path);
+    const DoorLines lines = door_lines(drop_name, TextInput::accept_unix);
+    check.mixed_line_ends("drop file", drop_name, lines,
+                          ": the door takes other lines for the name, the city and the data "
+                          "phone, and rewrites other lines than 15 and 19",
+                          "set the board (or the wrapper that copies the drop file) to write it "
+                          "with one kind of line end throughout");
+    const bool phone_line_mixed =
+        !lines.with_lf.empty() && lines.with_lf.front() <= drop_phone_line;
+    if (lines.too_long_at > 0) {
+      check.add(drop_path,
+                "line " + std::to_string(lines.too_long_at) + " is longer than the " +
+                    std::to_string(max_text_length) +
+                    " bytes a text holds: the door cannot copy it, so a matching caller is "
+                    "registered but DOOR.SYS is not rewritten and he never gets the raise",
+                "set the board to write the drop file with lines of their usual length");
+    } else if (lines.opened && lines.count < drop_lines_rewritten) {
+      check.add(drop_path,
+                "the drop file has " + std::to_string(lines.count) + " lines, fewer than the " +
+                    std::to_string(drop_lines_rewritten) +
+                    " the door rewrites: a matching caller is registered but DOOR.SYS is not "
+                    "rewritten, so he never gets the raise (and is known from then on)",
+                "set the board to write the whole DOOR.SYS (31 or 52 lines)");
+    }
+    const std::string phone = register_form(door.phone_raw);
+    const bool digits_only =
+        phone.size() >= 7 && phone.find_first_not_of("0123456789") == std::string::npos;
+    if (!phone_line_mixed && lines.count >= drop_phone_line &&
+        (!digits_only || phone == "1234567890")) {
+      check.add(drop_path,
+                "line 13 " + shown(door.phone_raw) +
+                    " is not a telephone number (a name, or a placeholder): no caller matches it",
+                "set the board to write the caller's data phone number on line 13");
+    }
+
+    // A caller line older than the drop file is left from an earlier call: whoever calls next
+    // and types its number is verified with it.
+    const FileState batch = state_of(door.batch_file_name);
+    std::int64_t batch_time = 0, drop_time = 0;
+    if (batch.presence == Presence::found && holds_digit(door.caller_number) &&
+        host::modified_at(batch.host_path, batch_time) &&
+        host::modified_at(drop.host_path, drop_time) &&
+        drop_time - batch_time > caller_line_slack_seconds) {
+      check.add(absolute(batch.host_path),
+                "the caller line was written " + age_text(drop_time - batch_time) +
+                    " before the drop file, so it is left from an earlier call: the next caller "
+                    "who types " +
+                    shown(door.caller_number) + " as his data phone is verified",
+                "have the node's wrapper write the caller line for each call (ploven "
+                "callerline) and leave it without a number after the door has run");
+    }
   }
 
   std::string bytes;
@@ -165,12 +382,23 @@ NodeCheck check_node(const std::string& directory, const std::optional<std::stri
     for (const TextLine& line : text_lines(bytes).lines) {
       ++line_number;
       if (line.text.empty() || (line.text.front() != ' ' && line.text.back() != ' ')) continue;
-      check.add(state_of(register_name).host_path,
+      check.add(absolute(state_of(register_name).host_path),
                 "line " + std::to_string(line_number) + " " + shown(line.text) +
                     " has blanks around the number: the door never matches it",
                 "ploven remove " + register_form(line.text) +
                     " (the caller is verified again on the next call)");
     }
+  }
+  const DoorLines register_lines = door_lines(register_name, TextInput::dos);
+  if (!register_lines.with_lf.empty()) {
+    const std::string path = absolute(state_of(register_name).host_path);
+    check.add(path,
+              "the register has lines ended by an LF alone (in line" +
+                  std::string(register_lines.with_lf.size() > 1 ? "s " : " ") +
+                  line_list(register_lines.with_lf) +
+                  " as the door reads it): the door reads them as one line and never matches "
+                  "their numbers",
+              crlf_fix(path));
   }
 
   // vornaq runs in the register's directory with a PLOVEN.CFG of its own; its line 3 names the
@@ -189,7 +417,7 @@ NodeCheck check_node(const std::string& directory, const std::optional<std::stri
       enter_directory(here, reason);
     }
     if (rebuild_log != door_log) {
-      check.add(state_of(rebuild_config).host_path,
+      check.add(absolute(state_of(rebuild_config).host_path),
                 "line 3 " + shown(lines.size() >= 3 ? lines[2].text : "") +
                     " does not name the call log the door writes (" + shown(config.log_path) +
                     ", line 4 of the door's PLOVEN.CFG): vornaq would rebuild from another file",
@@ -197,9 +425,8 @@ NodeCheck check_node(const std::string& directory, const std::optional<std::stri
     }
   }
 
-  const FileState node_dir = state_of(config.node_dir + "DOOR.SYS");
-  if (node_dir.presence == Presence::found || node_dir.presence == Presence::missing)
-    node.node_directory = fs::path(absolute(node_dir.host_path)).parent_path().string();
+  if (drop.presence == Presence::found || drop.presence == Presence::missing)
+    node.node_directory = directory_of(drop.host_path);
   return node;
 }
 

@@ -1,10 +1,12 @@
-// The setup doctor's look at one node: each mistake in its PLOVEN.CFG, its files and the lines
-// the door reads, with the fix.
+// The setup doctor's look at one node: each mistake in its PLOVEN.CFG, its files, the rights of
+// the door's user and the lines the door reads, with the fix.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/host_rights.h"
 
 namespace ploven::sysop {
 
@@ -19,7 +21,13 @@ struct NodeCheck {
   std::string node_directory;  // the node directory's absolute host path, when it exists
 };
 
-// Checks the node whose PLOVEN.CFG is in `directory` (entered for it), with TASK `task`.
-NodeCheck check_node(const std::string& directory, const std::optional<std::string>& task);
+struct CheckSetup {
+  std::optional<std::string> task;  // none: the node's own, from its setup
+  host::DoorUser user;              // the user the board runs the door as
+  bool user_named = false;          // given by the sysop (otherwise the one running check)
+};
+
+// Checks the node whose PLOVEN.CFG is in `directory` (entered for it).
+NodeCheck check_node(const std::string& directory, const CheckSetup& setup);
 
 }  // namespace ploven::sysop

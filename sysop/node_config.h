@@ -1,7 +1,8 @@
-// A node's PLOVEN.CFG read by the door's own configuration steps, and the names of the register
-// and the call log the door builds from it.
+// A node's PLOVEN.CFG read by the door's own configuration steps, the names of the register
+// and the call log the door builds from it, and the task the node's door runs with.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "door/door.h"
@@ -17,5 +18,18 @@ struct NodeFiles {
 // Moves into `directory` and reads its PLOVEN.CFG as the door does; false, with the reason in
 // `reason` (naming the file), when the directory or the file is not there.
 bool read_node_files(const std::string& directory, NodeFiles& files, std::string& reason);
+
+// The task of a node, and what told it.
+struct NodeTask {
+  std::optional<std::string> task;  // none: nothing in the node's setup tells it
+  std::string source;
+};
+
+// The task of the node whose PLOVEN.CFG is in the current directory, from its own setup: the
+// number its configuration directory's name ends in (node<N>, as the board wrappers name them
+// and give TASK), or the one its node directory's name ends in, whichever has a batch file in the
+// caller-ID directory, else the first of them; a node whose names end in no number has the task
+// of the one batch file there.
+NodeTask task_of_node(const Config& config);
 
 }  // namespace ploven::sysop

@@ -1,8 +1,17 @@
 // ploven check, the setup doctor: each mistake it knows in a small board, and none in the
-// standard board or the example board, which it leaves as they were.
+// standard board, the example board or a sound board of several nodes, which it leaves as they
+// were. The rights cases check for the board's user: nobody when the tests run as root (whom no
+// permission bit stops), otherwise the user running them.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,14 +21,60 @@ namespace ploven {
 namespace {
 
 using namespace testing;
+namespace fs = std::filesystem;
 
 std::string sysop_program() { return program_under_test("PLOVEN_PLOVEN", PLOVEN_PATH); }
+
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
+// The user the rights cases give the board to and name with --user.
+struct DoorUser {
+  std::string name;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+std::optional<DoorUser> door_user() {
+  const passwd* entry = ::geteuid() == 0 ? ::getpwnam("nobody") : ::getpwuid(::geteuid());
+  if (entry == nullptr) return std::nullopt;
+  return DoorUser{entry->pw_name, entry->pw_uid, entry->pw_gid};
+}
+
+// Every entry of the board, its top included, owned by `user` (as root; otherwise they are the
+// running user's already).
+void give_board(const fs::path& root, const DoorUser& user) {
+  if (::geteuid() != 0) return;
+  EXPECT_EQ(::lchown(root.c_str(), user.uid, user.gid), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    EXPECT_EQ(::lchown(entry.path().c_str(), user.uid, user.gid), 0) << entry.path();
+}
+
+// Lets the test's own user into every directory and file again, for the comparison and the
+// clean-up.
+void open_board(const fs::path& root) {
+  fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    fs::permissions(entry.path(),
+                    entry.is_directory() ? fs::perms::owner_all : fs::perms::owner_read,
+                    fs::perm_options::add);
+  }
+}
+
+void set_mode(const fs::path& path, fs::perms mode) { fs::permissions(path, mode); }
 
 struct Mistake {
   std::string name;
   std::function<void(Board&)> board;  // what differs from the standard board
   std::string finding;                // a part of what check reports
   std::vector<std::string> directories = {};
+  std::string fix = "";                             // a part of the fix offered, where it matters
+  std::function<void(const fs::path&)> after = {};  // rights and times, once the board is built
+  bool as_door_user = false;  // the board is the door user's, and check is given --user
+  bool needs_root = false;    // the case makes a file of another user's
+  std::string absent = "";    // what check must not report instead
 };
 
 void PrintTo(const Mistake& mistake, std::ostream* out) { *out << mistake.name; }
@@ -28,17 +83,52 @@ void set_config(Board& b, int line, std::string value) {
   b.files[kConfigName] = text(with(kConfig, {{line, std::move(value)}}));
 }
 
+auto mode_of(std::string name, fs::perms mode) {
+  return [name, mode](const fs::path& root) { set_mode(root / name, mode); };
+}
+
+constexpr fs::perms kReadAndSearch = fs::perms::owner_read | fs::perms::owner_exec |
+                                     fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec;
+
+// Node <n>'s configuration directory node<n> as the board wrappers' make-nodes.sh makes it,
+// with a node directory whose name holds no number, and its caller line.
+void add_node(Board& b, int node, const std::string& node_directory) {
+  const std::string n = std::to_string(node);
+  b.files["node" + n + "/PLOVEN.CFG"] = text(
+      {"../CALLERID/", "../DATA/", "../" + node_directory + "/", "../LOGS/PLOVEN.LOG", "50", "30"});
+  b.files["CALLERID/DERIZ" + n + ".BAT"] =
+      batch_file("REM CID 12-22-2026 60 14:03 " + n + " 555123456" + n);
+  b.files[node_directory + "/DOOR.SYS"] = text(kDrop);
+  b.files[node_directory + "/NWORK/DOORS.TMP"] = node_time_record(100, 80);
+}
+
+Board two_node_board() {
+  Board b;
+  b.files.erase(kConfigName);
+  b.files.erase(kBatchName);
+  b.files.erase(kDropName);
+  b.files.erase(kNodeTimeName);
+  add_node(b, 1, "LINES/ALPHA");
+  add_node(b, 2, "LINES/BETA");
+  return b;
+}
+
 const Mistake kMistakes[] = {
-    {"batch_dir_without_separator", [](Board& b) { set_config(b, 1, "CALLERID"); },
-     "line 1 \"CALLERID\" lacks its trailing separator"},
+    {"batch_dir_without_separator",
+     [](Board& b) { set_config(b, 1, "CALLERID"); },
+     "line 1 \"CALLERID\" lacks its trailing separator",
+     {},
+     "end the line with / (\"CALLERID/\")"},
     {"node_dir_without_separator", [](Board& b) { set_config(b, 3, "NODE1"); },
      "line 3 \"NODE1\" lacks its trailing separator"},
     {"node_dir_with_trailing_blank", [](Board& b) { set_config(b, 3, "NODE1\\ "); },
      "has blanks at its ends"},
-    {"node_time_directory_missing", [](Board& b) { b.files.erase(kNodeTimeName); },
-     "NODE1\\NWORK: the directory of the node time record"},
-    {"log_directory_missing", [](Board& b) { set_config(b, 4, "NOLOGS\\PLOVEN.LOG"); },
-     "NOLOGS: the directory of the call log"},
+    {"log_directory_missing",
+     [](Board& b) { set_config(b, 4, "NOLOGS\\PLOVEN.LOG"); },
+     "NOLOGS: the directory of the call log",
+     {},
+     "mkdir -p '"},
     {"batch_file_missing",
      [](Board& b) {
        b.files.erase(kBatchName);
@@ -93,32 +183,296 @@ const Mistake kMistakes[] = {
     {"register_line_with_blanks_around",
      [](Board& b) { b.files[kRegisterName] = kRegister + " 5551234567 \r\n"; },
      "line 3 \"\u00b75551234567\u00b7\" has blanks around the number"},
+    {.name = "drop_file_of_18_lines",
+     .board = [](Board& b) { b.files[kDropName] = text(first(kDrop, 18)); },
+     .finding = "the drop file has 18 lines, fewer than the 19 the door rewrites"},
+    {.name = "drop_file_line_10_with_a_lone_lf",
+     .board =
+         [](Board& b) {
+           b.files[kDropName] = text(with(kDrop, {{10, "JANE\nCALLER"}}));
+         },
+     .finding = "the drop file mixes line ends: line 10 holds an LF alone"},
+    {.name = "drop_file_first_lines_ended_by_lf",
+     .board =
+         [](Board& b) {
+           b.files[kDropName] =
+               text(first(kDrop, 10), "\n") + text(Lines(kDrop.begin() + 10, kDrop.end()));
+         },
+     .finding = "the drop file mixes line ends: line 1 holds an LF alone",
+     .absent = "not a telephone number"},
+    {.name = "caller_line_ended_by_lf_in_a_crlf_batch_file",
+     .board = [](Board& b) { b.files[kBatchName] = kCallerLine + "\n@ECHO OFF\r\nplovchk\r\n"; },
+     .finding = "the node batch file mixes line ends: line 1 holds an LF alone"},
+    {.name = "config_first_lines_ended_by_lf",
+     .board =
+         [](Board& b) {
+           b.files[kConfigName] =
+               text(first(kConfig, 2), "\n") + text(Lines(kConfig.begin() + 2, kConfig.end()));
+         },
+     .finding = "the configuration file mixes line ends: line 1 holds an LF alone"},
+    {.name = "register_lines_ended_by_lf",
+     .board = [](Board& b) { b.files[kRegisterName] = "5559876543\n5550001111\n"; },
+     .finding = "the register has lines ended by an LF alone",
+     .fix = "sed -i"},
+    {.name = "caller_line_older_than_the_drop_file",
+     .board = [](Board&) {},
+     .finding = "the caller line was written 60 min before the drop file",
+     .after =
+         [](const fs::path& root) {
+           fs::last_write_time(root / kBatchName,
+                               fs::last_write_time(root / kDropName) - std::chrono::hours(1));
+         }},
+    {.name = "second_node_batch_file_missing",
+     .board =
+         [](Board& b) {
+           b = two_node_board();
+           b.files.erase("CALLERID/DERIZ2.BAT");
+         },
+     .finding = "the node batch file for task 2 (from the name of its configuration directory "
+                "node2) is missing",
+     .directories = {"node1", "node2"}},
+    {.name = "node_task_not_known",
+     .board =
+         [](Board& b) {
+           const Lines config = {"..\\CALLERID\\",       "..\\DATA\\", "..\\LINE\\",
+                                 "..\\LOGS\\PLOVEN.LOG", "50",         "30"};
+           b.files["A/PLOVEN.CFG"] = text(config);
+           b.files["B/PLOVEN.CFG"] = text(config);
+           b.files["LINE/DOOR.SYS"] = text(kDrop);
+           b.files["CALLERID/DERIZ2.BAT"] = batch_file(kCallerLine);
+         },
+     .finding = "the node's task is not known",
+     .directories = {"A", "B"}},
+    {.name = "node_directory_not_writable",
+     .board = [](Board&) {},
+     .finding = "who runs the door, cannot write the node directory",
+     .fix = "chmod u+w '",
+     .after = mode_of("NODE1", kReadAndSearch),
+     .as_door_user = true},
+    {.name = "register_directory_not_writable",
+     .board = [](Board& b) { b.files.erase(kRegisterName); },
+     .finding = "cannot write the directory of the register",
+     .after = mode_of(kRegisterDir, kReadAndSearch),
+     .as_door_user = true},
+    {.name = "log_directory_not_writable",
+     .board = file(kLogName, std::nullopt),
+     .finding = "cannot write the directory of the call log",
+     .after = mode_of("LOGS", kReadAndSearch),
+     .as_door_user = true},
+    {.name = "node_time_directory_not_writable",
+     .board = file(kNodeTimeName, std::nullopt),
+     .finding = "cannot write the directory of the node time record",
+     .after = mode_of("NODE1/NWORK", kReadAndSearch),
+     .as_door_user = true},
+    {.name = "batch_file_not_readable",
+     .board = [](Board&) {},
+     .finding = "cannot read the node batch file",
+     .fix = "chmod u+r '",
+     .after = mode_of(kBatchName, fs::perms::owner_write),
+     .as_door_user = true},
+    {.name = "register_read_only",
+     .board = [](Board&) {},
+     .finding = "cannot write the register",
+     .after = mode_of(kRegisterName, fs::perms::owner_read | fs::perms::group_read),
+     .as_door_user = true},
+    {.name = "register_directory_on_the_way_not_searchable",
+     .board = [](Board&) {},
+     .finding = "/DATA on the way to the register",
+     .after = mode_of("DATA", fs::perms::owner_read | fs::perms::owner_write),
+     .as_door_user = true},
+    {.name = "drop_file_of_another_user_in_a_sticky_node_directory",
+     .board = [](Board&) {},
+     .finding = "cannot replace the drop file (its directory lets only a file's owner replace it",
+     .fix = "chown ",
+     .after =
+         [](const fs::path& root) {
+           EXPECT_EQ(::lchown((root / kDropName).c_str(), 0, 0), 0);
+           EXPECT_EQ(::lchown((root / "NODE1").c_str(), 0, 0), 0);
+           set_mode(root / "NODE1", fs::perms::all | fs::perms::sticky_bit);
+         },
+     .as_door_user = true,
+     .needs_root = true},
 };
 
 class CheckFinds : public ::testing::TestWithParam<Mistake> {};
 
 TEST_P(CheckFinds, TheMistakeWithItsFix) {
   const Mistake& mistake = GetParam();
+  if (mistake.needs_root && ::geteuid() != 0) {
+    if (in_ci()) FAIL() << "the case makes a file of another user's, which needs root";
+    GTEST_SKIP() << "needs root";
+  }
+  const std::optional<DoorUser> user = door_user();
+  if (mistake.as_door_user && !user) FAIL() << "no user to run the door as (nobody)";
   Board board;
   mistake.board(board);
   TempDir root;
   board.build(root.path());
-  const Tree before = tree_of(root.path());
-
   std::vector<std::string> arguments = {"check"};
+  if (mistake.as_door_user) {
+    give_board(root.path(), *user);
+    arguments.insert(arguments.end(), {"--user", user->name});
+  }
+  const Tree before = tree_of(root.path());
+  if (mistake.after) mistake.after(root.path());
+
   arguments.insert(arguments.end(), mistake.directories.begin(), mistake.directories.end());
   const RunResult result = run_watched(sysop_program(), root.path(), {"TASK=1"}, arguments);
+  open_board(root.path());
 
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.out.find(mistake.finding), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("fix: "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("fix: " + mistake.fix), std::string::npos) << result.out;
+  if (!mistake.absent.empty()) {
+    EXPECT_EQ(result.out.find(mistake.absent), std::string::npos) << result.out;
+  }
   EXPECT_EQ(tree_of(root.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mistakes, CheckFinds, ::testing::ValuesIn(kMistakes),
                          [](const auto& info) { return info.param.name; });
 
-TEST(CheckFindsNothing, InTheStandardAndTheExampleBoards) {
+// Sound boards that check once took for faulty.
+struct SoundBoard {
+  std::string name;
+  std::function<void(Board&)> board;
+  std::vector<std::string> environment = {"TASK=1"};
+  std::vector<std::string> directories = {};
+  bool as_door_user = false;
+};
+
+void PrintTo(const SoundBoard& sound, std::ostream* out) { *out << sound.name; }
+
+const SoundBoard kSoundBoards[] = {
+    {.name = "node_without_nwork", .board = [](Board& b) { b.files.erase(kNodeTimeName); }},
+    {.name = "two_nodes_checked_together_without_task",
+     .board = [](Board& b) { b = two_node_board(); },
+     .environment = {},
+     .directories = {"node1", "node2"}},
+    {.name = "two_nodes_each_with_its_own_task_whatever_task_says",
+     .board = [](Board& b) { b = two_node_board(); },
+     .environment = {"TASK=7"},
+     .directories = {"node1", "node2"}},
+    {.name = "board_of_the_door_user", .board = [](Board&) {}, .as_door_user = true},
+};
+
+class CheckFindsNothing : public ::testing::TestWithParam<SoundBoard> {};
+
+TEST_P(CheckFindsNothing, InASoundBoard) {
+  const SoundBoard& sound = GetParam();
+  const std::optional<DoorUser> user = door_user();
+  if (sound.as_door_user && !user) FAIL() << "no user to run the door as (nobody)";
+  Board board;
+  sound.board(board);
+  TempDir root;
+  board.build(root.path());
+  std::vector<std::string> arguments = {"check"};
+  if (sound.as_door_user) {
+    give_board(root.path(), *user);
+    arguments.insert(arguments.end(), {"--user", user->name});
+  }
+  arguments.insert(arguments.end(), sound.directories.begin(), sound.directories.end());
+  const Tree before = tree_of(root.path());
+  const RunResult result = run_watched(sysop_program(), root.path(), sound.environment, arguments);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(tree_of(root.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundBoards, CheckFindsNothing, ::testing::ValuesIn(kSoundBoards),
+                         [](const auto& info) { return info.param.name; });
+
+// Without --user, check judges for the user it runs as: run as the board's user, it finds what
+// that user cannot do.
+TEST(CheckAsTheDoorUser, FindsTheNodeDirectoryItCannotWrite) {
+  const std::optional<DoorUser> user = door_user();
+  if (!user) FAIL() << "no user to run the door as (nobody)";
+  std::string program = sysop_program();
+  std::vector<std::string> arguments = {"check"};
+  if (::geteuid() == 0) {
+    const std::string setpriv = "/usr/bin/setpriv";
+    if (!fs::exists(setpriv)) {
+      if (in_ci()) FAIL() << "no " << setpriv << " to run check as " << user->name;
+      GTEST_SKIP() << "no " << setpriv;
+    }
+    arguments = {"--reuid=" + std::to_string(user->uid), "--regid=" + std::to_string(user->gid),
+                 "--clear-groups", program, "check"};
+    program = setpriv;
+  }
+  TempDir root;
+  Board().build(root.path());
+  give_board(root.path(), *user);
+  set_mode(root.path() / "NODE1", kReadAndSearch);
+  const RunResult result = run_watched(program, root.path(), {"TASK=1"}, arguments);
+  open_board(root.path());
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_NE(result.out.find(user->name + ", who runs the door, cannot write the node directory"),
+            std::string::npos)
+      << result.out;
+}
+
+// Root passes every permission bit; without --user it checks for the user the board wrote the
+// drop file as.
+TEST(CheckAsRoot, JudgesForTheOwnerOfTheDropFile) {
+  if (::geteuid() != 0) {
+    if (in_ci()) FAIL() << "the case checks what root does, and runs as another user";
+    GTEST_SKIP() << "needs root";
+  }
+  const std::optional<DoorUser> user = door_user();
+  if (!user) FAIL() << "no user to run the door as (nobody)";
+  TempDir root;
+  Board().build(root.path());
+  give_board(root.path(), *user);
+  set_mode(root.path() / "NODE1", kReadAndSearch);
+  const RunResult result = run_watched(sysop_program(), root.path(), {"TASK=1"}, {"check"});
+  open_board(root.path());
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_NE(result.out.find(user->name +
+                            " (the owner of the drop file), who runs the door, cannot write the "
+                            "node directory"),
+            std::string::npos)
+      << result.out;
+}
+
+TEST(CheckRefuses, AUserThatIsNot) {
+  TempDir root;
+  Board().build(root.path());
+  const RunResult result = run_watched(sysop_program(), root.path(), {"TASK=1"},
+                                       {"check", "--user", "no-such-user-of-ploven"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("no user no-such-user-of-ploven"), std::string::npos) << result.err;
+}
+
+// The board wrappers' setup: every node's configuration directory node<N> that make-nodes.sh
+// makes, with the drop file the board writes in its node directory (named in hexadecimal here,
+// so that only the configuration directory's name tells the task), checked at once.
+TEST(CheckFindsNothingIn, TheNodesThatMakeNodesMakes) {
+  TempDir root;
+  const std::string top = root.path().string() + "/";
+  constexpr int kNodes = 11;
+  std::vector<std::string> arguments = {"check"};
+  for (int node = 1; node <= kNodes; ++node) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", node);
+    write_file(root.path() / "max" / ("node" + std::string(hex)) / "DOOR.SYS", text(kDrop));
+    arguments.push_back(top + "ploven/node" + std::to_string(node));
+  }
+  const RunResult made =
+      run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"},
+                  {PLOVEN_SOURCE_DIR "/examples/boards/make-nodes.sh", std::to_string(kNodes),
+                   top + "ploven", top + "max/node{XX}/", top + "bbs"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const Tree before = tree_of(root.path());
+  const RunResult result = run_watched(sysop_program(), root.path(), {}, arguments);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(tree_of(root.path()), before);
+}
+
+TEST(CheckFindsNothingIn, TheStandardAndTheExampleBoards) {
   TempDir standard;
   Board().build(standard.path());
   TempDir example;
