@@ -1,6 +1,7 @@
 // ploven callerline on the standard board: from each caller-ID source the caller line that the
-// door then matches or does not, the rest of the batch file kept, clear failures, and a batch
-// file that a reader never finds half written.
+// door then matches or does not, the rest of the batch file kept, clear failures, a source that
+// cannot be read giving no number, a batch file the board's user can read, and one that a
+// reader never finds half written; and ploven dropfile's lines by the door's rules.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -387,6 +388,45 @@ TEST(CallerLineCommand, ABatchFileWrittenByRootIsTheBoardUsersToRead) {
     EXPECT_TRUE(read_back.out.starts_with("REM CID ")) << read_back.out;
     EXPECT_TRUE(read_back.out.find(" 1 5551234567\r\n") != std::string::npos) << read_back.out;
   }
+}
+
+// ploven dropfile reads a line as the door reads it, so that a wrapper passes on the door's
+// level, minutes and name: CR ends a line (a lone LF is data), a file with no CR has LF lines,
+// and a Ctrl-Z ends the file.
+TEST(DropFileCommand, ALineByTheDoorsRules) {
+  struct Case {
+    std::string name, bytes;
+    std::string line;
+    int exit_code;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"dos_lines", "A\r\nB\r\nC\r\n", "2", 0, "B\n"},
+      {"lone_lf_is_data", "A\r\nB\nC\r\nD\r\n", "3", 0, "D\n"},
+      {"unix_lines", "A\nB\nC\n", "3", 0, "C\n"},
+      {"last_line_without_end", "A\r\nB", "2", 0, "B\n"},
+      {"ctrl_z_ends_the_file",
+       "A\r\n\x1a"
+       "B\r\n",
+       "2", 1, ""},
+      {"past_the_end", "A\r\n", "2", 1, ""},
+      {"empty_line", "A\r\n\r\nC\r\n", "2", 0, "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    write_file(root / "DOOR.SYS", c.bytes);
+    const RunResult run = run_watched(sysop_program(), root.path(), {},
+                                      {"dropfile", root / "DOOR.SYS", "--line", c.line});
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err.empty(), c.exit_code == 0) << run.err;
+  }
+  TempDir root;
+  const RunResult missing = run_watched(sysop_program(), root.path(), {},
+                                        {"dropfile", root / "NOSUCH.SYS", "--line", "1"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("cannot be read"), std::string::npos) << missing.err;
 }
 
 // While the caller line changes again and again, a reader finds the old file or the new one,
