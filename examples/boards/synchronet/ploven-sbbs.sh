@@ -15,7 +15,10 @@ here=$(dirname -- "$(readlink -f -- "$0")")
 # door added go to ploven-sbbs.js, which puts them in the user's minute bank.
 ploven_apply() {
   ploven_added=0
-  case $2$3 in *[!0-9]*) ;; *) [ "$2" -le "$3" ] || ploven_added=$(($2 - $3)) ;; esac
+  case $2:$3 in
+    *[!0-9:]* | :* | *:) ;;
+    *) [ "$2" -le "$3" ] || ploven_added=$(($2 - $3)) ;;
+  esac
   printf '%s\n' "$ploven_added" >"$SBBSNODE/plovmin.txt" ||
     ploven_note "cannot write $SBBSNODE/plovmin.txt"
   ploven_note "level $1 taken back by Synchronet, $ploven_added minutes to the bank of $4"
