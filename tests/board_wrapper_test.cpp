@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -408,6 +409,45 @@ TEST(BoardWrapper, ReadsTheDropFileByTheDoorsLineRules) {
   EXPECT_EQ(run.exit_code, 100) << run.out << tree.log();
   EXPECT_NE(tree.log().find("to apply: level 50 and 50 minutes for JANE CALLER"), std::string::npos)
       << tree.log();
+}
+
+// make-nodes.sh run as root makes the nodes for the board's user, who runs the door: without
+// -u it refuses (every file would be root's, and the door could not append to the register);
+// with -u every directory and file it makes is that user's, and what was there keeps its owner.
+TEST(MakeNodes, RunAsRootGivesWhatItMakesToTheBoardsUser) {
+  if (::geteuid() != 0) {
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string_view(ci) == "true")
+      FAIL() << "needs root to make files for another user";
+    GTEST_SKIP() << "needs root";
+  }
+  TempDir root;
+  const std::string top = root.path().string() + "/";
+  const std::vector<std::string> arguments = {"2", top + "ploven", top + "sbbs/node{N}/",
+                                              top + "bbs"};
+  std::vector<std::string> words = {kBoards + "make-nodes.sh"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  const RunResult refused = run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"}, words);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.err.find("give the board's user with -u USER"), std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(tree_of(root.path()).empty());
+
+  write_file(root / "ploven/node2/PLOVEN.CFG", "kept\r\n");  // root's, made before
+  words.insert(words.begin() + 1, {"-u", "nobody"});
+  const RunResult made = run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"}, words);
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  for (const std::string name :
+       {"bbs", "bbs/callerid", "bbs/callerid/DERIZ1.BAT", "bbs/callerid/DERIZ2.BAT",
+        "bbs/data/MWORK", "bbs/data/MWORK/PLOVEN.DAT", "bbs/logs", "ploven/node1",
+        "ploven/node1/PLOVEN.CFG", "ploven/wrapper.log"}) {
+    struct stat status {};
+    ASSERT_EQ(::stat((root / name).c_str(), &status), 0) << name;
+    EXPECT_EQ(status.st_uid, 65534u) << name;
+  }
+  struct stat kept {};
+  ASSERT_EQ(::stat((root / "ploven/node2/PLOVEN.CFG").c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_uid, 0u);
+  EXPECT_EQ(read_file(root / "ploven/node2/PLOVEN.CFG"), "kept\r\n");
 }
 
 // What a board or a caller passes never runs as a command or leads the door elsewhere: a node
