@@ -411,6 +411,37 @@ TEST(BoardWrapper, ReadsTheDropFileByTheDoorsLineRules) {
       << tree.log();
 }
 
+// mgetty's login program writes the call's caller line before the board's login runs, and gives
+// it no number again when the login ends, so the number lives as long as the modem call; the
+// login's exit code is passed on.
+TEST(MgettyLogin, TheCallersNumberLastsAsLongAsTheCall) {
+  const BoardLayout layout = layouts()[2];  // Mystic
+  struct Case {
+    std::string name, caller_id, country_code, seen;
+  };
+  const Case cases[] = {
+      {"number", "5551234567", "", "5551234567"},
+      {"withheld", "none", "", ""},
+      {"country_code_dropped", "+15551234567", "1", "5551234567"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardTree tree(layout);
+    std::vector<std::string> environment = tree.environment;
+    environment.push_back("CALLER_ID=" + c.caller_id);
+    if (!c.country_code.empty()) environment.push_back("PLOVEN_COUNTRY_CODE=" + c.country_code);
+    // The board's login: keeps the caller line it finds, and ends with exit code 3.
+    const RunResult run =
+        run_watched("/bin/sh", tree.root.path(), environment,
+                    {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/sh", "-c",
+                     "head -n 1 \"$0\" >\"$1\"; exit 3", tree.batch_path, tree.root / "seen"});
+    EXPECT_EQ(run.exit_code, 3) << run.err << tree.log();
+    EXPECT_TRUE(read_file(tree.root / "seen").ends_with(" 1 " + c.seen + "\r\n"))
+        << read_file(tree.root / "seen");
+    EXPECT_TRUE(tree.caller_line_is_empty()) << read_file(tree.batch_path);
+  }
+}
+
 // make-nodes.sh run as root makes the nodes for the board's user, who runs the door: without
 // -u it refuses (every file would be root's, and the door could not append to the register);
 // with -u every directory and file it makes is that user's, and what was there keeps its owner.
