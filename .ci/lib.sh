@@ -18,4 +18,6 @@ build_needs() {
   # the sysop's tool
   [ -f /usr/include/CLI/CLI.hpp ] || echo libcli11-dev
   [ -f /usr/include/nlohmann/json.hpp ] || echo nlohmann-json3-dev
+  # the test of Synchronet's script module
+  command -v node >/dev/null || echo nodejs
 }

@@ -6,8 +6,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 board="$top/build/example-board"
 
-# Only the programs are built (GoogleTest is not needed for this); the first build takes a
-# minute or so, and its messages go to a log that is shown when it fails.
+# The build preset builds the programs, and the tests too where GoogleTest is installed; the
+# first build takes one to three minutes, and its messages go to a log that is shown when it
+# fails.
 echo "Building the programs (cmake --workflow --preset build; log in build/try-door-build.log)..."
 mkdir -p "$top/build"
 if ! (cd "$top" && cmake --workflow --preset build) >"$top/build/try-door-build.log" 2>&1; then
@@ -55,6 +56,10 @@ if cmp -s "$before/NODE1/DOOR.SYS" NODE1/DOOR.SYS; then
 else
   { diff <(tr -d '\r' <"$before/NODE1/DOOR.SYS") <(tr -d '\r' <NODE1/DOOR.SYS) || true; } |
     awk '/^[0-9]/ { split($0, at, /[acd]/); line = at[1] } /^</ { print "  line " line " was " substr($0, 3) } /^>/ { print "  line " line " now " substr($0, 3) }'
+  echo "  (line 19 gets the minutes left plus the bonus, line 6 of PLOVEN.CFG, but never more than"
+  echo "  the node's time limit, field 4 of the caller line, less the minutes the node's time"
+  echo "  record NWORK/DOORS.TMP says are used: so it can fall; on the example board 45 + 30 = 75"
+  echo "  is capped at 60 - 20 = 40)"
 fi
 echo "Register DATA/MWORK/PLOVEN.DAT:"
 show_new_lines DATA/MWORK/PLOVEN.DAT

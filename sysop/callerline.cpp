@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 
 #include "support/dos_name.h"
 #include "support/file_entries.h"
+#include "support/host_access.h"
 #include "support/process_frame.h"
 #include "support/runtime.h"
 #include "support/textfile.h"
@@ -121,6 +123,17 @@ class ContinueOnError {
   ErrorMode saved_;
 };
 
+// The batch directory as a name of its own: "." for the current one, and without the separator
+// at its end.
+std::string directory_name(std::string_view batch_dir) {
+  std::string name(batch_dir);
+  while (name.size() > 1 && (name.back() == '\\' || name.back() == '/') &&
+         !(name.size() == 3 && name[1] == ':'))
+    name.pop_back();
+  if (name.empty() || (name.size() == 2 && name[1] == ':')) name += '.';
+  return name;
+}
+
 constexpr std::int16_t config_channel = 1;
 constexpr std::int16_t scratch_channel = 2;
 
@@ -154,28 +167,107 @@ CallerNumber number_from_modem_report(std::string_view report) {
     const std::size_t end = report.find_first_of("\r\n");
     const std::string_view line = trimmed(report.substr(0, end));
     report = end == std::string_view::npos ? std::string_view() : report.substr(end + 1);
-    if (!upper(line.substr(0, 4)).starts_with("NMBR")) continue;
-    const std::string_view rest = trimmed(line.substr(4));
-    if (!rest.starts_with('=')) continue;
-    number_value = trimmed(rest.substr(1));
-    found = true;
+    if (const std::optional<std::string_view> value = report_number_value(line)) {
+      number_value = *value;
+      found = true;
+    }
   }
-  if (!found) return none("the caller-ID report has no NMBR line");
+  if (!found) return none("the caller-ID report has no NMBR, DDN_NMBR or +CLIP line");
   return number_from_text(number_value);
 }
 
-CallerNumber number_from_client_address(std::string_view address) {
-  const std::string_view value = trimmed(address);
-  // An IPv6 address has colons; an IPv4 address is four groups of digits between three dots.
+std::optional<std::string_view> report_number_value(std::string_view line) {
+  const std::string word = upper(line.substr(0, 9));
+  if (word.starts_with("+CLIP:")) {
+    // +CLIP: "<number>",<type>,...: the number is the first field, quoted or bare.
+    std::string_view rest = trimmed(line.substr(6));
+    if (rest.starts_with('"')) {
+      rest.remove_prefix(1);
+      return rest.substr(0, rest.find('"'));
+    }
+    return trimmed(rest.substr(0, rest.find(',')));
+  }
+  std::size_t name_size = 0;
+  if (word.starts_with("DDN_NMBR")) {
+    name_size = 8;
+  } else if (word.starts_with("NMBR")) {
+    name_size = 4;
+  } else {
+    return std::nullopt;
+  }
+  const std::string_view rest = trimmed(line.substr(name_size));
+  if (!rest.starts_with('=')) return std::nullopt;
+  return trimmed(rest.substr(1));
+}
+
+namespace {
+
+// An address as an IPv4 or IPv6 text: never a telephone number.
+bool is_internet_address(std::string_view value) {
   int dots = 0;
   bool digits_and_dots = !value.empty();
   for (const char c : value) {
     dots += c == '.';
     digits_and_dots &= is_digit(c) || c == '.';
   }
-  if (value.find(':') != std::string_view::npos || (digits_and_dots && dots == 3))
-    return none_for(value, "is an Internet address, not a caller-ID number");
-  return number_from_text(value);
+  return value.find(':') != std::string_view::npos || (digits_and_dots && dots == 3);
+}
+
+// The value of the first `NAME=value` line of `report` (the name in any letter case); the first,
+// so that a later line cannot stand in for one the writer put before it.
+std::optional<std::string_view> first_value(std::string_view report, std::string_view name) {
+  while (!report.empty()) {
+    const std::size_t end = report.find_first_of("\r\n");
+    const std::string_view line = report.substr(0, end);
+    report = end == std::string_view::npos ? std::string_view() : report.substr(end + 1);
+    const std::size_t equals = line.find('=');
+    if (equals != std::string_view::npos && upper(trimmed(line.substr(0, equals))) == name)
+      return trimmed(line.substr(equals + 1));
+  }
+  return std::nullopt;
+}
+
+bool same_words(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+
+}  // namespace
+
+std::optional<FrontEnd> front_end_from_text(std::string_view text) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  std::string_view address = text.substr(0, colon);
+  const std::string_view port = text.substr(colon + 1);
+  if (address.starts_with('[') && address.ends_with(']'))
+    address = address.substr(1, address.size() - 2);
+  if (address.empty() || port.empty() || port.size() > 5 ||
+      port.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  return FrontEnd{std::string(address), std::string(port)};
+}
+
+CallerNumber number_from_synchronet_client(std::string_view report,
+                                           const std::vector<FrontEnd>& front_ends) {
+  const auto protocol = first_value(report, "PROTOCOL");
+  const auto peer = first_value(report, "PEER");
+  const auto port = first_value(report, "PORT");
+  const auto terminal = first_value(report, "TERMINAL");
+  const auto address = first_value(report, "CID");
+  if (!protocol || !peer || !port || !terminal || !address)
+    return none("the client report lacks one of PROTOCOL, PEER, PORT, TERMINAL and CID");
+  if (!same_words(*protocol, "Telnet"))
+    return none("a " + shown(*protocol) + " connection, not one from a modem front end");
+  bool trusted = false;
+  for (const FrontEnd& front_end : front_ends)
+    trusted |= same_words(*peer, front_end.address) && *port == front_end.port;
+  if (!trusted) {
+    return none("a connection from " + shown(*peer) + " to port " + shown(*port) +
+                ", not from a modem front end the sysop named");
+  }
+  if (!same_words(*terminal, "sexpots"))
+    return none("the front end's connection did not name itself (terminal " + shown(*terminal) +
+                ")");
+  if (is_internet_address(*address))
+    return none_for(*address, "is an Internet address, not a caller-ID number");
+  return number_from_text(*address);
 }
 
 std::string without_country_code(std::string_view digits, std::string_view code) {
@@ -243,9 +335,9 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
 
   std::string old_bytes;
   bool too_big = false;
-  if (const DosError error = read_whole(outcome.batch_file, old_bytes, too_big);
-      error != DosError::none && error != DosError::file_not_found) {
-    outcome.reason = reason_of(error);
+  const DosError read_error = read_whole(outcome.batch_file, old_bytes, too_big);
+  if (read_error != DosError::none && read_error != DosError::file_not_found) {
+    outcome.reason = reason_of(read_error);
     return outcome;
   }
   if (too_big) {
@@ -253,15 +345,31 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
     return outcome;
   }
 
+  // The new file is read by the board's user, whoever writes it (root under mgetty) and under
+  // whatever umask: it takes the old file's owner, group and mode, or its directory's.
+  const bool existed = read_error == DosError::none;
+  host::EntryAccess access;
+  if (const DosError error =
+          host::access_of(existed ? outcome.batch_file : directory_name(batch_dir), access);
+      error != DosError::none) {
+    outcome.reason =
+        "its " + std::string(existed ? "owner and mode" : "directory") + ": " + reason_of(error);
+    return outcome;
+  }
+
   step([&] { delete_abandoned_scratch(batch_dir, "PLOV", ".TMP"); });
+  DosError access_error = DosError::none;
   const bool complete = step([&] {
-    open_scratch_output(scratch_channel, batch_dir, "PLOV", ".TMP");
+    const Text scratch = open_scratch_output(scratch_channel, batch_dir, "PLOV", ".TMP");
     write_text(scratch_channel, with_caller_line(old_bytes, caller_line));
-    replace_file(scratch_channel, outcome.batch_file);
+    access_error = host::give_access(scratch, access, !existed);
+    if (access_error == DosError::none) replace_file(scratch_channel, outcome.batch_file);
   });
   if (!complete) outcome.reason = step_reason();
+  if (complete && access_error != DosError::none)
+    outcome.reason = "its owner and mode: " + reason_of(access_error);
   step([&] { discard_scratch(scratch_channel); });
-  outcome.written = complete;
+  outcome.written = complete && access_error == DosError::none;
   return outcome;
 }
 

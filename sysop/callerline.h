@@ -2,8 +2,10 @@
 // line in the board's form; and the node batch file with that line in place of its first one.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/host.h"
 
@@ -26,12 +28,35 @@ inline constexpr std::size_t max_number_digits = 20;
 CallerNumber number_from_text(std::string_view reported);
 
 // The number of a modem's caller-ID report (the lines a modem set with AT+VCID=1 prints between
-// the rings: DATE = ..., TIME = ..., NMBR = ..., NAME = ...); of several NMBR lines, the last.
+// the rings: DATE = ..., TIME = ..., NMBR = ..., NAME = ...), in each of the forms mgetty reads:
+// NMBR = and NMBR= (blanks or none around the =), DDN_NMBR=, and a GSM modem's
+// +CLIP: "<number>",<type>; of several number lines, the last.
 CallerNumber number_from_modem_report(std::string_view report);
 
-// The client address that Synchronet passes as %I: the caller-ID number when the caller came in
-// through its modem front end, or Private, Out-of-area; an Internet address is no number.
-CallerNumber number_from_client_address(std::string_view address);
+// The number's text of one line of a caller-ID report, when the line is a number line.
+std::optional<std::string_view> report_number_value(std::string_view line);
+
+// A modem front end of Synchronet (SEXPOTS): the address its connections come from, as the
+// connection's socket gives it (127.0.0.1 when it runs on the board's host), and the board's port
+// it connects to.
+struct FrontEnd {
+  std::string address;
+  std::string port;  // digits
+};
+
+// ADDRESS:PORT, or [IPV6]:PORT; nothing when the text is not of that form.
+std::optional<FrontEnd> front_end_from_text(std::string_view text);
+
+// The number of a call on Synchronet from the client report that the board's script module
+// writes, one NAME=value line each: PROTOCOL (client.protocol), PEER and PORT (the connection's
+// own remote address and local port, which the operating system gives and no caller chooses),
+// TERMINAL (the terminal type) and CID (client.ip_address, which Synchronet sets from the
+// telnet location only for a connection whose terminal type is sexpots). A telnet caller can
+// send any location and terminal type, so the number is taken only from a Telnet connection
+// that comes from one of `front_ends` to its port and names itself sexpots; every other call,
+// and a report that lacks a line, gives no number. Of a name given twice, the first line counts.
+CallerNumber number_from_synchronet_client(std::string_view report,
+                                           const std::vector<FrontEnd>& front_ends);
 
 // The digits without a leading country code `code` (1 to 3 digits), written bare or after the
 // international prefix 00; a number that would be left empty keeps its digits.

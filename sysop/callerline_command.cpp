@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "support/environment.h"
 #include "support/host.h"
@@ -26,7 +27,9 @@ struct CallerLineOptions {
   std::optional<std::string> number;
   bool caller_id_environment = false;
   std::optional<std::string> modem_report;
-  std::optional<std::string> client_address;
+  std::optional<std::string> synchronet_client;
+  std::vector<std::string> front_ends;
+  bool no_number = false;
   bool show = false;
 };
 
@@ -50,16 +53,16 @@ void fail(const std::string& message, int code) {
   exit_code() = code;
 }
 
-// The caller-ID report from a file (a plain file, never a device that would not end) or from
-// standard input ("-"); false, with the reason said, when it cannot be read.
-bool read_report(const std::string& name, std::string& report) {
+// A caller-ID report from a file (a plain file, never a device that would not end) or from
+// standard input ("-"); false, with the reason in `why`, when it cannot be read.
+bool read_report(const std::string& name, std::string& report, std::string& why) {
   if (name == "-") {
     std::string bytes;
     char block[4096];
     while (std::cin.read(block, sizeof block) || std::cin.gcount() > 0) {
       bytes.append(block, static_cast<std::size_t>(std::cin.gcount()));
       if (bytes.size() > max_batch_file_size) {
-        fail("the caller-ID report on standard input is larger than 1 MiB", exit_findings);
+        why = "the report on standard input is larger than 1 MiB";
         return false;
       }
     }
@@ -69,18 +72,18 @@ bool read_report(const std::string& name, std::string& report) {
   host::File file;
   if (host::open_existing(name, host::Access::read, host::Share::deny_none, file) !=
       DosError::none) {
-    fail(name + ": cannot read the caller-ID report (missing, or not a plain file)", exit_findings);
+    why = name + ": cannot read the report (missing, unreadable, or not a plain file)";
     return false;
   }
   std::array<std::uint8_t, 4096> block;
   for (std::size_t got = 0;; report.append(reinterpret_cast<const char*>(block.data()), got)) {
     if (host::read_file(file, block, got) != DosError::none) {
-      fail(name + ": cannot read the caller-ID report", exit_findings);
+      why = name + ": cannot read the report";
       return false;
     }
     if (got == 0) return true;
     if (report.size() > max_batch_file_size) {
-      fail(name + ": the caller-ID report is larger than 1 MiB", exit_findings);
+      why = name + ": the report is larger than 1 MiB";
       return false;
     }
   }
@@ -93,19 +96,43 @@ void run_callerline(const CallerLineOptions& options) {
     return;
   }
 
+  // A source that cannot be read still gives this call its own line, one with no number, so
+  // that the line of an earlier call can verify nobody; the run then ends with exit code 1.
   CallerNumber number;
+  bool source_failed = false;
+  const auto report_number = [&](const std::string& name, auto&& number_of) {
+    std::string report;
+    std::string why;
+    if (read_report(name, report, why)) {
+      number = number_of(report);
+    } else {
+      number = {"", why};
+      source_failed = true;
+    }
+  };
   if (options.number) {
     number = number_from_text(*options.number);
   } else if (options.caller_id_environment) {
     number = number_from_text(env_value("CALLER_ID"));
   } else if (options.modem_report) {
-    std::string report;
-    if (!read_report(*options.modem_report, report)) return;
-    number = number_from_modem_report(report);
-  } else if (options.client_address) {
-    number = number_from_client_address(*options.client_address);
+    report_number(*options.modem_report, number_from_modem_report);
+  } else if (options.synchronet_client) {
+    std::vector<FrontEnd> front_ends;
+    for (const std::string& text : options.front_ends) {
+      if (const std::optional<FrontEnd> front_end = front_end_from_text(text)) {
+        front_ends.push_back(*front_end);
+      } else {
+        fail("--front-end " + text + ": give ADDRESS:PORT", exit_usage);
+        return;
+      }
+    }
+    report_number(*options.synchronet_client, [&](std::string_view report) {
+      return number_from_synchronet_client(report, front_ends);
+    });
+  } else {
+    number = {"", "the call is over"};
   }
-  if (number.digits.empty()) {
+  if (number.digits.empty() && !options.no_number) {
     std::cerr << "ploven callerline: " << number.why_none << ": the caller line has no number\n";
   }
 
@@ -127,7 +154,7 @@ void run_callerline(const CallerLineOptions& options) {
     return;
   }
   if (options.show) std::cout << outcome.batch_file << ": " << line << "\n";
-  exit_code() = exit_ok;
+  exit_code() = source_failed ? exit_findings : exit_ok;
 }
 
 }  // namespace
@@ -166,11 +193,19 @@ void add_callerline_command(CLI::App& app) {
   source->add_flag("--caller-id-env", options->caller_id_environment,
                    "mgetty's CALLER_ID from the environment (none, or unset: no number)");
   source->add_option("--modem-report", options->modem_report,
-                     "A modem's caller-ID report with its NMBR = line, from FILE or - for "
-                     "standard input (P, O: no number)");
-  source->add_option("--client-address", options->client_address,
-                     "Synchronet's %I: the caller-ID number of a modem caller (Private, "
-                     "Out-of-area, an Internet address: no number)");
+                     "A modem's caller-ID report with its NMBR = (or NMBR=, DDN_NMBR=, +CLIP:) "
+                     "line, from FILE or - for standard input (P, O: no number; a report that "
+                     "cannot be read: no number, exit code 1)");
+  source->add_option("--synchronet-client", options->synchronet_client,
+                     "The client report of Synchronet's script module (PROTOCOL, PEER, PORT, "
+                     "TERMINAL and CID lines) from FILE: a number only for a call through a "
+                     "modem front end named with --front-end");
+  source->add_flag("--no-number", options->no_number,
+                   "A line with no number: the call is over, or the node has no caller-ID source");
+  command->add_option("--front-end", options->front_ends,
+                      "With --synchronet-client: ADDRESS:PORT of a modem front end (SEXPOTS), the "
+                      "address its connections come from and the board's port it connects to; "
+                      "may be given more than once");
   source->require_option(1);
 
   command->callback([options] { run_callerline(*options); });

@@ -2,6 +2,7 @@
 #include "sysop/commands.h"
 
 #include "sysop/callerline_command.h"
+#include "sysop/dropfile_command.h"
 
 namespace ploven::sysop {
 
@@ -10,8 +11,9 @@ int& exit_code() {
   return code;
 }
 
-const std::array<AddCommand, 6> commands = {add_explain, add_check,  add_list,
-                                            add_find,    add_remove, add_callerline_command};
+const std::array<AddCommand, 7> commands = {
+    add_explain,         add_check, add_list, add_find, add_remove, add_callerline_command,
+    add_dropfile_command};
 
 const CLI::Validator& telephone_number() {
   static const CLI::Validator validator(

@@ -26,7 +26,7 @@ void add_find(CLI::App& app);
 void add_remove(CLI::App& app);
 
 // Every subcommand, in the order --help lists them.
-extern const std::array<AddCommand, 6> commands;
+extern const std::array<AddCommand, 7> commands;
 
 // A NUMBER argument: a telephone number with a digit in it (dashes, blanks and parentheses are
 // left out when it is looked up).

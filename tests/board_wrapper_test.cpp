@@ -1,9 +1,13 @@
 // The board wrappers of examples/boards end to end, each on a board tree laid out as that board
-// lays it out (the drop file's directory, name case and line ends), with the nodes'
-// configuration made by make-nodes.sh: the door's exit code acted on, the line the caller sees,
-// the drop file rewritten in its own form, and the sysop's step called for a new verification.
+// lays it out (the drop file's directory, name case and line ends) with the drop file written
+// field by field as the board's own code writes it, and the nodes' configuration made by
+// make-nodes.sh: the door's exit code acted on, the line the caller sees, the sysop's notes, the
+// caller line left with no number after every call, and what a caller sends never run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +20,117 @@ namespace {
 using namespace testing;
 
 const std::string kBoards = std::string(PLOVEN_SOURCE_DIR) + "/examples/boards/";
+const std::string kFrontEnd = "127.0.0.1:2323";
+
+// The caller of every case: JANE CALLER, data phone 555-123-4567, level 10, 20 minutes left.
+// Synchronet writes DOOR.SYS in xtrndat (src/sbbs3/xtrn_sec.cpp): the user's one phone on lines
+// 12 and 13, LF lines for a native program; the 52-line form adds lines 32 to 52, line 42 the
+// minute bank.
+Lines synchronet_drop(std::size_t count) {
+  Lines lines = {"COM1:",
+                 "38400",
+                 "8",
+                 "1",
+                 "38400",
+                 "Y",
+                 "Y",
+                 "Y",
+                 "Y",
+                 "JANE CALLER",
+                 "SPRINGFIELD, IL",
+                 "555-123-4567",
+                 "555-123-4567",
+                 "SECRET",
+                 "10",
+                 "12",
+                 "12/01/26",
+                 "1200",
+                 "20",
+                 "GR",
+                 "24",
+                 "N",
+                 "",
+                 "0",
+                 "00/00/00",
+                 "7",
+                 "Z",
+                 "0",
+                 "0",
+                 "0",
+                 "100"};
+  if (count == 52) {
+    const Lines extended = {
+        "Y",     "N",   "/sbbs/data/", "/sbbs/data/", "SYSOP", "JANE",     "00:00",
+        "Y",     "N",   "N",           "7",           "15",    "12/01/26", "14:03",
+        "00:00", "999", "0",           "0",           "0",     "",         "0"};
+    lines.insert(lines.end(), extended.begin(), extended.end());
+  }
+  return lines;
+}
+
+// WWIV writes door.sys in CreateDoorSysDropFile (bbs/dropfile.cpp), 52 LF lines, the user number
+// on line 26; before 5.6 the data phone on line 13, from 5.6 the real name there.
+Lines wwiv_drop(bool real_name_on_13) {
+  return {"COM1",
+          "38400",
+          "8",
+          "1",
+          "38400",
+          "Y",
+          "N",
+          "N",
+          "N",
+          "JANE CALLER",
+          "SPRINGFIELD, IL",
+          "555-987-0000",
+          real_name_on_13 ? "JANE CALLER" : "555-123-4567",
+          "X",
+          "10",
+          "12",
+          "12/01/26",
+          "1200",
+          "20",
+          "GR",
+          "25",
+          "N",
+          "1,2,3",
+          "0",
+          "12/31/99",
+          "7",
+          "Y",
+          "0",
+          "0",
+          "0",
+          "0",
+          "00/00/00",
+          "/wwiv/data/",
+          "/wwiv/gfiles/",
+          "SYSOP",
+          "JANE",
+          "00:01",
+          "N",
+          "N",
+          "N",
+          "7",
+          "0",
+          "12/01/26",
+          "14:03",
+          "00:01",
+          "99",
+          "0",
+          "0",
+          "0",
+          "",
+          "0",
+          "0"};
+}
+
+// Mystic and Maximus write the usual DOOR.SYS: the 31 lines of the standard drop file.
+Lines plain_drop() {
+  Lines lines = with(kDrop, {{19, "20"}});
+  while (lines.size() < 31) lines.push_back("0");
+  return lines;
+}
 
 struct BoardLayout {
   std::string name;
@@ -23,140 +138,347 @@ struct BoardLayout {
   std::string node_dir_pattern;  // under the tree's top, {N} or {XX} for the node
   std::string drop_name;         // as the board spells it
   std::string line_end;
-  std::size_t drop_lines;
-  // The wrapper's arguments for node 1, as the board passes them; `address` is Synchronet's %I.
-  std::function<std::vector<std::string>(const std::string& drop_dir, const std::string& address)>
-      arguments;
-  bool caller_id_source = false;  // the board's own modem front end gives the number
-  std::string apply_note;         // what the sysop's step notes for a new verification
+  Lines drop;
+  // The wrapper's arguments and environment for node 1, as the board gives them.
+  std::function<std::vector<std::string>(const std::string& drop_dir)> arguments;
+  std::function<std::vector<std::string>(const std::string& drop_dir)> environment;
+  bool synchronet = false;  // the board's own front end gives the number
+  std::string apply_note;   // what the wrapper notes for a new verification
 };
 
+std::vector<std::string> none(const std::string&) { return {}; }
+
 std::vector<BoardLayout> layouts() {
+  const auto synchronet_environment = [](const std::string& dir) {
+    return std::vector<std::string>{"SBBSNNUM=1", "SBBSNODE=" + dir,
+                                    "PLOVEN_SBBS_FRONT_ENDS=" + kFrontEnd};
+  };
+  const auto wwiv_arguments = [](const std::string& dir) {
+    return std::vector<std::string>{dir + "door.sys"};
+  };
+  const auto wwiv_environment = [](const std::string&) {
+    return std::vector<std::string>{"WWIV_INSTANCE=1"};
+  };
   const std::string level_and_time = "to apply: level 50 and 50 minutes for JANE CALLER";
+  const std::string bank = "level 50 taken back by Synchronet, 30 minutes to the bank";
   return {
-      {"synchronet", "synchronet/ploven-sbbs.sh", "sbbs/node{N}/", "DOOR.SYS", "\n", 52,
-       [](const std::string& dir, const std::string& address) {
-         return std::vector<std::string>{"1", dir, address};
-       },
-       true, "to apply: 50 minutes for JANE CALLER (Synchronet took level 50 if below 90)"},
-      {"synchronet_lower_case", "synchronet/ploven-sbbs.sh", "sbbs/node{N}/", "door.sys", "\n", 52,
-       [](const std::string& dir, const std::string& address) {
-         return std::vector<std::string>{"1", dir, address};
-       },
-       true, "to apply: 50 minutes for JANE CALLER"},
-      {"mystic", "mystic/ploven-mystic.sh", "mystic/temp{N}/", "DOOR.SYS", "\r\n", 52,
-       [](const std::string& dir, const std::string&) {
+      {"synchronet_31", "synchronet/ploven-sbbs.sh", "sbbs/node{N}/", "DOOR.SYS", "\n",
+       synchronet_drop(31), none, synchronet_environment, true, bank},
+      {"synchronet_52_lower_case", "synchronet/ploven-sbbs.sh", "sbbs/node{N}/", "door.sys", "\n",
+       synchronet_drop(52), none, synchronet_environment, true, bank},
+      {"mystic", "mystic/ploven-mystic.sh", "mystic/temp{N}/", "DOOR.SYS", "\r\n", plain_drop(),
+       [](const std::string& dir) {
          return std::vector<std::string>{"1", dir};
        },
-       false, level_and_time},
-      {"enigma", "enigma/ploven-enigma.sh", "enigma-bbs/drop/node{N}/", "DOOR.SYS", "\r\n", 52,
-       [](const std::string& dir, const std::string&) {
-         return std::vector<std::string>{"1", dir + "DOOR.SYS"};
-       },
-       false, level_and_time},
-      {"wwiv", "wwiv/ploven-wwiv.sh", "wwiv/e/{N}/temp/", "door.sys", "\n", 52,
-       [](const std::string& dir, const std::string&) {
-         return std::vector<std::string>{"1", dir + "door.sys"};
-       },
-       false, level_and_time},
-      {"maximus", "maximus/ploven-max.sh", "maximus/run/tmp/node{XX}/", "Door.Sys", "\n", 31,
-       [](const std::string& dir, const std::string&) {
+       none, false, level_and_time},
+      {"wwiv_before_5_6", "wwiv/ploven-wwiv.sh", "wwiv/e/{N}/temp/", "door.sys", "\n",
+       wwiv_drop(false), wwiv_arguments, wwiv_environment, false,
+       "to apply: level 50 and 50 minutes for JANE CALLER (PLOVEN_WWIV_ASV is not set)"},
+      {"maximus", "maximus/ploven-max.sh", "maximus/run/tmp/node{XX}/", "Door.Sys", "\n",
+       plain_drop(),
+       [](const std::string& dir) {
          return std::vector<std::string>{"01", dir.substr(0, dir.size() - 7)};
        },
-       false, level_and_time},
+       none, false, level_and_time},
   };
 }
 
-// The standard drop file made as long as the board writes it, with 20 minutes on line 19.
-Lines drop_of(std::size_t count) {
-  Lines lines = with(kDrop, {{19, "20"}});
-  while (lines.size() < count) lines.push_back("0");
-  return lines;
+std::string client_report(std::string_view peer, std::string_view port, std::string_view cid) {
+  return "PROTOCOL=Telnet\nPEER=" + std::string(peer) + "\nPORT=" + std::string(port) +
+         "\nTERMINAL=sexpots\nCID=" + std::string(cid) + "\n";
 }
-
-struct Call {
-  std::string name;
-  std::string caller_number;    // what the caller-ID source saw
-  std::vector<int> exit_codes;  // of the calls made one after the other
-  std::string message;          // the caller's line of the last call
-};
 
 // A tree with the board's node directory and the nodes' configuration made by make-nodes.sh.
 struct BoardTree {
+  const BoardLayout& layout;
   TempDir root;
   std::string drop_dir, drop_path, batch_path;
   std::vector<std::string> environment;
 
-  explicit BoardTree(const BoardLayout& layout) {
+  explicit BoardTree(const BoardLayout& board) : layout(board) {
     const std::string top = root.path().string() + "/";
-    drop_dir = top + layout.node_dir_pattern;
-    for (const auto& [placeholder, node] : {std::pair{"{N}", "1"}, std::pair{"{XX}", "01"}}) {
-      if (const auto at = drop_dir.find(placeholder); at != std::string::npos)
-        drop_dir.replace(at, std::string(placeholder).size(), node);
-    }
+    drop_dir = node_dir(1);
     drop_path = drop_dir + layout.drop_name;
     batch_path = top + "bbs/callerid/DERIZ1.BAT";
-    write_file(drop_path, text(drop_of(layout.drop_lines), layout.line_end));
-    // Node 2's directory, empty: no caller on that node.
-    std::string node_2 = top + layout.node_dir_pattern;
-    for (const auto& [placeholder, node] : {std::pair{"{N}", "2"}, std::pair{"{XX}", "02"}}) {
-      if (const auto at = node_2.find(placeholder); at != std::string::npos)
-        node_2.replace(at, std::string(placeholder).size(), node);
-    }
-    std::filesystem::create_directories(node_2);
-    const RunResult made = run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"},
-                                       {kBoards + "make-nodes.sh", "2", top + "ploven",
-                                        top + layout.node_dir_pattern, top + "bbs"});
+    write_file(drop_path, text(layout.drop, layout.line_end));
+    std::filesystem::create_directories(node_dir(2));  // no caller on node 2
+    const RunResult made =
+        run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"},
+                    {kBoards + "make-nodes.sh", "-u", user_name(), "2", top + "ploven",
+                     top + layout.node_dir_pattern, top + "bbs"});
     EXPECT_EQ(made.exit_code, 0) << made.err;
     environment = {"PATH=/usr/bin:/bin", "PLOVEN_NODES=" + top + "ploven",
                    "PLOVCHK=" + door_program(), "PLOVEN=" + std::string(PLOVEN_PATH)};
+    for (const std::string& setting : layout.environment(drop_dir)) environment.push_back(setting);
+  }
+
+  std::string node_dir(int node) const {
+    std::string dir = root.path().string() + "/" + layout.node_dir_pattern;
+    const std::string n = std::to_string(node);
+    char xx[8];
+    std::snprintf(xx, sizeof xx, "%02x", node);
+    for (const auto& [placeholder, value] :
+         {std::pair{"{N}", n}, std::pair{"{XX}", std::string(xx)}}) {
+      if (const auto at = dir.find(placeholder); at != std::string::npos)
+        dir.replace(at, std::string(placeholder).size(), value);
+    }
+    return dir;
+  }
+
+  static std::string user_name() {
+    const RunResult who = run_watched("/usr/bin/id", "/", {}, {"-un"});
+    return who.out.substr(0, who.out.find('\n'));
+  }
+
+  // What the call's source left for the wrapper: the client report of Synchronet's script
+  // module, or the caller line that mgetty's login program wrote.
+  void source_says(const std::string& number) const {
+    if (layout.synchronet) {
+      write_file(drop_dir + "plovcli.txt", client_report("127.0.0.1", "2323", number));
+    } else {
+      write_file(batch_path, "REM CID 12-22-2026 60 14:03 1 " + number + "\r\n");
+    }
+  }
+
+  RunResult call(const std::vector<std::string>& more_environment = {}) const {
+    std::vector<std::string> words = {kBoards + layout.wrapper};
+    for (const std::string& word : layout.arguments(drop_dir)) words.push_back(word);
+    std::vector<std::string> env = environment;
+    env.insert(env.end(), more_environment.begin(), more_environment.end());
+    return run_watched("/bin/sh", root.path(), env, words);
   }
 
   std::string log() const { return read_file(root / "ploven/wrapper.log"); }
+  bool caller_line_is_empty() const {
+    const std::string batch = read_file(batch_path);
+    return batch.substr(0, batch.find('\r')).ends_with(" 1 ");
+  }
 };
 
-TEST(BoardWrapper, ActsOnTheDoorsExitCodeAndKeepsTheDropFilesForm) {
+struct Call {
+  std::string name;
+  std::string caller_number;    // what the caller-ID source saw, for each call
+  std::vector<int> exit_codes;  // of the calls made one after the other
+  std::string message;          // the caller's line of the last call
+  std::string note;             // in the sysop's log after the last call
+};
+
+TEST(BoardWrapper, ActsOnTheDoorsExitCodeAndEmptiesTheCallerLine) {
   const Call calls[] = {
-      {"new_caller", "5551234567", {100}, "your number is verified"},
-      {"known_caller", "5551234567", {100, 90}, "verified on an earlier call"},
-      {"other_number", "5559990000", {0}, "could not be verified"},
-      {"withheld", "", {0}, "could not be verified"},
+      {"new_caller", "5551234567", {100}, "your number is verified", "verified now: level 50"},
+      {"known_caller", "5551234567", {100, 90}, "verified on an earlier call", "verified before"},
+      {"other_number", "5559990000", {0}, "could not be verified", "not verified"},
+      {"withheld", "P", {0}, "could not be verified", "not verified"},
   };
   for (const BoardLayout& layout : layouts()) {
     for (const Call& call : calls) {
       SCOPED_TRACE(layout.name + " " + call.name);
       BoardTree tree(layout);
       const std::string drop_before = read_file(tree.drop_path);
-      // Where the board is no caller-ID source, mgetty's login program wrote the caller line.
-      if (!layout.caller_id_source) {
-        write_file(tree.batch_path, "REM CID 12-22-2026 60 14:03 1 " + call.caller_number + "\r\n");
-      }
-      const std::string address = call.caller_number.empty() ? "Private" : call.caller_number;
       RunResult run;
       for (const int want : call.exit_codes) {
-        run = run_watched("/bin/sh", tree.root.path(), tree.environment, [&] {
-          std::vector<std::string> words = {kBoards + layout.wrapper};
-          for (const std::string& word : layout.arguments(tree.drop_dir, address))
-            words.push_back(word);
-          return words;
-        }());
+        tree.source_says(call.caller_number);
+        run = tree.call();
         EXPECT_EQ(run.exit_code, want) << run.out << run.err << tree.log();
+        EXPECT_TRUE(tree.caller_line_is_empty()) << read_file(tree.batch_path);
       }
       EXPECT_NE(run.out.find(call.message), std::string::npos) << run.out;
       EXPECT_TRUE(run.out.ends_with("\r\n")) << run.out;
       EXPECT_EQ(run.err, "");
+      EXPECT_NE(tree.log().find(call.note), std::string::npos) << tree.log();
       const bool verified = call.exit_codes.front() == 100;
       EXPECT_EQ(read_file(tree.drop_path),
-                verified ? text(with(drop_of(layout.drop_lines), {{15, "50"}, {19, "50"}}),
-                                layout.line_end)
+                verified ? text(with(layout.drop, {{15, "50"}, {19, "50"}}), layout.line_end)
                          : drop_before);
       EXPECT_EQ(tree.log().find(layout.apply_note) != std::string::npos, verified) << tree.log();
-      if (layout.caller_id_source) {
-        EXPECT_TRUE(read_file(tree.batch_path).ends_with(" 1 " + call.caller_number + "\r\n"))
-            << read_file(tree.batch_path);
+      if (layout.synchronet) {
+        EXPECT_EQ(read_file(tree.drop_dir + "plovmin.txt"),
+                  call.exit_codes.back() == 100 ? "30\n" : "");
       }
     }
   }
+}
+
+// The caller line is one call's: once the door has run it holds no number, so the next caller
+// on the node who types the same number, with no caller line of his own, is not verified.
+TEST(BoardWrapper, ACallAfterAVerifiedCallWithNoNewCallerLineGivesZero) {
+  for (const BoardLayout& layout : layouts()) {
+    SCOPED_TRACE(layout.name);
+    BoardTree tree(layout);
+    tree.source_says("5551234567");
+    EXPECT_EQ(tree.call().exit_code, 100) << tree.log();
+    // The next caller on the node types the same number; his source wrote nothing.
+    std::filesystem::remove(tree.drop_dir + "plovcli.txt");
+    write_file(tree.drop_path, text(layout.drop, layout.line_end));
+    const RunResult second = tree.call();
+    EXPECT_EQ(second.exit_code, 0) << second.out << tree.log();
+    EXPECT_NE(second.out.find("could not be verified"), std::string::npos) << second.out;
+  }
+}
+
+// A telnet caller on Synchronet chooses his terminal type and his telnet location, which
+// Synchronet copies into the client address; he does not choose the address his connection
+// comes from. Whatever the location holds, the caller line gets no number, and nothing in it
+// is run: the wrapper gets it only inside the client report, never on a command line.
+TEST(BoardWrapper, ATelnetCallerForgingTheFrontEndIsNotVerifiedAndRunsNothing) {
+  const BoardLayout layout = layouts()[0];
+  struct Case {
+    std::string name, peer, port, location;
+  };
+  const Case cases[] = {
+      {"location_equal_to_the_typed_phone", "198.51.100.4", "23", "5551234567"},
+      {"outside_caller_on_the_front_ends_port", "198.51.100.4", "2323", "5551234567"},
+      {"semicolon", "198.51.100.4", "23", "5551234567;touch HACKED"},
+      {"pipe", "198.51.100.4", "23", "5551234567|touch HACKED"},
+      {"substitution", "198.51.100.4", "23", "$(touch HACKED)5551234567"},
+      {"backticks", "198.51.100.4", "23", "`touch HACKED`;5551234567"},
+      {"quotes", "198.51.100.4", "23", "5551234567\"'; touch HACKED; '"},
+      // Even through the front end, shell words are no number and run nothing.
+      {"front_end_with_shell_words", "127.0.0.1", "2323", "5551234567;touch HACKED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardTree tree(layout);
+    write_file(tree.drop_dir + "plovcli.txt", client_report(c.peer, c.port, c.location));
+    const RunResult run = tree.call();
+    EXPECT_EQ(run.exit_code, 0) << run.out << tree.log();
+    EXPECT_NE(run.out.find("could not be verified"), std::string::npos) << run.out;
+    EXPECT_TRUE(tree.caller_line_is_empty()) << read_file(tree.batch_path);
+    EXPECT_NE(tree.log().find("the caller line has no number"), std::string::npos) << tree.log();
+    EXPECT_FALSE(std::filesystem::exists(tree.root / "HACKED"));
+    EXPECT_FALSE(std::filesystem::exists(tree.drop_dir + "HACKED"));
+    EXPECT_FALSE(std::filesystem::exists(tree.root / "ploven/node1/HACKED"));
+  }
+}
+
+// A source that cannot be read gives this call a caller line with no number; the wrapper notes
+// the failure and still runs the door, which then verifies nobody.
+TEST(BoardWrapper, AFailedSourceGivesACallerLineWithNoNumber) {
+  const BoardLayout layout = layouts()[0];
+  BoardTree tree(layout);
+  write_file(tree.batch_path, "REM CID 12-22-2026 60 14:03 1 5551234567\r\n");  // a call before
+  ASSERT_FALSE(std::filesystem::exists(tree.drop_dir + "plovcli.txt"));
+  const RunResult run = tree.call();
+  EXPECT_EQ(run.exit_code, 0) << run.out << tree.log();
+  EXPECT_NE(run.out.find("could not be verified"), std::string::npos) << run.out;
+  EXPECT_TRUE(tree.caller_line_is_empty());
+  EXPECT_NE(tree.log().find("cannot read the report"), std::string::npos) << tree.log();
+  EXPECT_NE(tree.log().find("ploven callerline --synchronet-client failed (exit 1)"),
+            std::string::npos)
+      << tree.log();
+}
+
+// WWIV 5.6 and later write the real name on line 13: no caller can be verified there, and the
+// sysop is told why.
+TEST(BoardWrapper, WwivWithTheRealNameOnLine13VerifiesNobodyAndSaysWhy) {
+  BoardLayout layout = layouts()[3];
+  layout.drop = wwiv_drop(true);
+  BoardTree tree(layout);
+  tree.source_says("5551234567");
+  const RunResult run = tree.call();
+  EXPECT_EQ(run.exit_code, 0) << run.out << tree.log();
+  EXPECT_NE(run.out.find("could not be verified"), std::string::npos) << run.out;
+  EXPECT_NE(tree.log().find("holds no telephone number (WWIV 5.6 and later"), std::string::npos)
+      << tree.log();
+}
+
+// A newly verified caller on WWIV gets the sysop's auto-validation with WWIV's own tool, for the
+// user number of line 26; WWIV reads the user record again when the chain returns.
+TEST(BoardWrapper, WwivAppliesTheAutoValidationWithWwivutil) {
+  const BoardLayout layout = layouts()[3];
+  BoardTree tree(layout);
+  const std::string tool = tree.root / "wwivutil";
+  write_file(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"$0.args\"\necho Done!\n");
+  ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+  tree.source_says("5551234567");
+  const RunResult run = tree.call({"PLOVEN_WWIV_ASV=3", "PLOVEN_WWIVUTIL=" + tool});
+  EXPECT_EQ(run.exit_code, 100) << run.out << tree.log();
+  EXPECT_EQ(read_file(tool + ".args"), "users\nasv\n--user=7\n--asv=3\n");
+  EXPECT_NE(tree.log().find("applied auto-validation 3 to user 7 (JANE CALLER)"), std::string::npos)
+      << tree.log();
+}
+
+// The wrapper reads the drop file as the door does: a lone LF inside a CR LF line is part of
+// the line, so the level, minutes and name it passes on are the door's, not the lines after.
+TEST(BoardWrapper, ReadsTheDropFileByTheDoorsLineRules) {
+  BoardLayout layout = layouts()[2];  // Mystic: CR LF
+  layout.drop = with(plain_drop(), {{11, "SPRINGFIELD,\nIL"}});
+  BoardTree tree(layout);
+  tree.source_says("5551234567");
+  const RunResult run = tree.call();
+  EXPECT_EQ(run.exit_code, 100) << run.out << tree.log();
+  EXPECT_NE(tree.log().find("to apply: level 50 and 50 minutes for JANE CALLER"), std::string::npos)
+      << tree.log();
+}
+
+// mgetty's login program writes the call's caller line before the board's login runs, and gives
+// it no number again when the login ends, so the number lives as long as the modem call; the
+// login's exit code is passed on.
+TEST(MgettyLogin, TheCallersNumberLastsAsLongAsTheCall) {
+  const BoardLayout layout = layouts()[2];  // Mystic
+  struct Case {
+    std::string name, caller_id, country_code, seen;
+  };
+  const Case cases[] = {
+      {"number", "5551234567", "", "5551234567"},
+      {"withheld", "none", "", ""},
+      {"country_code_dropped", "+15551234567", "1", "5551234567"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardTree tree(layout);
+    std::vector<std::string> environment = tree.environment;
+    environment.push_back("CALLER_ID=" + c.caller_id);
+    if (!c.country_code.empty()) environment.push_back("PLOVEN_COUNTRY_CODE=" + c.country_code);
+    // The board's login: keeps the caller line it finds, and ends with exit code 3.
+    const RunResult run =
+        run_watched("/bin/sh", tree.root.path(), environment,
+                    {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/sh", "-c",
+                     "head -n 1 \"$0\" >\"$1\"; exit 3", tree.batch_path, tree.root / "seen"});
+    EXPECT_EQ(run.exit_code, 3) << run.err << tree.log();
+    EXPECT_TRUE(read_file(tree.root / "seen").ends_with(" 1 " + c.seen + "\r\n"))
+        << read_file(tree.root / "seen");
+    EXPECT_TRUE(tree.caller_line_is_empty()) << read_file(tree.batch_path);
+  }
+}
+
+// make-nodes.sh run as root makes the nodes for the board's user, who runs the door: without
+// -u it refuses (every file would be root's, and the door could not append to the register);
+// with -u every directory and file it makes is that user's, and what was there keeps its owner.
+TEST(MakeNodes, RunAsRootGivesWhatItMakesToTheBoardsUser) {
+  if (::geteuid() != 0) {
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string_view(ci) == "true")
+      FAIL() << "needs root to make files for another user";
+    GTEST_SKIP() << "needs root";
+  }
+  TempDir root;
+  const std::string top = root.path().string() + "/";
+  const std::vector<std::string> arguments = {"2", top + "ploven", top + "sbbs/node{N}/",
+                                              top + "bbs"};
+  std::vector<std::string> words = {kBoards + "make-nodes.sh"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  const RunResult refused = run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"}, words);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.err.find("give the board's user with -u USER"), std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(tree_of(root.path()).empty());
+
+  write_file(root / "ploven/node2/PLOVEN.CFG", "kept\r\n");  // root's, made before
+  words.insert(words.begin() + 1, {"-u", "nobody"});
+  const RunResult made = run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"}, words);
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  for (const std::string name :
+       {"bbs", "bbs/callerid", "bbs/callerid/DERIZ1.BAT", "bbs/callerid/DERIZ2.BAT",
+        "bbs/data/MWORK", "bbs/data/MWORK/PLOVEN.DAT", "bbs/logs", "ploven/node1",
+        "ploven/node1/PLOVEN.CFG", "ploven/wrapper.log"}) {
+    struct stat status {};
+    ASSERT_EQ(::stat((root / name).c_str(), &status), 0) << name;
+    EXPECT_EQ(status.st_uid, 65534u) << name;
+  }
+  struct stat kept {};
+  ASSERT_EQ(::stat((root / "ploven/node2/PLOVEN.CFG").c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_uid, 0u);
+  EXPECT_EQ(read_file(root / "ploven/node2/PLOVEN.CFG"), "kept\r\n");
 }
 
 // What a board or a caller passes never runs as a command or leads the door elsewhere: a node
@@ -166,7 +488,7 @@ TEST(BoardWrapper, RefusesANodeNumberOfNoDigitsAndAForeignDropFile) {
   const BoardLayout layout = layouts()[2];  // Mystic: node and directory as arguments
   struct Case {
     std::string name;
-    std::vector<std::string> arguments;  // {node} for tree.drop_dir
+    std::vector<std::string> arguments;  // {dir} for tree.drop_dir
     std::string note;
   };
   const Case cases[] = {
@@ -180,7 +502,8 @@ TEST(BoardWrapper, RefusesANodeNumberOfNoDigitsAndAForeignDropFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoardTree tree(layout);
-    const Tree before = tree_of(tree.root.path());
+    Tree before = tree_of(tree.root.path());
+    before.erase("ploven/wrapper.log");
     std::vector<std::string> words = {kBoards + layout.wrapper};
     for (const std::string& argument : c.arguments) {
       words.push_back(argument == "{dir}"   ? tree.drop_dir

@@ -1,9 +1,14 @@
 // ploven callerline on the standard board: from each caller-ID source the caller line that the
-// door then matches or does not, the rest of the batch file kept, clear failures, and a batch
-// file that a reader never finds half written.
+// door then matches or does not, the rest of the batch file kept, clear failures, a source that
+// cannot be read giving no number, a batch file the board's user can read, and one that a
+// reader never finds half written; and ploven dropfile's lines by the door's rules.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -86,10 +91,46 @@ TEST(CallerLineCommand, EachSourceGivesTheLineTheDoorMatches) {
        {{"report.txt", "RING\r\nRING\r\n"}},
        "",
        0},
-      {"client_address", {"--client-address", "5551234567"}, {}, {}, "5551234567", 100},
-      {"client_address_private", {"--client-address", "Private"}, {}, {}, "", 0},
-      {"client_address_out_of_area", {"--client-address", "Out-of-area"}, {}, {}, "", 0},
-      {"client_address_internet", {"--client-address", "10.0.0.7"}, {}, {}, "", 0},
+      {"modem_report_no_blanks",
+       {"--modem-report", "report.txt"},
+       {},
+       {{"report.txt", "DATE=1224\r\nNMBR=5551234567\r\n"}},
+       "5551234567",
+       100},
+      {"modem_report_ddn_nmbr",
+       {"--modem-report", "report.txt"},
+       {},
+       {{"report.txt", "RING\r\nDDN_NMBR= 5551234567\r\n"}},
+       "5551234567",
+       100},
+      {"modem_report_clip",
+       {"--modem-report", "report.txt", "--drop-country-code", "1"},
+       {},
+       {{"report.txt", "RING\r\n+CLIP: \"+15551234567\",145,,,,0\r\n"}},
+       "5551234567",
+       100},
+      {"synchronet_front_end",
+       {"--synchronet-client", "client.txt", "--front-end", "127.0.0.1:2323"},
+       {},
+       {{"client.txt",
+         "PROTOCOL=Telnet\nPEER=127.0.0.1\nPORT=2323\nTERMINAL=sexpots\nCID=5551234567\n"}},
+       "5551234567",
+       100},
+      {"synchronet_telnet_caller_forging_the_front_end",
+       {"--synchronet-client", "client.txt", "--front-end", "127.0.0.1:2323"},
+       {},
+       {{"client.txt",
+         "PROTOCOL=Telnet\nPEER=198.51.100.4\nPORT=23\nTERMINAL=sexpots\nCID=5551234567\n"}},
+       "",
+       0},
+      {"synchronet_without_front_ends",
+       {"--synchronet-client", "client.txt"},
+       {},
+       {{"client.txt",
+         "PROTOCOL=Telnet\nPEER=127.0.0.1\nPORT=2323\nTERMINAL=sexpots\nCID=5551234567\n"}},
+       "",
+       0},
+      {"call_over", {"--no-number"}, {}, {}, "", 0},
   };
   for (const SourceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,18 +254,12 @@ TEST(CallerLineCommand, RefusesWithAReason) {
        {{kConfigName, text({"NOSUCH\\", "DATA\\"})}},
        1,
        "a directory on the way does not exist"},
-      {"report_missing",
-       {"--modem-report", "nosuch.txt"},
+      {"front_end_not_address_and_port",
+       {"--synchronet-client", "client.txt", "--front-end", "127.0.0.1"},
        {"TASK=1"},
        {},
-       1,
-       "cannot read the caller-ID report"},
-      {"report_is_a_device",
-       {"--modem-report", "/dev/zero"},
-       {"TASK=1"},
-       {},
-       1,
-       "cannot read the caller-ID report"},
+       2,
+       "give ADDRESS:PORT"},
       {"directory_missing", {"--number", "1", "-C", "nosuch"}, {"TASK=1"}, {}, 2, "nosuch"},
   };
   for (const Case& c : cases) {
@@ -247,6 +282,151 @@ TEST(CallerLineCommand, RefusesWithAReason) {
     EXPECT_NE(run.err.find(c.err_contains), std::string::npos) << run.err;
     EXPECT_EQ(tree_of(root.path()), before);
   }
+}
+
+// A source that cannot be read still gives the call a line of its own, with no number: the line
+// of the call before, whose number a caller could type, verifies nobody. The reason goes to
+// standard error and the exit code is 1.
+TEST(CallerLineCommand, ASourceThatCannotBeReadGivesALineWithNoNumber) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::function<void(Board&)> change;
+    std::string err_contains;
+  };
+  const std::string big(2 * 1024 * 1024, 'R');
+  const Case cases[] = {
+      {"report_missing", {"--modem-report", "nosuch.txt"}, {}, "cannot read the report"},
+      {"report_is_a_device", {"--modem-report", "/dev/zero"}, {}, "cannot read the report"},
+      {"report_is_a_fifo",
+       {"--modem-report", "report.fifo"},
+       [](Board& b) { b.fifos.push_back("report.fifo"); },
+       "cannot read the report"},
+      {"report_is_a_directory",
+       {"--modem-report", "report"},
+       [](Board& b) { b.directories.push_back("report"); },
+       "cannot read the report"},
+      {"report_too_big",
+       {"--modem-report", "report.txt"},
+       [&](Board& b) { b.files["report.txt"] = "NMBR = 5551234567\r\n" + big; },
+       "larger than 1 MiB"},
+      {"client_report_missing",
+       {"--synchronet-client", "nosuch.txt", "--front-end", "127.0.0.1:2323"},
+       {},
+       "cannot read the report"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    Board board;
+    if (c.change) c.change(board);
+    board.build(root.path());
+    // The call before left its number, the one the standard caller types.
+    ASSERT_EQ(read_file(root / kBatchName), batch_file(kCallerLine));
+    std::vector<std::string> arguments = {"callerline"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult run = run_watched(sysop_program(), root.path(), {"TASK=1"}, arguments);
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_NE(run.err.find(c.err_contains), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the caller line has no number"), std::string::npos) << run.err;
+    EXPECT_EQ(masked(read_file(root / kBatchName)), batch_file("REM CID {date} 60 {time} 1 "));
+    EXPECT_EQ(run_watched(door_program(), root.path(), {"TASK=1"}).exit_code, 0);
+  }
+}
+
+// Run as root under umask 077 (as mgetty runs its login program), ploven writes a batch file
+// that the board's user, who runs the door, can read: a new one takes the owner and group of
+// its directory, an existing one keeps its own owner, group and mode.
+TEST(CallerLineCommand, ABatchFileWrittenByRootIsTheBoardUsersToRead) {
+  if (::geteuid() != 0) {
+    if (std::getenv("CI") != nullptr && std::string_view(std::getenv("CI")) == "true")
+      FAIL() << "needs root to write as root for another user";
+    GTEST_SKIP() << "needs root";
+  }
+  constexpr uid_t board_user = 65534;  // nobody
+  constexpr gid_t board_group = 65534;
+  struct Case {
+    std::string name;
+    bool batch_exists;
+    mode_t mode;  // of the directory, or of the existing batch file
+    mode_t want_mode;
+  };
+  const Case cases[] = {
+      {"new_file_in_a_private_directory", false, 0700, 0600},
+      {"new_file_in_a_shared_directory", false, 02775, 0664},
+      {"existing_file_keeps_its_mode", true, 0640, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    Board board;
+    if (!c.batch_exists) board.files.erase(kBatchName);
+    board.directories.push_back("CALLERID");
+    board.build(root.path());
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    const std::filesystem::path dir = root / "CALLERID";
+    ASSERT_EQ(::chown(dir.c_str(), board_user, board_group), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), c.batch_exists ? 0755 : c.mode), 0);
+    if (c.batch_exists) {
+      ASSERT_EQ(::chown((root / kBatchName).c_str(), board_user, board_group), 0);
+      ASSERT_EQ(::chmod((root / kBatchName).c_str(), c.mode), 0);
+    }
+    const RunResult run = run_watched(
+        "/bin/sh", root.path(), {"TASK=1"},
+        {"-c", "umask 077; exec \"$0\" callerline --number 5551234567", sysop_program()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    struct stat status {};
+    ASSERT_EQ(::stat((root / kBatchName).c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, board_user);
+    EXPECT_EQ(status.st_gid, board_group);
+    EXPECT_EQ(status.st_mode & 07777, c.want_mode) << std::oct << (status.st_mode & 07777);
+    // The board's user reads it.
+    const RunResult read_back = run_watched(
+        "/usr/bin/setpriv", root.path(), {},
+        {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/cat", root / kBatchName});
+    EXPECT_EQ(read_back.exit_code, 0) << read_back.err;
+    EXPECT_TRUE(read_back.out.starts_with("REM CID ")) << read_back.out;
+    EXPECT_TRUE(read_back.out.find(" 1 5551234567\r\n") != std::string::npos) << read_back.out;
+  }
+}
+
+// ploven dropfile reads a line as the door reads it, so that a wrapper passes on the door's
+// level, minutes and name: CR ends a line (a lone LF is data), a file with no CR has LF lines,
+// and a Ctrl-Z ends the file.
+TEST(DropFileCommand, ALineByTheDoorsRules) {
+  struct Case {
+    std::string name, bytes;
+    std::string line;
+    int exit_code;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"dos_lines", "A\r\nB\r\nC\r\n", "2", 0, "B\n"},
+      {"lone_lf_is_data", "A\r\nB\nC\r\nD\r\n", "3", 0, "D\n"},
+      {"unix_lines", "A\nB\nC\n", "3", 0, "C\n"},
+      {"last_line_without_end", "A\r\nB", "2", 0, "B\n"},
+      {"ctrl_z_ends_the_file",
+       "A\r\n\x1a"
+       "B\r\n",
+       "2", 1, ""},
+      {"past_the_end", "A\r\n", "2", 1, ""},
+      {"empty_line", "A\r\n\r\nC\r\n", "2", 0, "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    write_file(root / "DOOR.SYS", c.bytes);
+    const RunResult run = run_watched(sysop_program(), root.path(), {},
+                                      {"dropfile", root / "DOOR.SYS", "--line", c.line});
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err.empty(), c.exit_code == 0) << run.err;
+  }
+  TempDir root;
+  const RunResult missing = run_watched(sysop_program(), root.path(), {},
+                                        {"dropfile", root / "NOSUCH.SYS", "--line", "1"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("cannot be read"), std::string::npos) << missing.err;
 }
 
 // While the caller line changes again and again, a reader finds the old file or the new one,

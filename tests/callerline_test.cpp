@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ploven::sysop {
 namespace {
@@ -48,7 +49,7 @@ TEST(CallerNumberFromText, DigitsOrNone) {
   }
 }
 
-TEST(CallerNumberFromModemReport, TheLastNmbrLine) {
+TEST(CallerNumberFromModemReport, TheLastNumberLineInEachFormMgettyReads) {
   constexpr NumberCase kCases[] = {
       {"RING\r\n\r\nDATE = 1224\r\nTIME = 1203\r\nNMBR = 8475550001\r\nNAME = JANE CALLER\r\n"
        "\r\nRING\r\n",
@@ -62,6 +63,16 @@ TEST(CallerNumberFromModemReport, TheLastNmbrLine) {
       {"NAME = NMBR 8475550001\r\n", ""},
       {"NMBRX = 8475550001\r\n", ""},
       {"", ""},
+      {"NMBR=8475550001", "8475550001"},
+      {"NMBR  =  8475550001", "8475550001"},
+      {"DDN_NMBR= 8475550001\r\n", "8475550001"},
+      {"DDN_NMBR = 847-555-0001\r\n", "8475550001"},
+      {"RING\r\n+CLIP: \"+18475550001\",145,,,,0\r\n", "18475550001"},
+      {"+CLIP: \"8475550001\",129\r\n", "8475550001"},
+      {"+CLIP: 8475550001,129\r\n", "8475550001"},
+      {"+CLIP: \"\",128,,,,1\r\n", ""},  // withheld: no digits
+      {"+CLIPX: \"8475550001\"\r\n", ""},
+      {"NMBR = 5550000000\r\n+CLIP: \"8475550001\",129\r\n", "8475550001"},
   };
   for (const NumberCase& c : kCases) {
     EXPECT_EQ(number_from_modem_report(c.reported).digits, c.digits)
@@ -69,15 +80,70 @@ TEST(CallerNumberFromModemReport, TheLastNmbrLine) {
   }
 }
 
-TEST(CallerNumberFromClientAddress, NumberOrNone) {
-  constexpr NumberCase kCases[] = {
-      {"8475550001", "8475550001"}, {"847-555-0001", "8475550001"}, {"Private", ""},
-      {"Out-of-area", ""},          {"192.168.1.20", ""},           {"2001:db8::1", ""},
-      {"::ffff:10.0.0.1", ""},      {"847.555.0001", "8475550001"}, {"", ""},
+// What the script module writes for a call; `cid` and the connection vary by case.
+std::string client_report(std::string_view protocol, std::string_view peer, std::string_view port,
+                          std::string_view terminal, std::string_view cid) {
+  return "PROTOCOL=" + std::string(protocol) + "\r\nPEER=" + std::string(peer) +
+         "\r\nPORT=" + std::string(port) + "\r\nTERMINAL=" + std::string(terminal) +
+         "\r\nCID=" + std::string(cid) + "\r\n";
+}
+
+// Only a connection that a named front end made gives a number: a telnet caller picks his
+// terminal type and his location (which Synchronet copies into the client address), but not
+// the address he connects from nor, behind a firewall, the port he reaches.
+TEST(CallerNumberFromSynchronetClient, OnlyFromANamedFrontEnd) {
+  const std::vector<FrontEnd> front_ends = {{"127.0.0.1", "2323"}, {"::1", "2323"}};
+  struct Case {
+    std::string name, report;
+    std::string_view digits;
   };
-  for (const NumberCase& c : kCases) {
-    EXPECT_EQ(number_from_client_address(c.reported).digits, c.digits) << c.reported;
+  const Case kCases[] = {
+      {"front end", client_report("Telnet", "127.0.0.1", "2323", "sexpots", "8475550001"),
+       "8475550001"},
+      {"front end over IPv6", client_report("Telnet", "::1", "2323", "SEXPOTS", "847-555-0001"),
+       "8475550001"},
+      {"front end, withheld", client_report("Telnet", "127.0.0.1", "2323", "sexpots", "P"), ""},
+      {"front end, unknown", client_report("Telnet", "127.0.0.1", "2323", "sexpots", "Unknown"),
+       ""},
+      {"telnet caller forging location and terminal type",
+       client_report("Telnet", "203.0.113.7", "23", "sexpots", "8475550001"), ""},
+      {"forged from outside to the front end's port",
+       client_report("Telnet", "203.0.113.7", "2323", "sexpots", "8475550001"), ""},
+      {"local program to the public port",
+       client_report("Telnet", "127.0.0.1", "23", "sexpots", "8475550001"), ""},
+      {"front end's peer, other terminal: the address is an IP",
+       client_report("Telnet", "127.0.0.1", "2323", "ANSI", "127.0.0.1"), ""},
+      {"SSH", client_report("SSH", "127.0.0.1", "2323", "sexpots", "8475550001"), ""},
+      {"RLogin", client_report("RLogin", "127.0.0.1", "2323", "sexpots", "8475550001"), ""},
+      {"location with shell words",
+       client_report("Telnet", "127.0.0.1", "2323", "sexpots", "8475550001;touch X"), ""},
+      // A line that a value brought along does not replace the writer's own, which came first.
+      {"second PEER line",
+       client_report("Telnet", "203.0.113.7", "23", "sexpots", "8475550001") +
+           "PEER=127.0.0.1\r\nPORT=2323\r\n",
+       ""},
+      {"no PEER line", "PROTOCOL=Telnet\nPORT=2323\nTERMINAL=sexpots\nCID=8475550001\n", ""},
+      {"empty report", "", ""},
+  };
+  for (const Case& c : kCases) {
+    const CallerNumber number = number_from_synchronet_client(c.report, front_ends);
+    EXPECT_EQ(number.digits, c.digits) << c.name;
+    EXPECT_EQ(number.why_none.empty(), !c.digits.empty()) << c.name << ": " << number.why_none;
   }
+  EXPECT_EQ(number_from_synchronet_client(
+                client_report("Telnet", "127.0.0.1", "2323", "sexpots", "8475550001"), {})
+                .digits,
+            "")
+      << "no front end named: no number";
+}
+
+TEST(FrontEndFromText, AddressAndPort) {
+  EXPECT_EQ(front_end_from_text("127.0.0.1:2323")->address, "127.0.0.1");
+  EXPECT_EQ(front_end_from_text("127.0.0.1:2323")->port, "2323");
+  EXPECT_EQ(front_end_from_text("[::1]:2323")->address, "::1");
+  EXPECT_EQ(front_end_from_text("::1:2323")->address, "::1");
+  for (const std::string_view bad : {"127.0.0.1", "127.0.0.1:", ":23", "host:2x", "h:123456"})
+    EXPECT_FALSE(front_end_from_text(bad)) << bad;
 }
 
 TEST(CountryCode, DroppedWhenItLeadsTheNumber) {

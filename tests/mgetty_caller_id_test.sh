@@ -5,7 +5,9 @@
 # runs the Mystic wrapper. A caller whose data phone matches is verified (100); a report of P
 # (withheld) verifies nobody (0). mgetty runs in a mount namespace of its own, with test
 # directories over /etc/mgetty, /var/log/mgetty and /var/lock, so the system's files stay
-# untouched. PLOVEN_KEEP=1 keeps the test's directory (mgetty's log, the modem's view).
+# untouched. The nodes are made for the board's user (nobody), who runs the board's stand-in,
+# while mgetty and its login program run as root. PLOVEN_KEEP=1 keeps the test's directory
+# (mgetty's log, the modem's view).
 #
 #   mgetty_caller_id_test.sh PLOVCHK PLOVEN SOURCE_DIR      exit 77: skipped, with the reason
 set -euo pipefail
@@ -21,7 +23,10 @@ command -v socat >/dev/null || skip "socat is not installed (Debian package soca
 [ "$(id -u)" = 0 ] || skip "mgetty's private mount namespace needs root"
 unshare -m true 2>/dev/null || skip "this machine refuses a mount namespace (unshare -m)"
 
+command -v setpriv >/dev/null || skip "setpriv is not installed (Debian package util-linux)"
+board_user=nobody
 work=$(mktemp -d)
+chmod 755 "$work"  # the board's user reaches the board's files
 pids=()
 cleanup() {
   local pid
@@ -37,27 +42,32 @@ check() {  # check DESCRIPTION COMMAND...
 }
 
 # One call: a board tree for node 1 (Mystic's layout), the simulated modem sending NMBR = $2,
-# mgetty, and what came of it in $work/$1/.
-call() {  # call NAME REPORTED_NUMBER
-  local dir=$work/$1 number=$2
+# mgetty (its login program dropping country code $3, if given), and what came of it in
+# $work/$1/.
+call() {  # call NAME REPORTED_NUMBER [COUNTRY_CODE]
+  local dir=$work/$1 number=$2 country_code=${3:-}
   mkdir -p "$dir/mystic/temp1" "$dir/etc-mgetty" "$dir/log-mgetty" "$dir/lock"
-  "$boards/make-nodes.sh" 1 "$dir/ploven" "$dir/mystic/temp1/" "$dir/bbs" >/dev/null
+  "$boards/make-nodes.sh" -u "$board_user" 1 "$dir/ploven" "$dir/mystic/temp1/" "$dir/bbs" \
+    >/dev/null
   # The standard caller: JANE CALLER, data phone 555-123-4567, 45 minutes left.
   local line
   for line in COM1: 38400 8 1 38400 Y Y Y Y "JANE CALLER" "SPRINGFIELD, IL" 555-987-0000 \
     555-123-4567 SECRET 10 12 12-01-2026 2700 45 GR Y; do
     printf '%s\r\n' "$line"
   done >"$dir/mystic/temp1/DOOR.SYS"
-  # The board's stand-in: runs the wrapper as Mystic would, and keeps its exit code.
+  chown -R "$board_user" "$dir/mystic"
+  # The board's stand-in: runs the wrapper as Mystic would, as the board's user, and keeps its
+  # exit code.
   cat >"$dir/board.sh" <<EOF
 #!/bin/sh
 code=0
-"$boards/mystic/ploven-mystic.sh" 1 "$dir/mystic/temp1" || code=\$?
+setpriv --reuid=$board_user --regid=$(id -g "$board_user") --clear-groups \
+  "$boards/mystic/ploven-mystic.sh" 1 "$dir/mystic/temp1" || code=\$?
 echo "\$code" >"$dir/result.tmp" && mv "$dir/result.tmp" "$dir/result"
 sleep 1
 EOF
   chmod +x "$dir/board.sh"
-  printf '%s\n' "caller - - /usr/bin/env PLOVEN_NODES=$dir/ploven PLOVCHK=$plovchk PLOVEN=$ploven $boards/mgetty/ploven-mgetty-login.sh 1 $dir/board.sh @" \
+  printf '%s\n' "caller - - /usr/bin/env PLOVEN_NODES=$dir/ploven PLOVCHK=$plovchk PLOVEN=$ploven PLOVEN_COUNTRY_CODE=$country_code $boards/mgetty/ploven-mgetty-login.sh 1 $dir/board.sh @" \
     >"$dir/etc-mgetty/login.config"
   chmod 600 "$dir/etc-mgetty/login.config"  # mgetty ignores one that others may read
   printf '%s\n' "debug 4" "speed 38400" >"$dir/etc-mgetty/mgetty.config"
@@ -129,25 +139,30 @@ simulate_modem() {  # simulate_modem DIR REPORTED_NUMBER, on standard input and 
 }
 
 caller_line() { head -n 1 "$work/$1/bbs/callerid/DERIZ1.BAT" | tr -d '\r'; }
+batch_owner() { stat -c %U "$work/$1/bbs/callerid/DERIZ1.BAT"; }
 result_is() { [ "$(cat "$work/$1/result" 2>/dev/null)" = "$2" ]; }
 terminal_shows() { grep -q "$2" "$work/$1/terminal.log" 2>/dev/null; }
 caller_line_ends() { [[ "$(caller_line "$1")" == *" 1 $2" ]]; }
 
 call matching 5551234567
 call withheld P
-for name in matching withheld; do
+call country_code +15551234567 1
+for name in matching withheld country_code; do
   echo "== $name: mgetty's output, the modem's view, the wrappers' log"
   cat "$work/$name/mgetty.out" "$work/$name/modem.log" "$work/$name/ploven/wrapper.log" \
     2>/dev/null || true
   echo "caller line: $(caller_line "$name")"
 done
-check "matching caller: the caller line holds the number mgetty reported" \
-  caller_line_ends matching 5551234567
 check "matching caller: the door gives 100" result_is matching 100
 check "matching caller: the terminal shows the caller's line" \
   terminal_shows matching "your number is verified"
+check "matching caller: after the call the caller line has no number" \
+  caller_line_ends matching ""
+check "matching caller: the batch file that root wrote is the board user's" \
+  test "$(batch_owner matching)" = "$board_user"
 check "withheld number: the caller line has no number" caller_line_ends withheld ""
 check "withheld number: the door gives 0" result_is withheld 0
 check "withheld number: the terminal shows the caller's line" \
   terminal_shows withheld "could not be verified"
+check "country code dropped: +15551234567 verifies 555-123-4567" result_is country_code 100
 [ "$failures" = 0 ]

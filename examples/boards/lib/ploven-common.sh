@@ -1,7 +1,10 @@
 # shellcheck shell=sh
-# What every board wrapper shares: the node number's check, the drop file in any letter case,
-# the node's PLOVEN.CFG, the caller line, the door's run, and its three outcomes told to the
-# caller. Sourced by the wrappers; it runs nothing by itself.
+# The frame every board wrapper shares: the node number's check, the drop file in any letter
+# case, the node's PLOVEN.CFG, the caller line, the door's run, its three outcomes told to the
+# caller, and the caller line emptied after the call. Sourced by the wrappers; it runs nothing
+# by itself. A board's wrapper defines ploven_apply (what a new verification changes on the
+# board) and, where it has a step of its own before the door (the board's caller line, a check),
+# ploven_before_door, then calls ploven_call NODE DROP_DIRECTORY.
 #
 # The sysop's settings, from the environment or written in here:
 #   PLOVEN_NODES  the directory that holds node<N>/PLOVEN.CFG for every node (make-nodes.sh
@@ -11,7 +14,8 @@
 #   PLOVEN_LOG    the wrappers' notes (default: $PLOVEN_NODES/wrapper.log)
 #
 # Nothing a board or a caller passes is ever run or evaluated: every value stays in a quoted
-# variable, and the node number must be digits.
+# variable, the node number must be digits, and the drop file's lines are read by ploven as the
+# door reads them (a line ends at CR), never by the shell.
 
 : "${PLOVEN_NODES:=/srv/bbs/ploven}"
 : "${PLOVCHK:=plovchk}"
@@ -84,10 +88,10 @@ ploven_check_node_directory() {
     "$ploven_config/PLOVEN.CFG names $ploven_named, but the drop file is in $ploven_actual"
 }
 
-# Writes the node's caller line from the caller-ID source given as ploven's options.
+# Writes the node's caller line with ploven's options "$@" (a source, or --no-number).
 ploven_write_caller_line() {
   "$PLOVEN" callerline -C "$ploven_config" --task "$ploven_node" "$@" 2>>"$PLOVEN_LOG" ||
-    ploven_note "ploven callerline failed (exit $?); see the lines above"
+    ploven_note "ploven callerline $1 failed (exit $?); see the lines above"
 }
 
 # Runs the door in the node's configuration directory; sets ploven_code to its exit code.
@@ -97,21 +101,23 @@ ploven_run_door() {
     ploven_code=$?
 }
 
-# Line $1 of the drop file, without a CR at its end.
+# Line $1 of the drop file as the door reads it (empty when the file has no such line).
 ploven_drop_line() {
-  sed -n "$1{p;q;}" "$ploven_drop" | tr -d '\r'
+  "$PLOVEN" dropfile "$ploven_drop" --line "$1" 2>>"$PLOVEN_LOG" || true
 }
 
-# Tells the caller what the door found; for a caller verified just now, calls the sysop's
-# sysop_apply_level_and_time with the new level, the new minutes, the caller's name and the
-# drop file (the wrapper defines it).
+# Tells the caller what the door found; for a caller verified just now, calls the board's
+# ploven_apply with the new level (line 15), the new minutes (line 19), the minutes line 19 gave
+# before the door, and the caller's name (line 10).
 ploven_act() {
   case $ploven_code in
     100)
       ploven_tell "Caller ID: your number is verified. Welcome, your access has been raised."
-      ploven_note "verified now: level $(ploven_drop_line 15), $(ploven_drop_line 19) minutes"
-      sysop_apply_level_and_time "$(ploven_drop_line 15)" "$(ploven_drop_line 19)" \
-        "$(ploven_drop_line 10)" "$ploven_drop"
+      ploven_level=$(ploven_drop_line 15)
+      ploven_minutes=$(ploven_drop_line 19)
+      ploven_note "verified now: level $ploven_level, $ploven_minutes minutes"
+      ploven_apply "$ploven_level" "$ploven_minutes" "$ploven_minutes_before" \
+        "$(ploven_drop_line 10)"
       ;;
     90)
       ploven_tell "Caller ID: your number was verified on an earlier call."
@@ -126,4 +132,19 @@ ploven_act() {
       ploven_note "the door did not run as it should: exit code $ploven_code"
       ;;
   esac
+}
+
+# One call: node $1, the drop file in directory $2. The caller line is this call's alone: the
+# board's source writes it first (where the board is one), and after the door it holds no
+# number again, so that it can verify nobody else. Exits with the door's exit code.
+ploven_call() {
+  ploven_set_node "$1"
+  ploven_find_drop_file "$2"
+  ploven_check_node_directory
+  ploven_minutes_before=$(ploven_drop_line 19)
+  if command -v ploven_before_door >/dev/null 2>&1; then ploven_before_door; fi
+  ploven_run_door
+  ploven_write_caller_line --no-number
+  ploven_act
+  exit "$ploven_code"
 }

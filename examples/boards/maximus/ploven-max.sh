@@ -1,27 +1,24 @@
 #!/bin/sh
 # The caller-ID door on Maximus for Linux. A menu option with command xtern_run and the
-# arguments ploven-max.sh NODE [TEMP_PATH]: Maximus writes Door.Sys in TEMP_PATH/node<XX>/, XX
-# the node number in two hexadecimal digits (TEMP_PATH by default $MAXIMUS_TEMP, or
-# /opt/maximus/run/tmp).
+# arguments ploven-max.sh %k [TEMP_PATH] (%k the node number in decimal): Maximus writes
+# Door.Sys in TEMP_PATH/node<XX>/, XX the node number in two hexadecimal digits (TEMP_PATH by
+# default run/tmp under Maximus's sys_path, here /opt/maximus/run/tmp).
 set -eu
 here=$(dirname -- "$(readlink -f -- "$0")")
 # shellcheck source=SCRIPTDIR/../lib/ploven-common.sh
 . "$here/../lib/ploven-common.sh"
 
 # ==== SYSOP: apply level and time here ===========================================================
-# Maximus does not read Door.Sys back (it removes its node temp directory after the door).
-# Apply the new level and minutes here with Maximus's own tools, or note them for later.
-#   $1 level (line 15)   $2 minutes (line 19)   $3 the caller's name (line 10)   $4 the drop file
-# shellcheck disable=SC2317 # ploven_act calls it
-sysop_apply_level_and_time() {
-  ploven_note "to apply: level $1 and $2 minutes for $3"
+# Maximus does not read Door.Sys back (it removes its node temp directory after the door); it
+# can re-read the binary user record lastus<XX>.bbs after an option with modifiers = ["Reread"],
+# which a tool that writes that record would use. Apply the new level and minutes here, or note
+# them for later.
+#   $1 level (line 15)   $2 minutes (line 19)   $3 minutes before the door   $4 name (line 10)
+ploven_apply() {
+  ploven_note "to apply: level $1 and $2 minutes for $4"
 }
 # ==== end of the sysop's part ====================================================================
 
 [ $# -ge 1 ] || ploven_give_up "usage: $0 NODE [TEMP_PATH]"
 ploven_set_node "$1"
-ploven_find_drop_file "${2:-${MAXIMUS_TEMP:-/opt/maximus/run/tmp}}/node$(printf '%02x' "$ploven_node")"
-ploven_check_node_directory
-ploven_run_door
-ploven_act
-exit "$ploven_code"
+ploven_call "$ploven_node" "${2:-/opt/maximus/run/tmp}/node$(printf '%02x' "$ploven_node")"

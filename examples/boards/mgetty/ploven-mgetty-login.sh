@@ -1,8 +1,12 @@
 #!/bin/sh
 # mgetty's login program for a node whose caller ID mgetty reads from the modem: writes the
-# node's caller line from CALLER_ID (none: a line with no number), then starts the program that
-# follows, the board's own login. In /etc/mgetty/login.config (or the port's login-conf-file):
-#   * - - /usr/local/lib/ploven/mgetty/ploven-mgetty-login.sh 1 /usr/bin/login @
+# node's caller line from CALLER_ID (none, or a report it could not read: a line with no
+# number), runs the program that follows, the board's own login, and when that ends (the call
+# is over, or the line hung up) gives the caller line no number again, so that the number can
+# verify nobody after this call. In /etc/mgetty/login.config (or the port's login-conf-file):
+#   * - - /srv/bbs/boards/mgetty/ploven-mgetty-login.sh 1 /usr/bin/login @
+#   PLOVEN_COUNTRY_CODE  a country code to drop from the number (1 for +15554445555), for
+#                        boards whose callers type the number without it
 set -eu
 here=$(dirname -- "$(readlink -f -- "$0")")
 # shellcheck source=SCRIPTDIR/../lib/ploven-common.sh
@@ -11,5 +15,15 @@ here=$(dirname -- "$(readlink -f -- "$0")")
 [ $# -ge 2 ] || ploven_give_up "usage: $0 NODE PROGRAM [ARGUMENT...]"
 ploven_set_node "$1"
 shift
-ploven_write_caller_line --caller-id-env
-exec "$@"
+# Caught, not ignored: the login and the board still get the hang-up themselves.
+trap 'ploven_write_caller_line --no-number; exit 129' HUP
+trap 'ploven_write_caller_line --no-number; exit 143' TERM
+if [ -n "${PLOVEN_COUNTRY_CODE:-}" ]; then
+  ploven_write_caller_line --caller-id-env --drop-country-code "$PLOVEN_COUNTRY_CODE"
+else
+  ploven_write_caller_line --caller-id-env
+fi
+ploven_code=0
+"$@" || ploven_code=$?
+ploven_write_caller_line --no-number
+exit "$ploven_code"

@@ -1,29 +1,42 @@
 #!/bin/sh
-# The caller-ID door on Synchronet for Linux. Command line in SCFG: ploven-sbbs.sh %# %n %I
-# (node number, node directory, client address: the caller-ID number of a modem caller).
+# The caller-ID door on Synchronet for Linux, run by ploven-sbbs.js (the external program's
+# command line), which writes the call's client report to plovcli.txt in the node directory.
+# Synchronet gives the node in SBBSNNUM and its directory in SBBSNODE.
+#   PLOVEN_SBBS_FRONT_ENDS  the modem front ends whose calls carry a caller-ID number, as
+#                           ADDRESS:PORT words (SEXPOTS on the board's host: 127.0.0.1 and the
+#                           port it connects to); unset: no call gives a number
+#   PLOVEN_SBBS_DROP_DIR    where the drop file is (default: the node directory)
 set -eu
 here=$(dirname -- "$(readlink -f -- "$0")")
 # shellcheck source=SCRIPTDIR/../lib/ploven-common.sh
 . "$here/../lib/ploven-common.sh"
 
-# ==== SYSOP: apply level and time here ===========================================================
-# With "Modify User Data" on, Synchronet reads DOOR.SYS back and takes the security level of
-# line 15 (when it is below 90), but never the minutes of line 19. Give the caller the minutes
-# here with Synchronet's own means (a JavaScript module run with jsexec, for example).
-#   $1 level (line 15)   $2 minutes (line 19)   $3 the caller's name (line 10)   $4 the drop file
-# shellcheck disable=SC2317 # ploven_act calls it
-sysop_apply_level_and_time() {
-  ploven_note "to apply: $2 minutes for $3 (Synchronet took level $1 if below 90)"
+# Synchronet takes the level of line 15 back itself ("Modify User Data"); the minutes that the
+# door added go to ploven-sbbs.js, which puts them in the user's minute bank.
+ploven_apply() {
+  ploven_added=0
+  case $2:$3 in
+    *[!0-9:]* | :* | *:) ;;
+    *) [ "$2" -le "$3" ] || ploven_added=$(($2 - $3)) ;;
+  esac
+  printf '%s\n' "$ploven_added" >"$SBBSNODE/plovmin.txt" ||
+    ploven_note "cannot write $SBBSNODE/plovmin.txt"
+  ploven_note "level $1 taken back by Synchronet, $ploven_added minutes to the bank of $4"
 }
-# ==== end of the sysop's part ====================================================================
 
-[ $# -ge 2 ] || ploven_give_up "usage: $0 NODE NODE_DIRECTORY [CLIENT_ADDRESS]"
-ploven_set_node "$1"
-ploven_find_drop_file "$2"
-ploven_check_node_directory
-# Synchronet is the caller-ID source: the caller line is written for every call, a telnet
-# caller's Internet address giving a line with no number.
-if [ $# -ge 3 ]; then ploven_write_caller_line --client-address "$3"; fi
-ploven_run_door
-ploven_act
-exit "$ploven_code"
+# The caller line from the client report: a number only for a call through a named front end.
+ploven_before_door() {
+  set -f
+  # shellcheck disable=SC2086 # one word per front end
+  set -- ${PLOVEN_SBBS_FRONT_ENDS:-}
+  set +f
+  for ploven_front_end; do
+    set -- "$@" --front-end "$ploven_front_end"
+    shift
+  done
+  ploven_write_caller_line --synchronet-client "$SBBSNODE/plovcli.txt" "$@"
+}
+
+[ -n "${SBBSNODE:-}" ] || ploven_give_up "SBBSNODE is not set: run from ploven-sbbs.js"
+rm -f -- "$SBBSNODE/plovmin.txt"
+ploven_call "${SBBSNNUM:-}" "${PLOVEN_SBBS_DROP_DIR:-$SBBSNODE}"

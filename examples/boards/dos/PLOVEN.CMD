@@ -1,11 +1,13 @@
 @ECHO OFF
-REM The caller-ID door on a DOS or Windows board: PLOVEN.BAT <node>, run by the board as the
-REM door. The caller-ID front end writes the caller line of DERIZ<node>.BAT; the drop file is
+REM The caller-ID door on a Windows board: PLOVEN.CMD <node>, run by the board as the door
+REM (Windows cmd.exe alone runs it: it needs delayed expansion, FOR /F and IF GEQ, which
+REM COMMAND.COM has not). The caller-ID front end writes the caller line of DERIZ<node>.BAT; the drop file is
 REM DOOR.SYS in the node directory that line 3 of the node's PLOVEN.CFG names (letter case
 REM does not matter on DOS and Windows). Set PLOVEN_NODES to the directory that holds
 REM NODE<n>\PLOVEN.CFG for every node, and put PLOVCHK on the PATH.
-REM The node number must be digits; it is read with delayed expansion (Windows cmd), so that
-REM no character in it acts. On DOS give each node a fixed PLOVEN.BAT call with its number.
+REM The node number must be digits; it is read with delayed expansion, so that no character in
+REM it acts. After the door the caller line gets no number again (ploven callerline, when
+REM ploven.exe is on the PATH), so that one call's number verifies nobody else.
 SETLOCAL EnableDelayedExpansion
 IF "%PLOVEN_NODES%"=="" SET PLOVEN_NODES=C:\BBS\PLOVEN
 SET "NODE=%~1"
@@ -16,12 +18,13 @@ IF NOT EXIST "!PLOVEN_NODES!\NODE!NODE!\PLOVEN.CFG" GOTO NOCONFIG
 SET "TASK=!NODE!"
 PUSHD "!PLOVEN_NODES!\NODE!NODE!"
 plovchk
-REM IF ERRORLEVEL n means n or more: 100 is tested before 90.
-IF ERRORLEVEL 101 GOTO FAILED
-IF ERRORLEVEL 100 GOTO VERIFIED
-IF ERRORLEVEL 91 GOTO FAILED
-IF ERRORLEVEL 90 GOTO KNOWN
-IF ERRORLEVEL 1 GOTO FAILED
+SET "CODE=!ERRORLEVEL!"
+ploven callerline --task !NODE! --no-number 2>NUL
+IF !CODE! GEQ 101 GOTO FAILED
+IF !CODE! EQU 100 GOTO VERIFIED
+IF !CODE! GEQ 91 GOTO FAILED
+IF !CODE! EQU 90 GOTO KNOWN
+IF !CODE! NEQ 0 GOTO FAILED
 ECHO Caller ID: your number could not be verified on this call.
 GOTO DONE
 :VERIFIED
@@ -41,7 +44,7 @@ GOTO DONE
 ECHO The caller-ID check is not available right now.
 GOTO END
 :USAGE
-ECHO Usage: PLOVEN.BAT NODE (the node number, digits only)
+ECHO Usage: PLOVEN.CMD NODE (the node number, digits only)
 GOTO END
 :DONE
 POPD

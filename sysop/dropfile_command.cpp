@@ -1,0 +1,69 @@
+// ploven dropfile: prints one line of a drop file as the door reads it (a line ends at CR, with
+// one LF after it; a file with no CR at all has LF lines; a Ctrl-Z ends the file), so that a
+// board's wrapper sees the same level, minutes and name as the door and never splits lines by
+// its shell's rules.
+#include "sysop/dropfile_command.h"
+
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "support/process_frame.h"
+#include "support/runtime.h"
+#include "support/textfile.h"
+#include "sysop/commands.h"
+#include "sysop/error_meanings.h"
+
+namespace ploven::sysop {
+namespace {
+
+struct DropFileOptions {
+  std::string file;
+  int line = 1;
+};
+
+constexpr std::int16_t drop_channel = 1;
+
+void run_dropfile(const DropFileOptions& options) {
+  const ErrorMode saved = process_frame().error_mode;
+  continue_on_error();
+  Text line;
+  int at = 0;
+  bool read = step([&] { open_input(drop_channel, options.file, TextInput::accept_unix); });
+  while (read && at < options.line) {
+    read = step([&] { line = read_line(drop_channel); });
+    at += read;
+  }
+  const std::int16_t error = process_frame().error_number;
+  step([&] { close_channel(drop_channel); });
+  process_frame().error_mode = saved;
+  if (at < options.line) {
+    const std::string what = at == 0 && error != errors::input_past_end
+                                 ? "cannot be read"
+                                 : "has no line " + std::to_string(options.line);
+    std::cerr << "ploven dropfile: " << options.file << " " << what << ": " << error_meaning(error)
+              << "\n";
+    exit_code() = exit_findings;
+    return;
+  }
+  std::cout << line << "\n";
+  exit_code() = exit_ok;
+}
+
+}  // namespace
+
+void add_dropfile_command(CLI::App& app) {
+  CLI::App* command = app.add_subcommand(
+      "dropfile",
+      "Print one line of a drop file (DOOR.SYS) as the door reads it: lines end at CR (with one "
+      "LF after it), or at LF in a file that holds no CR; a Ctrl-Z ends the file.");
+  auto options = std::make_shared<DropFileOptions>();
+  command->add_option("FILE", options->file, "The drop file")->required();
+  command->add_option("--line", options->line, "The line to print, from 1")
+      ->required()
+      ->check(CLI::Range(1, 10000));
+  command->callback([options] { run_dropfile(*options); });
+}
+
+}  // namespace ploven::sysop
