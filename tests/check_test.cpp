@@ -459,10 +459,10 @@ TEST(CheckFindsNothingIn, TheNodesThatMakeNodesMakes) {
     write_file(root.path() / "max" / ("node" + std::string(hex)) / "DOOR.SYS", text(kDrop));
     arguments.push_back(top + "ploven/node" + std::to_string(node));
   }
-  const RunResult made =
-      run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"},
-                  {PLOVEN_SOURCE_DIR "/examples/boards/make-nodes.sh", std::to_string(kNodes),
-                   top + "ploven", top + "max/node{XX}/", top + "bbs"});
+  const RunResult made = run_watched(
+      "/bin/sh", root.path(), {"PATH=/usr/bin:/bin"},
+      {PLOVEN_SOURCE_DIR "/examples/boards/make-nodes.sh", "-u", std::to_string(::getuid()),
+       std::to_string(kNodes), top + "ploven", top + "max/node{XX}/", top + "bbs"});
   ASSERT_EQ(made.exit_code, 0) << made.err;
   const Tree before = tree_of(root.path());
   const RunResult result = run_watched(sysop_program(), root.path(), {}, arguments);
