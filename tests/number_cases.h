@@ -94,6 +94,10 @@ inline constexpr ReadCase kDecimalCases[] = {
     {"1e300", n80(0x43E3, 0xBF21'E440'03AC'DD2D)},
     {"-1e-20", n80(0xBFBC, 0xBCE5'0864'9211'1AEB)},
     {"1e4931", n80(0x7FFB, 0xAC23'C221'16CB'F8A4)},
+    {"9.9e4931", n80(0x7FFE, 0xD505'D9D5'BF69'36E5)},
+    // Below the normal range the scaling gives a subnormal (no error: underflow is not trapped).
+    {"1e-4932", n80(0x0000, 0x2612'47C8'F293'57F0)},
+    {"5e-4933", n80(0x0000, 0x1309'23E4'7949'ABF8)},
     // From a decimal exponent Q of 4933 (0.1 times 10^4933 = 1e4932) the value is 2^127 with
     // its sign; from -4933 down it is 0.
     {"1e4932", kHuge},

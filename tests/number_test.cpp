@@ -43,9 +43,11 @@ using number_cases::kDecimalCases;
 using number_cases::kTextCases;
 using number_cases::ReadCase;
 
+// Reading a text never leaves an error pending, not even where its scaling underflows.
 TEST_F(NumberTest, ReadsDecimalNumbers) {
   for (const auto& c : kDecimalCases) {
     EXPECT_TRUE(same_number(text_to_number(c.text), c.want)) << '"' << c.text << '"';
+    EXPECT_EQ(process_frame().pending_numeric_error, 0) << '"' << c.text << '"';
   }
 }
 
