@@ -61,9 +61,8 @@ inline constexpr ReadCase kDecimalCases[] = {
     {"-.5", n80(0xBFFE, 0x8000'0000'0000'0000)},
     {"5.", 5},
     {"007.250", n80(0x4001, 0xE800'0000'0000'0000)},
-    {"1.2.E5",
-     n80(0x3FFF,
-         0x9999'9999'9999'999A)},  // the second point ends the mantissa, so no exponent follows
+    // The second point ends the mantissa, so no exponent follows.
+    {"1.2.E5", n80(0x3FFF, 0x9999'9999'9999'999A)},
     // Exponents: E, e, D, d; an optional sign; a sign or letter without digits is exponent 0.
     {"1.5e3", 1500},
     {"1.5E-3", n80(0x3FF5, 0xC49B'A5E3'53F7'CED9)},

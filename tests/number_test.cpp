@@ -72,9 +72,9 @@ TEST_F(NumberTest, LongTexts) {
       {"1" + zeros, kHuge},
       {"-1" + std::string(4932, '0'), -kHuge},  // Q = 4933
       {"." + zeros + "1", 0},
-      {"." + zeros + "1e10005",
-       n80(0x3FF8, 0xA3D7'0A3D'70A3'D70A)},  // .01, not 1e4: the exponent counts only up to 9999
-      {"1" + zeros + "e-10005", 10},         // not 1e-5
+      // .01, not 1e4: the exponent counts only up to 9999.
+      {"." + zeros + "1e10005", n80(0x3FF8, 0xA3D7'0A3D'70A3'D70A)},
+      {"1" + zeros + "e-10005", 10},  // not 1e-5
       {zeros + "5", 5},
       {zeros + "." + std::string(9997, '0') + "25e9999", 25},
       {"7" + std::string(100000, '9') + "e-99999", kHuge},  // -9999 cannot undo the digits
