@@ -46,6 +46,15 @@ for target in aarch64:qemu-aarch64 armhf:qemu-arm; do
   "$emulator" "build/$preset/number_digest" $operands | tee "build/$preset/number_digest.txt"
   diff build/release/number_digest.txt "build/$preset/number_digest.txt"
 
+  # The number tables (every value written out as its bits, no x87 needed) on the board's own
+  # arithmetic: built with GoogleTest from its source, as the cross build has no other tests.
+  echo "== number tables on $preset under $emulator"
+  cmake --preset "$preset" -DPLOVEN_NUMBER_TABLES=ON >/dev/null
+  cmake --build --preset "$preset" --target number_tables
+  for table in "build/$preset/number-tables/"*_test; do
+    "$emulator" "$table" --gtest_brief=1
+  done
+
   echo "== scenarios on $preset under $emulator"
   start=$(date +%s)
   PLOVEN_PLOVCHK=$root/build/$preset/plovchk \

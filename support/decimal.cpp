@@ -2,6 +2,7 @@
 #include "support/decimal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include "support/big_natural.h"
@@ -9,6 +10,30 @@
 namespace ploven {
 
 namespace {
+
+// 5^n, kept once built: the conversions ask for the same few thousand powers again and again,
+// and building one anew costs far more than the conversion itself. Every power the conversions
+// of the extended range need (up to 5^4970 or so) has a place; a built one is never freed, so
+// that a reference to it stays good, and two threads that build the same one keep the first.
+constexpr unsigned kept_powers = 8192;
+std::atomic<const BigNatural*> powers_of_five[kept_powers];
+
+const BigNatural& power_of_five(unsigned n) {
+  if (n >= kept_powers) {
+    thread_local BigNatural beyond;
+    beyond = power(5, n);
+    return beyond;
+  }
+  std::atomic<const BigNatural*>& place = powers_of_five[n];
+  if (const BigNatural* kept = place.load(std::memory_order_acquire)) return *kept;
+  const BigNatural* built = new BigNatural(power(5, n));
+  const BigNatural* expected = nullptr;
+  if (!place.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) {
+    delete built;
+    return *expected;
+  }
+  return *built;
+}
 
 std::uint64_t ten_to(int n) {
   std::uint64_t p = 1;
@@ -26,12 +51,12 @@ struct Scaled {
 std::optional<Scaled> twice_scaled(std::uint64_t m, int e, int s) {
   const long shift = static_cast<long>(e) - s + 1;  // the power of 2 left over, with the 2
   if (s <= 0) {
-    const BigNatural n = product(big_natural(m), power(5, static_cast<unsigned>(-s)));
+    const BigNatural n = product(big_natural(m), power_of_five(static_cast<unsigned>(-s)));
     if (static_cast<long>(bit_width(n)) + shift > 63) return std::nullopt;
     return Scaled{bits_from(n, -shift), shift >= 0 || !any_bit_below(n, -shift)};
   }
   BigNatural numerator = big_natural(m);
-  BigNatural denominator = power(5, static_cast<unsigned>(s));
+  BigNatural denominator = power_of_five(static_cast<unsigned>(s));
   if (shift >= 0) {
     numerator = shifted_left(numerator, static_cast<std::size_t>(shift));
   } else {
@@ -48,7 +73,7 @@ std::optional<Scaled> twice_scaled(std::uint64_t m, int e, int s) {
 }  // namespace
 
 Extended power_of_ten(int n) {
-  const BigNatural five = power(5, static_cast<unsigned>(n));
+  const BigNatural& five = power_of_five(static_cast<unsigned>(n));
   const long width = static_cast<long>(bit_width(five));
   const std::uint64_t high = bits_from(five, width - 64);
   std::uint64_t low = bits_from(five, width - 128);

@@ -284,10 +284,18 @@ Ordering ordering(Number a, Number b, bool signalling) {
 
 }  // namespace
 
-Number operator+(Number a, Number b) { return signalled(add(a.bits, b.bits), 5); }
-Number operator-(Number a, Number b) { return signalled(subtract(a.bits, b.bits), 5); }
-Number operator*(Number a, Number b) { return signalled(multiply(a.bits, b.bits), 5); }
-Number operator/(Number a, Number b) { return signalled(divide(a.bits, b.bits), 11); }
+Number operator+(Number a, Number b) {
+  return signalled(add(a.bits, b.bits), errors::bad_argument);
+}
+Number operator-(Number a, Number b) {
+  return signalled(subtract(a.bits, b.bits), errors::bad_argument);
+}
+Number operator*(Number a, Number b) {
+  return signalled(multiply(a.bits, b.bits), errors::bad_argument);
+}
+Number operator/(Number a, Number b) {
+  return signalled(divide(a.bits, b.bits), errors::division_by_zero);
+}
 bool operator==(Number a, Number b) { return ordering(a, b, false) == Ordering::equal; }
 bool operator<(Number a, Number b) { return ordering(a, b, true) == Ordering::less; }
 bool operator<=(Number a, Number b) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/dos_name.h"
+#include "support/host_native.h"
 
 namespace ploven {
 namespace {
@@ -295,6 +296,33 @@ TEST_F(HostTest, CreateNewNeverGoesThroughAnExistingEntry) {
   std::size_t written = 0;
   ASSERT_EQ(write_all(file, "new", written), DosError::none);
   EXPECT_EQ(contents("data/New.Tmp"), "new");
+}
+
+// The host's own create, below the check of the name: an entry planted between the check and
+// the create (a link to a file, a dangling link, a file, a directory) is never opened nor
+// followed, so nothing it stands for is touched or made.
+TEST_F(HostTest, NativeCreateNewRefusesAnEntryPlantedAfterTheNameCheck) {
+  make_file("data/register.dat", "register");
+  fs::create_symlink("register.dat", "data/link.tmp");
+  fs::create_symlink("missing.dat", "data/dangling.tmp");
+  fs::create_symlink("/nowhere/at/all", "data/far.tmp");
+  make_file("data/taken.tmp", "taken");
+  fs::create_directory("data/dir.tmp");
+  const Entries before = tree();
+  for (const std::string_view path : {"data/link.tmp", "data/dangling.tmp", "data/far.tmp",
+                                      "data/taken.tmp", "data/dir.tmp", "data/register.dat"}) {
+    File file;
+    EXPECT_EQ(host::native::create_new_file(std::string(path), file), DosError::file_exists)
+        << path;
+    EXPECT_FALSE(file.is_open()) << path;
+  }
+  EXPECT_EQ(tree(), before);
+  EXPECT_FALSE(fs::exists("data/missing.dat"));
+  EXPECT_EQ(fs::symlink_status("data/link.tmp").type(), fs::file_type::symlink);
+
+  File file;
+  ASSERT_EQ(host::native::create_new_file("data/fresh.tmp", file), DosError::none);
+  EXPECT_TRUE(file.is_open());
 }
 
 // Only a plain file that no handle marks in use goes: a killed run's scratch file, never a live

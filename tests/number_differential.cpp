@@ -363,7 +363,7 @@ int main(int argc, char** argv) {
       ++n;
     }
     for (const auto& c : number_cases::kTextCases) {
-      const Extended x = extended_of(c.x);
+      const Extended x = c.x.bits;
       const ExtendedClass kind = classify(x);
       if (kind != ExtendedClass::normal) continue;
       for (int digits = 1; digits <= 18; ++digits) digits_of(x, digits, report);

@@ -5,28 +5,27 @@
 
 #include <cfenv>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 
 #include "support/process_frame.h"
 #include "support/runtime.h"
+#include "tests/extended_bits.h"
 #include "tests/number_cases.h"
-#include "tests/x87.h"
 
 namespace ploven {
 namespace {
 
 using namespace std::literals;
 
-constexpr long double kInf = std::numeric_limits<long double>::infinity();
-constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+constexpr Number kInf = n80(0x7FFF, 0x8000'0000'0000'0000);
+constexpr Number kNaN = n80(0x7FFF, 0xC000'0000'0000'0000);
 using number_cases::kHuge;
 
 // Bit for bit, so that the sign of a zero counts too.
-testing::AssertionResult same_number(Number got, long double want) {
-  if (same_bits(got.bits, extended_of(want))) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << shown(got) << ", not " << shown(x87(want));
+testing::AssertionResult same_number(Number got, Number want) {
+  if (same_bits(got.bits, want.bits)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << bits_text(got.bits) << ", not " << bits_text(want.bits);
 }
 
 class NumberTest : public testing::Test {
@@ -44,9 +43,11 @@ using number_cases::kDecimalCases;
 using number_cases::kTextCases;
 using number_cases::ReadCase;
 
+// Reading a text never leaves an error pending, not even where its scaling underflows.
 TEST_F(NumberTest, ReadsDecimalNumbers) {
   for (const auto& c : kDecimalCases) {
     EXPECT_TRUE(same_number(text_to_number(c.text), c.want)) << '"' << c.text << '"';
+    EXPECT_EQ(process_frame().pending_numeric_error, 0) << '"' << c.text << '"';
   }
 }
 
@@ -65,14 +66,15 @@ TEST_F(NumberTest, LongTexts) {
   const std::string zeros(10000, '0');
   struct Case {
     std::string text;
-    long double want;
+    Number want;
   };
   const Case cases[] = {
       {"1" + zeros, kHuge},
       {"-1" + std::string(4932, '0'), -kHuge},  // Q = 4933
       {"." + zeros + "1", 0},
-      {"." + zeros + "1e10005", 0.01L},  // not 1e4: the exponent counts only up to 9999
-      {"1" + zeros + "e-10005", 10},     // not 1e-5
+      // .01, not 1e4: the exponent counts only up to 9999.
+      {"." + zeros + "1e10005", n80(0x3FF8, 0xA3D7'0A3D'70A3'D70A)},
+      {"1" + zeros + "e-10005", 10},  // not 1e-5
       {zeros + "5", 5},
       {zeros + "." + std::string(9997, '0') + "25e9999", 25},
       {"7" + std::string(100000, '9') + "e-99999", kHuge},  // -9999 cannot undo the digits
@@ -82,11 +84,10 @@ TEST_F(NumberTest, LongTexts) {
   }
 }
 
-// At the small end the value is formed, however inexactly, instead of being 0 or garbage.
+// At the small end the value is formed, however inexactly (a subnormal, in two divisions),
+// instead of being 0 or garbage.
 TEST_F(NumberTest, SmallestDecimalExponentGivesATinyValue) {
-  const long double tiny = x87_of(text_to_number("1e-4933"));
-  EXPECT_GT(tiny, 0);
-  EXPECT_LT(tiny, 1e-4932L);
+  EXPECT_TRUE(same_number(text_to_number("1e-4933"), n80(0x0000, 0x03CE'A0C7'4B75'2265)));
 }
 
 // --- text_to_number, radix forms -----------------------------------------------------------
@@ -145,22 +146,22 @@ constexpr ReadCase kRadixCases[] = {
     // 32-bit adjustment: 2^31 to 2^32 - 1 loses 2^32 unless the mark is && (or ?), or the
     // first digit is 0.
     {"&H7FFFFFFF", 2147483647},
-    {"&H80000000", -2147483648.0L},
-    {"&H80000000%", -2147483648.0L},
-    {"&H80000000&", -2147483648.0L},
-    {"&H80000000&&", 2147483648.0L},
-    {"&H80000000?", 2147483648.0L},
-    {"&H080000000", 2147483648.0L},
+    {"&H80000000", -2147483648},
+    {"&H80000000%", -2147483648},
+    {"&H80000000&", -2147483648},
+    {"&H80000000&&", 2147483648},
+    {"&H80000000?", 2147483648},
+    {"&H080000000", 2147483648},
     {"&HFFFFFFFF", -1},
     {"&HFFFFFFFF&", -1},
-    {"&HFFFFFFFF&&", 4294967295.0L},
-    {"&H100000000", 4294967296.0L},
+    {"&HFFFFFFFF&&", 4294967295},
+    {"&H100000000", 4294967296},
     // 64 bits in two's complement; ? makes 2^63 and up 0; more than 64 bits is 0.
-    {"&H7FFFFFFFFFFFFFFF", 9223372036854775807.0L},
-    {"&H8000000000000000", -0x1p63L},
-    {"&H8000000000000000&&", -0x1p63L},
+    {"&H7FFFFFFFFFFFFFFF", INT64_MAX},
+    {"&H8000000000000000", INT64_MIN},
+    {"&H8000000000000000&&", INT64_MIN},
     {"&H8000000000000000?", 0},
-    {"&H7FFFFFFFFFFFFFFF??", 9223372036854775807.0L},
+    {"&H7FFFFFFFFFFFFFFF??", INT64_MAX},
     {"&HFFFFFFFFFFFFFFFF", -1},
     {"&H0FFFFFFFFFFFFFFFF", -1},
     {"&O1777777777777777777777", -1},
@@ -180,8 +181,8 @@ TEST_F(NumberTest, ReadsRadixNumbers) {
 
 TEST_F(NumberTest, WritesTextForms) {
   for (const auto& c : kTextCases) {
-    EXPECT_EQ(number_to_text(x87(c.x), 7), c.want7) << shown(x87(c.x));
-    EXPECT_EQ(number_to_text(x87(c.x), 15), c.want15) << shown(x87(c.x));
+    EXPECT_EQ(number_to_text(c.x, 7), c.want7) << bits_text(c.x.bits);
+    EXPECT_EQ(number_to_text(c.x, 15), c.want15) << bits_text(c.x.bits);
   }
 }
 
@@ -195,14 +196,14 @@ TEST_F(NumberTest, SumsOfIntegersReadBackExactly) {
 }
 
 TEST_F(NumberTest, NonFiniteValuesRaiseError6) {
-  for (const long double x : {kInf, -kInf, kNaN}) {
+  for (const Number x : {kInf, -kInf, kNaN}) {
     for (const int digits : {7, 15}) {
       reset_process_frame();
       continue_on_error();
       Text result = "before";
       bool finished = false;
       step([&] {
-        result = number_to_text(x87(x), digits);
+        result = number_to_text(x, digits);
         finished = true;
       });
       EXPECT_FALSE(finished);
@@ -213,14 +214,13 @@ TEST_F(NumberTest, NonFiniteValuesRaiseError6) {
 }
 
 TEST_F(NumberTest, NonFiniteValueStopsTheProgramInTheDefaultMode) {
-  EXPECT_EXIT(number_to_text(x87(kInf), 15), testing::ExitedWithCode(0),
-              "Error 6 at pgm-ctr: [0-9]+");
+  EXPECT_EXIT(number_to_text(kInf, 15), testing::ExitedWithCode(0), "Error 6 at pgm-ctr: [0-9]+");
 }
 
 // --- store_int16 ---------------------------------------------------------------------------
 
 struct StoreCase {
-  long double x;
+  Number x;
   std::int16_t want;  // kUnchanged when the value does not fit
 };
 
@@ -228,41 +228,41 @@ constexpr std::int16_t kUnchanged = 1234;
 
 constexpr StoreCase kStoreCases[] = {
     // Halves go to the even neighbour.
-    {2.5L, 2},
-    {3.5L, 4},
-    {-2.5L, -2},
-    {-3.5L, -4},
-    {0.5L, 0},
-    {-0.5L, 0},
-    {1.5L, 2},
-    {-1.5L, -2},
-    {45.5L, 46},
-    {44.5L, 44},
-    {32766.5L, 32766},
-    {-32767.5L, -32768},
+    {n80(0x4000, 0xA000'0000'0000'0000), 2},       // 2.5
+    {n80(0x4000, 0xE000'0000'0000'0000), 4},       // 3.5
+    {n80(0xC000, 0xA000'0000'0000'0000), -2},      // -2.5
+    {n80(0xC000, 0xE000'0000'0000'0000), -4},      // -3.5
+    {n80(0x3FFE, 0x8000'0000'0000'0000), 0},       // 0.5
+    {n80(0xBFFE, 0x8000'0000'0000'0000), 0},       // -0.5
+    {n80(0x3FFF, 0xC000'0000'0000'0000), 2},       // 1.5
+    {n80(0xBFFF, 0xC000'0000'0000'0000), -2},      // -1.5
+    {n80(0x4004, 0xB600'0000'0000'0000), 46},      // 45.5
+    {n80(0x4004, 0xB200'0000'0000'0000), 44},      // 44.5
+    {n80(0x400D, 0xFFFD'0000'0000'0000), 32766},   // 32766.5
+    {n80(0xC00D, 0xFFFF'0000'0000'0000), -32768},  // -32767.5
     // Just off a half goes to the nearer neighbour.
-    {0.5L - 0x1p-65L, 0},
-    {2.5L + 0x1p-62L, 3},
-    {2.5L - 0x1p-62L, 2},
-    {-2.5L - 0x1p-62L, -3},
-    {0.7L, 1},
-    {-0.3L, 0},
+    {n80(0x3FFD, 0xFFFF'FFFF'FFFF'FFFF), 0},   // 0.5 - 2^-65
+    {n80(0x4000, 0xA000'0000'0000'0001), 3},   // 2.5 + 2^-62
+    {n80(0x4000, 0x9FFF'FFFF'FFFF'FFFF), 2},   // 2.5 - 2^-62
+    {n80(0xC000, 0xA000'0000'0000'0001), -3},  // -2.5 - 2^-62
+    {n80(0x3FFE, 0xB333'3333'3333'3333), 1},   // 0.7
+    {n80(0xBFFD, 0x9999'9999'9999'999A), 0},   // -0.3
     {7, 7},
-    {-0.0L, 0},
+    {n80(0x8000, 0x0000'0000'0000'0000), 0},  // -0.0
     // The limits after rounding.
     {32767, 32767},
-    {32767.4L, 32767},
-    {32767.5L, kUnchanged},
+    {n80(0x400D, 0xFFFE'CCCC'CCCC'CCCD), 32767},       // 32767.4
+    {n80(0x400D, 0xFFFF'0000'0000'0000), kUnchanged},  // 32767.5
     {32768, kUnchanged},
     {-32768, -32768},
-    {-32768.5L, -32768},
-    {-32768.6L, kUnchanged},
+    {n80(0xC00E, 0x8000'8000'0000'0000), -32768},      // -32768.5
+    {n80(0xC00E, 0x8000'9999'9999'999A), kUnchanged},  // -32768.6
     {-32769, kUnchanged},
     {65543, kUnchanged},  // not wrapped around to 7
     {-65536, kUnchanged},
-    {4294967296.5L, kUnchanged},
-    {1e30L, kUnchanged},
-    {-1e4000L, kUnchanged},
+    {n80(0x401F, 0x8000'0000'4000'0000), kUnchanged},  // 4294967296.5
+    {n80(0x4062, 0xC9F2'C9CD'0467'4EDF), kUnchanged},  // 1e30
+    {n80(0xF3E6, 0xD1BA'8323'FE55'8C61), kUnchanged},  // -1e4000
     {kInf, kUnchanged},
     {-kInf, kUnchanged},
     {kNaN, kUnchanged},
@@ -275,11 +275,11 @@ TEST_F(NumberTest, StoresRoundedIntegersOrLeavesError6Pending) {
       reset_process_frame();
       ASSERT_EQ(std::fesetround(mode), 0);
       std::int16_t v = kUnchanged;
-      store_int16(v, x87(c.x));
+      store_int16(v, c.x);
       std::fesetround(FE_TONEAREST);
-      EXPECT_EQ(v, c.want) << "x " << static_cast<double>(c.x) << ", mode " << mode;
+      EXPECT_EQ(v, c.want) << "x " << bits_text(c.x.bits) << ", mode " << mode;
       EXPECT_EQ(process_frame().pending_numeric_error, c.want == kUnchanged ? 6 : 0)
-          << "x " << static_cast<double>(c.x) << ", mode " << mode;
+          << "x " << bits_text(c.x.bits) << ", mode " << mode;
     }
   }
 }

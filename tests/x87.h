@@ -1,16 +1,17 @@
-// The host's x87 long double beside the library's own extended values, bit for bit: the tests
-// write expected values as long double literals and show numbers in messages that way.
+// The host's x87 long double beside the library's own extended values, bit for bit, for what
+// runs on an x86 host only: the differential test and the fuzz targets compare with the x87 and
+// show numbers in messages that way.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <ostream>
 #include <string>
 
 #include "support/extended.h"
 #include "support/number.h"
+#include "tests/extended_bits.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::max_exponent == 16384,
@@ -44,8 +45,5 @@ inline std::string shown(Number x) {
   std::snprintf(buffer, sizeof buffer, "%.21Lg (%La)", x87_of(x), x87_of(x));
   return buffer;
 }
-
-// How GoogleTest shows a number.
-inline void PrintTo(Number x, std::ostream* out) { *out << shown(x); }
 
 }  // namespace ploven
