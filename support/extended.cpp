@@ -121,9 +121,15 @@ ExtendedResult sum_of(Extended a, bool negative_a, Extended b, bool negative_b) 
   if (ca == ExtendedClass::zero && cb == ExtendedClass::zero) {
     return {zero(negative_a && negative_b)};
   }
-  if (ca == ExtendedClass::zero)
-    return {{b.significand, static_cast<std::uint16_t>(biased_exponent(b) | sign_of(negative_b))}};
-  if (cb == ExtendedClass::zero) return {a};
+  // x + 0 is x, but the x87 gives it in its normal form: a pseudo-denormal (exponent 0 with the
+  // integer bit set) comes out with exponent 1, the same value.
+  const auto normal_form = [](Extended x, bool negative) -> Extended {
+    int exponent = biased_exponent(x);
+    if (exponent == 0 && (x.significand & extended_integer_bit) != 0) exponent = 1;
+    return {x.significand, static_cast<std::uint16_t>(exponent | sign_of(negative))};
+  };
+  if (ca == ExtendedClass::zero) return {normal_form(b, negative_b)};
+  if (cb == ExtendedClass::zero) return {normal_form(a, negative_a)};
 
   // Each significand at bits 126..63, so that a sum cannot carry out and a difference keeps
   // enough bits below the 64 that are rounded to.

@@ -91,6 +91,11 @@ constexpr BinaryCase kSums[] = {
     // a pseudo-denormal is worth 2^-16382: twice it is 2^-16381
     {x80(0x0000, 0x8000'0000'0000'0000), x80(0x0000, 0x8000'0000'0000'0000),
      x80(0x0002, 0x8000'0000'0000'0000), 0},
+    // a zero added to a pseudo-denormal gives it in its normal form, either way round
+    {x80(0x0000, 0x8000'0000'0000'0000), x80(0x0000, 0x0000'0000'0000'0000),
+     x80(0x0001, 0x8000'0000'0000'0000), 0},
+    {x80(0x8000, 0x0000'0000'0000'0000), x80(0x8000, 0x8000'0000'0000'0001),
+     x80(0x8001, 0x8000'0000'0000'0001), 0},
     // subnormals add exactly, no underflow
     {x80(0x0000, 0x0000'0000'0000'0001), x80(0x0000, 0x0000'0000'0000'0001),
      x80(0x0000, 0x0000'0000'0000'0002), 0},
@@ -103,6 +108,9 @@ constexpr BinaryCase kSums[] = {
 };
 
 constexpr BinaryCase kDifferences[] = {
+    // 0 - a pseudo-denormal is its negative in normal form
+    {x80(0x0000, 0x0000'0000'0000'0000), x80(0x0000, 0x8000'0000'0000'0000),
+     x80(0x8001, 0x8000'0000'0000'0000), 0},
     // 5 - 3, exact
     {x80(0x4001, 0xA000'0000'0000'0000), x80(0x4000, 0xC000'0000'0000'0000),
      x80(0x4000, 0x8000'0000'0000'0000), 0},
