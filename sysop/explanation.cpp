@@ -3,23 +3,17 @@
 
 #include <algorithm>
 
+#include "door/door_files.h"
+#include "support/dos_lines.h"
 #include "sysop/error_meanings.h"
 
 namespace ploven::sysop {
 namespace {
 
-std::vector<std::string> lines_of(std::string_view bytes) {
+// The lines as the door reads them from a file opened with `input`.
+std::vector<std::string> lines_of(std::string_view bytes, TextInput input) {
   std::vector<std::string> lines;
-  while (!bytes.empty()) {
-    std::size_t end = bytes.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
-      lines.emplace_back(bytes);
-      break;
-    }
-    lines.emplace_back(bytes.substr(0, end));
-    end += bytes.substr(end, 2) == "\r\n" ? 2 : 1;
-    bytes.remove_prefix(end);
-  }
+  for (const DosLine& line : dos_lines(bytes, input).lines) lines.emplace_back(line.text);
   return lines;
 }
 
@@ -54,17 +48,14 @@ std::vector<Field> fields_of(const Door& door) {
 }
 
 std::vector<DoorFile> files_of(const Door& door) {
-  const Config& config = door.config;
-  const std::pair<std::string, std::string> names[] = {
-      {"configuration", "PLOVEN.CFG"},
-      {"node batch file (caller line)", door.batch_file_name},
-      {"drop file", config.node_dir + "DOOR.SYS"},
-      {"node time record", config.node_dir + "NWORK\\DOORS.TMP"},
-      {"register", config.register_dir + "MWORK\\PLOVEN.DAT"},
-      {"call log", config.log_path},
+  const DoorFiles names = door_files(door.config, door.task_text);
+  const std::pair<std::string, std::string> roles[] = {
+      {"configuration", names.config},   {"node batch file (caller line)", names.batch_file},
+      {"drop file", names.drop_file},    {"node time record", names.node_time_record},
+      {"register", names.register_file}, {"call log", names.call_log},
   };
   std::vector<DoorFile> files;
-  for (const auto& [role, name] : names) files.push_back({role, name, state_of(name)});
+  for (const auto& [role, name] : roles) files.push_back({role, name, state_of(name)});
   return files;
 }
 
@@ -75,8 +66,11 @@ std::optional<std::size_t> first_difference(std::string_view a, std::string_view
 }
 
 std::vector<LineChange> line_changes(const HeldChange& change) {
-  const std::vector<std::string> old_lines = lines_of(change.old_bytes.value_or(""));
-  const std::vector<std::string> new_lines = lines_of(change.new_bytes.value_or(""));
+  // The door reads the drop file accepting Unix text.
+  const std::vector<std::string> old_lines =
+      lines_of(change.old_bytes.value_or(""), TextInput::accept_unix);
+  const std::vector<std::string> new_lines =
+      lines_of(change.new_bytes.value_or(""), TextInput::accept_unix);
   std::vector<LineChange> changes;
   for (std::size_t i = 0; i < std::max(old_lines.size(), new_lines.size()); ++i) {
     LineChange line{static_cast<int>(i + 1), std::nullopt, std::nullopt};
@@ -126,7 +120,7 @@ Explanation explain_run(const HeldRun& run) {
     e.allowance = a;
   }
   e.changes = real_changes(run.record);
-  e.drop_file = state_of(config.node_dir + "DOOR.SYS").host_path;
+  e.drop_file = state_of(door_files(config, door.task_text).drop_file).host_path;
   for (const HeldChange& change : e.changes) {
     if (change.file == e.drop_file) {
       e.drop_lines = line_changes(change);
@@ -134,7 +128,8 @@ Explanation explain_run(const HeldRun& run) {
     }
     const std::string old_bytes = change.old_bytes.value_or("");
     if (!change.new_bytes || !change.new_bytes->starts_with(old_bytes)) continue;
-    Appended appended{change.file, lines_of(change.new_bytes->substr(old_bytes.size()))};
+    Appended appended{change.file,
+                      lines_of(change.new_bytes->substr(old_bytes.size()), TextInput::dos)};
     if (!appended.lines.empty()) e.appended.push_back(appended);
   }
   for (const AbandonedStep& step : run.record.abandoned) {

@@ -1,6 +1,7 @@
 // Reading a node's configuration with the door's steps.
 #include "sysop/node_config.h"
 
+#include "door/door_files.h"
 #include "support/process_frame.h"
 #include "support/runtime.h"
 #include "sysop/file_state.h"
@@ -13,8 +14,8 @@ bool read_node_files(const std::string& directory, NodeFiles& files, std::string
     reason = directory + ": " + reason;
     return false;
   }
-  if (state_of("PLOVEN.CFG").presence != Presence::found) {
-    reason = directory + "/PLOVEN.CFG: no such file";
+  if (state_of(config_file_name).presence != Presence::found) {
+    reason = directory + "/" + std::string(config_file_name) + ": no such file";
     return false;
   }
   reset_process_frame();
@@ -23,8 +24,9 @@ bool read_node_files(const std::string& directory, NodeFiles& files, std::string
   read_configuration(door);
   reset_process_frame();
   files.config = door.config;
-  files.register_name = door.config.register_dir + "MWORK\\PLOVEN.DAT";
-  files.log_name = door.config.log_path;
+  const DoorFiles names = door_files(door.config, door.task_text);
+  files.register_name = names.register_file;
+  files.log_name = names.call_log;
   return true;
 }
 

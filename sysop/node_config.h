@@ -10,7 +10,7 @@ namespace ploven::sysop {
 
 struct NodeFiles {
   Config config;
-  std::string register_name;  // register_dir + MWORK\PLOVEN.DAT
+  std::string register_name;  // as door_files names it
   std::string log_name;       // log_path
 };
 

@@ -1,0 +1,48 @@
+// The door's file names.
+#include "door/door_files.h"
+
+#include <string>
+
+namespace ploven {
+namespace {
+
+constexpr std::string_view batch_stem = "DERIZ";
+constexpr std::string_view batch_extension = ".BAT";
+constexpr std::string_view drop_file = "DOOR.SYS";
+constexpr std::string_view node_time_record = "NWORK\\DOORS.TMP";
+constexpr std::string_view register_file = "MWORK\\PLOVEN.DAT";
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string name;
+  for (const std::string_view part : parts) name += part;
+  return name;
+}
+
+}  // namespace
+
+Text batch_file_name(const Config& config, std::string_view task_text, const Site& site) {
+  return concat({config.batch_dir, batch_stem, task_text, batch_extension}, site);
+}
+
+Text drop_file_name(const Config& config, const Site& site) {
+  return concat(config.node_dir, drop_file, site);
+}
+
+Text node_time_record_name(const Config& config, const Site& site) {
+  return concat(config.node_dir, node_time_record, site);
+}
+
+Text register_file_name(const Config& config, const Site& site) {
+  return concat(config.register_dir, register_file, site);
+}
+
+DoorFiles door_files(const Config& config, std::string_view task_text) {
+  return {std::string(config_file_name),
+          joined({config.batch_dir, batch_stem, task_text, batch_extension}),
+          joined({config.node_dir, drop_file}),
+          joined({config.node_dir, node_time_record}),
+          joined({config.register_dir, register_file}),
+          config.log_path};
+}
+
+}  // namespace ploven

@@ -1,0 +1,38 @@
+// The names of the files the door opens, built from its configuration and task as the door builds
+// them: every program that looks at a node's files takes them from here.
+#pragma once
+
+#include <string_view>
+
+#include "door/door.h"
+#include "support/text.h"
+
+namespace ploven {
+
+// In the directory the board runs the door in.
+inline constexpr std::string_view config_file_name = "PLOVEN.CFG";
+
+// The stem and extension of the scratch file of the drop file's rewrite, in the node directory.
+inline constexpr std::string_view drop_scratch_stem = "PLOV";
+inline constexpr std::string_view drop_scratch_extension = ".TMP";
+
+// Each name raises error 15 when it would be too long for a text, as the door's own join does.
+Text batch_file_name(const Config& config, std::string_view task_text,
+                     const Site& site = Site::current());
+Text drop_file_name(const Config& config, const Site& site = Site::current());
+Text node_time_record_name(const Config& config, const Site& site = Site::current());
+Text register_file_name(const Config& config, const Site& site = Site::current());
+
+// The door's files for one configuration and task, as plain strings (no text limit): for the
+// sysop's tools, which name a file that the door would fail to name as it is.
+struct DoorFiles {
+  std::string config;            // PLOVEN.CFG
+  std::string batch_file;        // batch_dir + DERIZ + task + .BAT: its first line is the caller's
+  std::string drop_file;         // node_dir + DOOR.SYS
+  std::string node_time_record;  // node_dir + NWORK\DOORS.TMP
+  std::string register_file;     // register_dir + MWORK\PLOVEN.DAT
+  std::string call_log;          // log_path
+};
+DoorFiles door_files(const Config& config, std::string_view task_text);
+
+}  // namespace ploven
