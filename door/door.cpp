@@ -6,12 +6,14 @@
 #include "support/environment.h"
 #include "support/file_entries.h"
 #include "support/number.h"
+#include "support/process_frame.h"
 #include "support/runtime.h"
 #include "support/textfile.h"
 
 namespace ploven {
 
-std::int16_t run_door(Door& door) {
+std::int16_t run_door(Door& door, const RunContext& context) {
+  process_frame().context = context;
   read_start_up_inputs(door);
   read_configuration(door);
   read_caller_line(door);

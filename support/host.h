@@ -69,10 +69,6 @@ DosError create_new_file(std::string_view name, File& file);
 // and the result tells whether it would have been deleted.
 DosError delete_unused_file(std::string_view name, bool only_look = false);
 
-// A file of no name for this process alone, opened read and write, gone once its handle closes
-// (the private copies of a run whose writes are held back).
-DosError create_private_file(File& file);
-
 // The devices of the open operations' name prefixes ("NULL:", "CONS:", ...).
 DosError open_device(std::string_view prefix, Access access, File& file);
 
@@ -95,6 +91,29 @@ DosError flush_file(File& file);  // to the disk itself, not just the host's cac
 DosError close_file(File& file);
 
 bool is_character_device(const File& file);
+
+// The size that a file this process writes may grow to, by the limits the process runs under;
+// a write past it is short, as on a full disk.
+std::uint64_t file_size_limit();
+
+// A user of the host as the rights of files are decided for it. On a host that decides them
+// otherwise (Windows' access lists) every question about them is answered with yes.
+struct User {
+  std::uint32_t id = 0;
+  std::uint32_t group = 0;
+  std::vector<std::uint32_t> groups;  // every group the user is in, its own included
+};
+
+// The user the process runs as; a user by its name (unknown: file_not_found).
+User current_user();
+DosError user_named(std::string_view name, User& user);
+
+// Whether `user` may open the existing file at the host path `path` for `access`, every
+// directory on the way searched: none, or access_denied (a directory it cannot pass:
+// path_not_found, as the host says it).
+DosError user_may_open(const User& user, const std::string& path, Access access);
+// Whether `user` may make or remove an entry at `path`: its directory searched and written.
+DosError user_may_change_entry(const User& user, const std::string& path);
 
 // Whether two handles are open on one and the same file, under whatever names.
 bool same_file(const File& a, const File& b);

@@ -1,4 +1,5 @@
 // ploven explain: what the door would do at a node now, and why, with nothing changed on disk.
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -106,13 +107,8 @@ void print_text(const Explanation& e, std::ostream& out) {
   out << "\nChanged files:";
   if (e.changes.empty()) out << " none";
   out << "\n";
-  for (const HeldChange& change : e.changes) {
-    out << "  " << change.file << ": "
-        << (!change.old_bytes   ? "made"
-            : !change.new_bytes ? "removed"
-                                : "changed")
-        << "\n";
-  }
+  for (const FileChange& change : e.changes)
+    out << "  " << change.file << ": " << change.kind << "\n";
   out << "\nSteps that would fail:";
   if (e.failed_steps.empty()) out << " none";
   out << "\n";
@@ -183,13 +179,12 @@ nlohmann::json to_json(const Explanation& e) {
     j["appended"].push_back({{"file", code_points(appended.file)}, {"lines", lines}});
   }
   j["changes"] = json::array();
-  for (const HeldChange& change : e.changes) {
+  for (const FileChange& change : e.changes) {
     j["changes"].push_back({{"file", code_points(change.file)},
-                            {"kind", !change.old_bytes   ? "made"
-                                     : !change.new_bytes ? "removed"
-                                                         : "changed"},
-                            {"old", json_bytes(change.old_bytes)},
-                            {"new", json_bytes(change.new_bytes)}});
+                            {"kind", change.kind},
+                            {"at", change.at},
+                            {"removed", change.removed},
+                            {"inserted", code_points(change.inserted)}});
   }
   j["failed_steps"] = json::array();
   for (const FailedStep& step : e.failed_steps) {
@@ -205,14 +200,15 @@ nlohmann::json to_json(const Explanation& e) {
 }
 
 void explain(const ExplainOptions& options) {
-  std::string reason;
-  if (!enter_directory(options.config_directory, reason)) {
-    std::cerr << "ploven explain: " << options.config_directory << ": " << reason << "\n";
+  std::error_code error;
+  if (!std::filesystem::is_directory(options.config_directory, error)) {
+    std::cerr << "ploven explain: " << options.config_directory << ": "
+              << (error ? error.message() : "not a directory") << "\n";
     exit_code() = exit_findings;
     return;
   }
   HeldRun run;
-  run_held_back(run, options.task, options.tail);
+  run_held_back(run, options.task, options.tail, options.config_directory);
   const Explanation explanation = explain_run(run);
   if (options.json) {
     std::cout << to_json(explanation).dump(2) << "\n";

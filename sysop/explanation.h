@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/held_back.h"
 #include "support/number.h"
 #include "sysop/file_state.h"
 #include "sysop/held_run.h"
@@ -52,6 +51,16 @@ struct Appended {
   std::vector<std::string> lines;
 };
 
+// A file the run would make, change or remove, as one edit: from byte `at` on, `removed` bytes
+// of the file as it is give way to `inserted` (a made file: all of it inserted at 0).
+struct FileChange {
+  std::string file;  // host path
+  std::string kind;  // made, changed, removed
+  std::uint64_t at = 0;
+  std::uint64_t removed = 0;
+  std::string inserted;
+};
+
 struct FailedStep {
   std::int16_t number = 0;
   std::string meaning;
@@ -79,7 +88,8 @@ struct Explanation {
   std::string drop_file;               // its host path
   std::vector<LineChange> drop_lines;  // the lines of DOOR.SYS that would change
   std::vector<Appended> appended;      // the lines the register and the call log would gain
-  std::vector<HeldChange> changes;
+  std::vector<FileChange> changes;
+  std::vector<LockWait> lock_waits;  // locks another process holds now, which the door waits for
   std::vector<FailedStep> failed_steps;
   bool stopped = false;
 };

@@ -168,7 +168,22 @@ int main(int argc, char** argv) {
       const std::optional<std::string> file = bytes_of(change["file"]);
       const fs::path path =
           fs::path(file.value_or("")).is_absolute() ? fs::path(*file) : here / file.value_or("");
-      predicted[path.lexically_normal().string()] = {change["kind"], bytes_of(change["new"])};
+      const std::string key = path.lexically_normal().string();
+      // The report carries the edit, not the file: the bytes from `at` on, `removed` of them,
+      // give way to `inserted`.
+      std::optional<std::string> new_bytes;
+      if (change["kind"] != "removed") {
+        const auto old = old_files.find(key);
+        std::string bytes = old == old_files.end() ? "" : old->second;
+        const std::size_t at = change["at"], removed = change["removed"];
+        if (at + removed > bytes.size()) {
+          faults << key << ": explain's edit reaches past the file's end\n";
+        } else {
+          bytes.replace(at, removed, bytes_of(change["inserted"]).value_or(""));
+        }
+        new_bytes = bytes;
+      }
+      predicted[key] = {change["kind"], new_bytes};
     }
   }
 

@@ -1,7 +1,7 @@
-// Runs with their writes held back: every file operation reads the real files and records what it
-// would change, the disk keeps every byte and entry, and each abandoned step is noted with its
+// Runs with their effects recorded: every file operation reads the real files and records what
+// it would change, the disk keeps every byte and entry, and each abandoned step is noted with its
 // error number and call site.
-#include "support/held_back.h"
+#include "sysop/recording.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "support/file_entries.h"
 #include "support/process_frame.h"
 #include "support/textfile.h"
+#include "support/whole_file.h"
 #include "test_support.h"
 
 namespace ploven {
@@ -118,18 +119,43 @@ std::vector<Case> cases() {
   };
 }
 
-class HeldBackRun : public ::testing::TestWithParam<Case> {
+// The files a recording changes, with their bytes before and after.
+struct Change {
+  std::string file;
+  std::optional<std::string> old_bytes, new_bytes;
+};
+
+std::vector<Change> changes_of(const sysop::Recording& recording) {
+  std::vector<Change> changes;
+  for (const sysop::FileEdit& edit : recording.edits()) {
+    if (!sysop::changes_file(edit)) continue;
+    Change change{edit.file, std::nullopt, std::nullopt};
+    std::string bytes;
+    if (edit.existed && read_whole_file(*edit.old_file, bytes) == DosError::none)
+      change.old_bytes = bytes;
+    if (edit.exists && sysop::edited_bytes(edit, bytes) == DosError::none) change.new_bytes = bytes;
+    changes.push_back(change);
+  }
+  return changes;
+}
+
+class RecordedRun : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     reset_process_frame();
     continue_on_error();
-    process_frame().held_back = &record_;
+    process_frame().context.effects = &recording_;
+    process_frame().context.stop = StopPolicy::return_to_caller;
+    process_frame().context.on_abandoned = [this](const AbandonedStep& step) {
+      abandoned_.push_back(step);
+    };
   }
   void TearDown() override { reset_process_frame(); }
-  HeldBack record_;
+  sysop::Recording recording_;
+  std::vector<AbandonedStep> abandoned_;
 };
 
-TEST_P(HeldBackRun, RecordsTheChangesAndLeavesTheDiskAlone) {
+TEST_P(RecordedRun, RecordsTheChangesAndLeavesTheDiskAlone) {
   const Case& c = GetParam();
   TempDir dir;
   write_file(dir / "LOG.TXT", kLog);
@@ -140,7 +166,7 @@ TEST_P(HeldBackRun, RecordsTheChangesAndLeavesTheDiskAlone) {
   process_frame().channels.close_all();
 
   EXPECT_EQ(tree_of(dir.path()), before);
-  const std::vector<HeldChange> changes = real_changes(record_);
+  const std::vector<Change> changes = changes_of(recording_);
   ASSERT_EQ(changes.size(), c.changes.size());
   for (std::size_t i = 0; i < changes.size(); ++i) {
     EXPECT_EQ(changes[i].file, dir / c.changes[i].file);
@@ -148,30 +174,33 @@ TEST_P(HeldBackRun, RecordsTheChangesAndLeavesTheDiskAlone) {
     EXPECT_EQ(changes[i].new_bytes, c.changes[i].new_bytes) << c.changes[i].file;
   }
   std::vector<std::int16_t> numbers;
-  for (const AbandonedStep& step : record_.abandoned) {
+  for (const AbandonedStep& step : abandoned_) {
     numbers.push_back(step.number);
-    EXPECT_TRUE(step.file.ends_with("held_back_test.cpp")) << step.file;
+    EXPECT_TRUE(step.file.ends_with("recording_test.cpp")) << step.file;
     EXPECT_GT(step.line, 0u);
+    EXPECT_FALSE(step.stops);
   }
   EXPECT_EQ(numbers, c.abandoned);
-  EXPECT_FALSE(record_.stopped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, HeldBackRun, ::testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Operations, RecordedRun, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(HeldBackStop, AFatalErrorEndsTheRunNotTheProcess) {
+TEST(ReturnToCallerStop, AFatalErrorEndsTheRunNotTheProcess) {
   reset_process_frame();
-  HeldBack record;
+  std::vector<AbandonedStep> abandoned;
   continue_on_error();
-  process_frame().held_back = &record;
+  process_frame().context.stop = StopPolicy::return_to_caller;
+  process_frame().context.on_abandoned = [&](const AbandonedStep& step) {
+    abandoned.push_back(step);
+  };
   EXPECT_THROW(step([] { runtime_error(errors::internal_inconsistency, Site::current()); }),
                ProgramStopped);
   EXPECT_THROW(stop_program(100), ProgramStopped);
   reset_process_frame();
-  EXPECT_TRUE(record.stopped);
-  ASSERT_EQ(record.abandoned.size(), 1u);
-  EXPECT_EQ(record.abandoned[0].number, errors::internal_inconsistency);
+  ASSERT_EQ(abandoned.size(), 1u);
+  EXPECT_EQ(abandoned[0].number, errors::internal_inconsistency);
+  EXPECT_TRUE(abandoned[0].stops);
 }
 
 }  // namespace
