@@ -10,7 +10,8 @@ Effects& effects() { return *process_frame().context.effects; }
 std::string based_name(std::string_view base, std::string_view name) {
   const bool rooted = !name.empty() && (name[0] == '\\' || name[0] == '/');
   const bool drive = name.size() >= 2 && name[1] == ':';
-  if (base.empty() || rooted || drive) return std::string(name);
+  // "." is where the host starts a name anyway.
+  if (base.empty() || base == "." || rooted || drive) return std::string(name);
   std::string based(base);
   if (based.back() != '/' && based.back() != '\\') based += '/';
   based += name;
