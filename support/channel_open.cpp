@@ -79,7 +79,7 @@ Channel open_common(std::int16_t number, std::string_view name, ChannelMode mode
   if (const std::string_view* device = device_of(name)) {
     check_dos_call(host::open_device(*device, access, channel.file), site);
   } else if (mode == ChannelMode::input) {
-    check_dos_call(host::open_existing(based_name(name), access, share, channel.file), site);
+    check_dos_call(effects().open_for_read(based_name(name), share, channel), site);
   } else {
     check_dos_call(effects().open_for_write(based_name(name), access, share, channel), site);
   }

@@ -1,8 +1,8 @@
 // What a run does to files. The channel layer makes every change to a file through the run's
-// effects: the open of a file for writing, each write, cut, lock and flush, the close, and the
-// replace, rename and delete of an entry. The real effects do it on the host; a recording (the
-// sysop's tool's, to explain a run) keeps the edits over the real files, which it only reads.
-// The code that writes does not know which one it has.
+// effects: the open of a file (to read as well: whether the run may), each write, cut, lock and
+// flush, the close, and the replace, rename and delete of an entry. The real effects do it on the
+// host; a recording (the sysop's tool's, to explain a run) keeps the edits over the real files,
+// which it only reads. The code that writes does not know which one it has.
 #pragma once
 
 #include <chrono>
@@ -19,6 +19,9 @@ namespace ploven {
 struct Effects {
   virtual ~Effects() = default;
 
+  // Opens `name` to read (an input channel). Reading changes nothing; the effects only decide
+  // whether the run may.
+  virtual DosError open_for_read(std::string_view name, host::Share share, Channel& channel) = 0;
   // Opens `name` for `access` as the open of `channel.mode` does (output, append, record): a
   // missing file is made, and a record file is opened again shared once it is made.
   virtual DosError open_for_write(std::string_view name, host::Access access, host::Share share,

@@ -5,6 +5,9 @@ namespace ploven {
 namespace {
 
 struct RealEffects final : Effects {
+  DosError open_for_read(std::string_view name, host::Share share, Channel& channel) override {
+    return host::open_existing(name, host::Access::read, share, channel.file);
+  }
   DosError open_for_write(std::string_view name, host::Access access, host::Share share,
                           Channel& channel) override {
     DosError error = host::open_existing(name, access, share, channel.file);

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "support/host.h"
 #include "support/number.h"
 #include "sysop/commands.h"
+#include "sysop/error_meanings.h"
 #include "sysop/explanation.h"
 #include "sysop/visible.h"
 
@@ -17,8 +19,18 @@ struct ExplainOptions {
   std::string config_directory = ".";
   std::optional<std::string> task;
   std::string tail;
+  std::optional<std::string> user;
   bool json = false;
 };
+
+// The rights of the user that runs the door, decided from the files' modes and owners.
+RightsCheck rights_of(const host::User& user) {
+  return {[user](const std::string& path, host::Access access) {
+            return host::user_may_open(user, path, access);
+          },
+          [user](const std::string& path) { return host::user_may_change_entry(user, path); },
+          [user](const std::string& path) { return host::user_may_change_entry(user, path); }};
+}
 
 // In quotes, with blanks and control codes visible.
 std::string shown(std::string_view bytes) {
@@ -109,6 +121,12 @@ void print_text(const Explanation& e, std::ostream& out) {
   out << "\n";
   for (const FileChange& change : e.changes)
     out << "  " << change.file << ": " << change.kind << "\n";
+  for (const LockWait& wait : e.lock_waits) {
+    out << "\n"
+        << wait.file << " is locked by another program now: the door waits up to "
+        << wait.wait.count() / 1000.0 << " s for the lock, and if it is still held then, "
+        << "the step fails with error 70 (" << error_meaning(errors::permission_denied) << ").\n";
+  }
   out << "\nSteps that would fail:";
   if (e.failed_steps.empty()) out << " none";
   out << "\n";
@@ -186,6 +204,12 @@ nlohmann::json to_json(const Explanation& e) {
                             {"removed", change.removed},
                             {"inserted", code_points(change.inserted)}});
   }
+  j["lock_waits"] = json::array();
+  for (const LockWait& wait : e.lock_waits) {
+    j["lock_waits"].push_back({{"file", code_points(wait.file)},
+                               {"wait_ms", wait.wait.count()},
+                               {"error_if_still_held", errors::permission_denied}});
+  }
   j["failed_steps"] = json::array();
   for (const FailedStep& step : e.failed_steps) {
     j["failed_steps"].push_back({{"number", step.number},
@@ -207,7 +231,13 @@ void explain(const ExplainOptions& options) {
     exit_code() = exit_findings;
     return;
   }
-  HeldRun run;
+  host::User user = host::current_user();
+  if (options.user && host::user_named(*options.user, user) != DosError::none) {
+    std::cerr << "ploven explain: --user " << *options.user << ": no such user\n";
+    exit_code() = exit_usage;
+    return;
+  }
+  HeldRun run(rights_of(user));
   run_held_back(run, options.task, options.tail, options.config_directory);
   const Explanation explanation = explain_run(run);
   if (options.json) {
@@ -230,6 +260,9 @@ void add_explain(CLI::App& app) {
       ->capture_default_str();
   command->add_option("--task", options->task, "TASK as the board sets it (default: $TASK)");
   command->add_option("--tail", options->tail, "The door's command tail (S: no task in the name)");
+  command->add_option("--user", options->user,
+                      "The user the board runs the door as (default: the one running explain): "
+                      "its rights to the files decide");
   command->add_flag("--json", options->json, "One JSON object for scripts");
   command->callback([options] { explain(*options); });
 }

@@ -153,6 +153,21 @@ DosError Recording::bring_in(FileEdit& edit, std::uint64_t offset) {
   return DosError::none;
 }
 
+// The real file as it is on disk, without the run's edits: the door reads no file back that it
+// has written.
+DosError Recording::open_for_read(std::string_view name, host::Share share, Channel& channel) {
+  if (const DosError error = host::open_existing(name, host::Access::read, share, channel.file);
+      error != DosError::none) {
+    return error;
+  }
+  if (!rights_.open || host::is_character_device(channel.file)) return DosError::none;
+  std::string path;
+  bool exists = false;
+  if (const DosError error = host::resolve_name(name, path, exists); error != DosError::none)
+    return error;
+  return rights_.open(path, host::Access::read);
+}
+
 DosError Recording::open_for_write(std::string_view name, host::Access access, host::Share share,
                                    Channel& channel) {
   std::string path;

@@ -51,6 +51,7 @@ class Recording final : public Effects {
   const std::deque<FileEdit>& edits() const { return edits_; }
   const std::vector<LockWait>& lock_waits() const { return lock_waits_; }
 
+  DosError open_for_read(std::string_view name, host::Share share, Channel& channel) override;
   DosError open_for_write(std::string_view name, host::Access access, host::Share share,
                           Channel& channel) override;
   DosError create_new(std::string_view name, Channel& channel) override;
