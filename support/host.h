@@ -92,6 +92,11 @@ DosError close_file(File& file);
 
 bool is_character_device(const File& file);
 
+// When the file at the host path `path` was last written, in seconds since 1970 (UTC); and
+// the clock now, in the same terms.
+DosError modified_at(const std::string& path, std::int64_t& seconds);
+std::int64_t seconds_now();
+
 // The size that a file this process writes may grow to, by the limits the process runs under;
 // a write past it is short, as on a full disk.
 std::uint64_t file_size_limit();

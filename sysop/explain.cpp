@@ -40,6 +40,17 @@ std::string shown(std::string_view bytes) {
   return text;
 }
 
+// 75 as "1 min 15 s", 3 as "3 s".
+std::string duration_text(std::int64_t seconds) {
+  std::string text;
+  if (const std::int64_t days = seconds / 86400; days > 0) text += std::to_string(days) + " d ";
+  if (const std::int64_t hours = seconds / 3600 % 24; hours > 0 || !text.empty())
+    text += std::to_string(hours) + " h ";
+  if (const std::int64_t minutes = seconds / 60 % 60; minutes > 0 || !text.empty())
+    text += std::to_string(minutes) + " min ";
+  return text + std::to_string(seconds % 60) + " s";
+}
+
 std::string number_text(Number n) { return trim_leading(number_to_text(n, 15)); }
 
 std::string_view exit_meaning(int code) {
@@ -74,6 +85,15 @@ void print_text(const Explanation& e, std::ostream& out) {
     out << ")\n";
   }
   out << "\nCaller line: " << shown(e.caller_line) << "\n";
+  if (e.caller_line_age) {
+    out << "  the batch file was written " << duration_text(e.caller_line_age->seconds) << " ago";
+    if (e.caller_line_age->older_by > 0) {
+      out << ", " << duration_text(e.caller_line_age->older_by)
+          << " before the drop file: the caller-ID front end writes it before the board writes "
+             "the drop file for a call, so this caller line may be an earlier caller's";
+    }
+    out << "\n";
+  }
   for (const Field& field : e.fields) {
     out << "  field " << field.number << " at " << field.start << ": " << shown(field.text) << "\n";
   }
@@ -160,6 +180,10 @@ nlohmann::json to_json(const Explanation& e) {
                           {"missing_directory", code_points(file.state.missing_directory)}});
   }
   j["caller_line"] = code_points(e.caller_line);
+  j["caller_line_age"] = e.caller_line_age
+                             ? json{{"seconds", e.caller_line_age->seconds},
+                                    {"older_than_drop_file_by", e.caller_line_age->older_by}}
+                             : json(nullptr);
   j["fields"] = json::array();
   for (const Field& field : e.fields)
     j["fields"].push_back(

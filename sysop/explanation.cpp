@@ -5,6 +5,7 @@
 
 #include "door/door_files.h"
 #include "support/dos_lines.h"
+#include "support/host.h"
 #include "support/run_context.h"
 #include "sysop/error_meanings.h"
 
@@ -59,6 +60,19 @@ std::vector<DoorFile> files_of(const Door& door, const std::string& base_directo
   for (const auto& [role, name] : roles)
     files.push_back({role, name, state_of(based_name(base_directory, name))});
   return files;
+}
+
+std::optional<CallerLineAge> caller_line_age(const std::vector<DoorFile>& files) {
+  const FileState& batch = files[1].state;
+  const FileState& drop = files[2].state;
+  std::int64_t batch_written = 0, drop_written = 0;
+  if (batch.presence != Presence::found || drop.presence != Presence::found ||
+      host::modified_at(batch.host_path, batch_written) != DosError::none ||
+      host::modified_at(drop.host_path, drop_written) != DosError::none) {
+    return std::nullopt;
+  }
+  return CallerLineAge{std::max<std::int64_t>(host::seconds_now() - batch_written, 0),
+                       std::max<std::int64_t>(drop_written - batch_written, 0)};
 }
 
 std::optional<std::size_t> first_difference(std::string_view a, std::string_view b) {
@@ -148,6 +162,7 @@ Explanation explain_run(const HeldRun& run) {
               {6, "bonus_minutes", std::to_string(config.bonus_minutes)}};
   e.files = files_of(door, run.base_directory);
   e.caller_line = door.caller_line;
+  e.caller_line_age = caller_line_age(e.files);
   e.fields = fields_of(door);
   e.caller_number = door.caller_number;
   e.time_limit_text = door.time_limit_text;

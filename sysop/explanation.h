@@ -70,6 +70,14 @@ struct FailedStep {
   std::uint32_t location = 0;  // as "Error N at pgm-ctr: L" would show it
 };
 
+// How old the caller line is: the front end writes the batch file for each call, before the
+// board writes the drop file, so a batch file older than the drop file is likely an earlier
+// call's.
+struct CallerLineAge {
+  std::int64_t seconds = 0;   // since the batch file was last written
+  std::int64_t older_by = 0;  // than the drop file; 0: not older
+};
+
 struct Explanation {
   std::int16_t exit_code = 0;
   std::string task_text;
@@ -77,6 +85,7 @@ struct Explanation {
   std::vector<ConfigEntry> config;
   std::vector<DoorFile> files;
   std::string caller_line;
+  std::optional<CallerLineAge> caller_line_age;  // none: the batch file or drop file is not there
   std::vector<Field> fields;
   std::string caller_number, time_limit_text, phone_raw, phone_number;
   bool numbers_equal = false;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -243,6 +244,33 @@ TEST(ExplainPredictsLoneLineFeeds, InsideDropFileLines) {
   EXPECT_EQ(tree_of(root.path())[kDropName],
             text(with(with(kDrop, {{3, "SPRING\nFIELD"}, {10, "JANE\nCALLER"}, {16, "X\nY"}}),
                       {{15, "50"}, {19, "40"}})));
+}
+
+// The front end writes the batch file for each call before the board writes the drop file: a
+// batch file older than the drop file is flagged, one written after it is not.
+TEST(ExplainShowsTheCallerLineAge, FlagsABatchFileOlderThanTheDropFile) {
+  struct AgeCase {
+    std::string name;
+    std::chrono::seconds batch_before_drop;
+    bool flagged;
+  };
+  const AgeCase cases[] = {{"older_by_an_hour", std::chrono::hours(1), true},
+                           {"written_after_the_drop_file", std::chrono::seconds(-5), false}};
+  for (const AgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    Board().build(root.path());
+    const fs::file_time_type drop_written =
+        fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    fs::last_write_time(root.path() / kDropName, drop_written);
+    fs::last_write_time(root.path() / kBatchName, drop_written - c.batch_before_drop);
+    const RunResult result = explain_text(root.path());
+    EXPECT_NE(result.out.find("  the batch file was written "), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("1 h 0 min 0 s before the drop file") != std::string::npos, c.flagged)
+        << result.out;
+    EXPECT_EQ(result.out.find("may be an earlier caller's") != std::string::npos, c.flagged)
+        << result.out;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 namespace ploven {
 namespace {
 
+using testing::error_of;
 using testing::read_file;
 using testing::TempDir;
 using testing::tree_of;
@@ -185,6 +187,76 @@ TEST_P(RecordedRun, RecordsTheChangesAndLeavesTheDiskAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, RecordedRun, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
+
+// The fixture's run, with the recording given.
+class RecordingEdits : public ::testing::Test {
+ protected:
+  // The recording outlives the run's channels, which TearDown closes.
+  sysop::Recording& start(sysop::RightsCheck rights = {}) {
+    reset_process_frame();
+    continue_on_error();
+    recording_ = std::make_unique<sysop::Recording>(std::move(rights));
+    process_frame().context.effects = recording_.get();
+    return *recording_;
+  }
+  void TearDown() override { reset_process_frame(); }
+  std::unique_ptr<sysop::Recording> recording_;
+  void append_line(const std::string& name, const std::string& line) {
+    step([&] { open_append(3, name); });
+    step([&] {
+      write_text(3, line);
+      end_line(3);
+    });
+    step([&] { close_channel(3); });
+  }
+};
+
+// An append keeps the real file as it is and holds only the new line: nothing is copied.
+TEST_F(RecordingEdits, AnAppendKeepsTheRealBytesAndHoldsOnlyTheLine) {
+  TempDir dir;
+  const std::string big(100000, 'x');
+  write_file(dir / "LOG.TXT", big + "\r\n");
+  sysop::Recording& recording = start();
+  append_line(dir / "LOG.TXT", "NEW");
+  ASSERT_EQ(recording.edits().size(), 1u);
+  const sysop::FileEdit& edit = recording.edits().front();
+  EXPECT_EQ(edit.kept, big.size() + 2);
+  EXPECT_EQ(edit.added, "NEW\r\n");
+  EXPECT_EQ(read_file(dir / "LOG.TXT"), big + "\r\n");
+}
+
+// A lock that another holder has now is one the run would wait for: it is noted, and the open
+// fails as it would once the wait is over, at once.
+TEST_F(RecordingEdits, ALockHeldElsewhereIsNotedAndTheOpenFails) {
+  TempDir dir;
+  write_file(dir / "REG.DAT", kLog);
+  host::File holder;
+  ASSERT_EQ(host::open_existing(dir / "REG.DAT", host::Access::read_write, host::Share::deny_none,
+                                holder),
+            DosError::none);
+  ASSERT_EQ(host::lock_file(holder, std::chrono::milliseconds(0)), DosError::none);
+  sysop::Recording& recording = start();
+  EXPECT_EQ(error_of([&] { open_append(3, dir / "REG.DAT"); }), errors::permission_denied);
+  ASSERT_EQ(recording.lock_waits().size(), 1u);
+  EXPECT_EQ(recording.lock_waits()[0].file, dir / "REG.DAT");
+  EXPECT_EQ(recording.lock_waits()[0].wait, append_lock_wait);
+}
+
+// The rights of the user the run is recorded for decide, not those of the process.
+TEST_F(RecordingEdits, TheUsersRightsDecide) {
+  TempDir dir;
+  write_file(dir / "LOG.TXT", kLog);
+  sysop::RightsCheck rights;
+  rights.open = [](const std::string&, host::Access access) {
+    return access == host::Access::read ? DosError::none : DosError::access_denied;
+  };
+  rights.create = [](const std::string&) { return DosError::access_denied; };
+  sysop::Recording& recording = start(rights);
+  EXPECT_EQ(error_of([&] { open_append(3, dir / "LOG.TXT"); }), errors::path_file_access_error);
+  EXPECT_EQ(error_of([&] { open_append(3, dir / "NEW.TXT"); }), errors::path_file_access_error);
+  EXPECT_EQ(error_of([&] { open_input(1, dir / "LOG.TXT"); }), 0);
+  EXPECT_TRUE(changes_of(recording).empty());
+}
 
 TEST(ReturnToCallerStop, AFatalErrorEndsTheRunNotTheProcess) {
   reset_process_frame();

@@ -1,10 +1,12 @@
-// The rights of users to files on POSIX, decided from the files' modes, owners and groups as the
-// kernel decides them (access control lists and capabilities other than the superuser's aside),
-// and the file-size limit of the process.
+// What the sysop's tool asks of files on POSIX: the rights of users to them, decided from their
+// modes, owners and groups as the kernel decides them (access control lists and capabilities
+// other than the superuser's aside), when they were last written, and the process's file-size
+// limit.
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +60,15 @@ std::string directory_of(const std::string& path) {
 }
 
 }  // namespace
+
+DosError modified_at(const std::string& path, std::int64_t& seconds) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return DosError::file_not_found;
+  seconds = static_cast<std::int64_t>(status.st_mtime);
+  return DosError::none;
+}
+
+std::int64_t seconds_now() { return static_cast<std::int64_t>(::time(nullptr)); }
 
 std::uint64_t file_size_limit() {
   struct rlimit limit {};
