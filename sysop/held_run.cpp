@@ -1,4 +1,4 @@
-// Running the door with its writes held back.
+// Running the door with its effects on files recorded.
 #include "sysop/held_run.h"
 
 #include <cstdlib>

@@ -200,7 +200,8 @@ TEST(ExplainPredictsAHeldLock, TheWaitAndItsOutcome) {
   EXPECT_NE(text.out.find("is locked by another program now: the door waits up to 5 s"),
             std::string::npos)
       << text.out;
-  EXPECT_NE(text.out.find("register_caller"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("register_caller (door.cpp line "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("error 70"), std::string::npos) << text.out;
 
   const Tree before = tree_of(root.path());
   const RunResult result = run_watched(EXPLAIN_THEN_DOOR_PATH, root.path(), {"TASK=1"});
