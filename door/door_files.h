@@ -12,9 +12,10 @@ namespace ploven {
 // In the directory the board runs the door in.
 inline constexpr std::string_view config_file_name = "PLOVEN.CFG";
 
-// The stem and extension of the scratch file of the drop file's rewrite, in the node directory.
-inline constexpr std::string_view drop_scratch_stem = "PLOV";
-inline constexpr std::string_view drop_scratch_extension = ".TMP";
+// The stem and extension of the scratch file that a rewrite makes beside the file it replaces
+// (the door's of the drop file, in the node directory).
+inline constexpr std::string_view scratch_stem = "PLOV";
+inline constexpr std::string_view scratch_extension = ".TMP";
 
 // Each name raises error 15 when it would be too long for a text, as the door's own join does.
 Text batch_file_name(const Config& config, std::string_view task_text,
@@ -32,6 +33,8 @@ struct DoorFiles {
   std::string node_time_record;  // node_dir + NWORK\DOORS.TMP
   std::string register_file;     // register_dir + MWORK\PLOVEN.DAT
   std::string call_log;          // log_path
+  // vornaq's PLOVEN.CFG beside the register, in the directory vornaq is run in.
+  std::string rebuild_config;  // register_dir + MWORK\PLOVEN.CFG
 };
 DoorFiles door_files(const Config& config, std::string_view task_text);
 
