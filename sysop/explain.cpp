@@ -51,6 +51,31 @@ std::string duration_text(std::int64_t seconds) {
   return text + std::to_string(seconds % 60) + " s";
 }
 
+// "; may read, may not write" for the door's user.
+std::string rights_text(const FileRights& rights) {
+  std::string text;
+  const auto add = [&](const std::optional<bool>& right, std::string_view what) {
+    if (!right) return;
+    text += text.empty() ? "; " : ", ";
+    text += *right ? "may " : "may not ";
+    text += what;
+  };
+  add(rights.read, "read");
+  add(rights.write, "write");
+  add(rights.make, "make it");
+  add(rights.replace, "replace it");
+  return text;
+}
+
+nlohmann::json rights_json(const FileRights& rights) {
+  nlohmann::json j = nlohmann::json::object();
+  if (rights.read) j["read"] = *rights.read;
+  if (rights.write) j["write"] = *rights.write;
+  if (rights.make) j["make"] = *rights.make;
+  if (rights.replace) j["replace"] = *rights.replace;
+  return j;
+}
+
 std::string number_text(Number n) { return trim_leading(number_to_text(n, 15)); }
 
 std::string_view exit_meaning(int code) {
@@ -82,7 +107,7 @@ void print_text(const Explanation& e, std::ostream& out) {
     out << file.state.host_path << " (" << presence_word(file.state.presence);
     if (!file.state.missing_directory.empty())
       out << ": " << shown(file.state.missing_directory) << " is not there";
-    out << ")\n";
+    out << rights_text(file.rights) << ")\n";
   }
   out << "\nCaller line: " << shown(e.caller_line) << "\n";
   if (e.caller_line_age) {
@@ -150,9 +175,20 @@ void print_text(const Explanation& e, std::ostream& out) {
   out << "\nSteps that would fail:";
   if (e.failed_steps.empty()) out << " none";
   out << "\n";
-  for (const FailedStep& step : e.failed_steps) {
+  // The same failure over and over (each line of a copy whose file did not open) shows once.
+  for (std::size_t i = 0; i < e.failed_steps.size();) {
+    const FailedStep& step = e.failed_steps[i];
+    std::size_t times = 1;
+    while (i + times < e.failed_steps.size() &&
+           e.failed_steps[i + times].location == step.location &&
+           e.failed_steps[i + times].number == step.number) {
+      ++times;
+    }
     out << "  " << step.step << " (" << step.source << " line " << step.line << "): error "
-        << step.number << ", " << step.meaning << "\n";
+        << step.number << ", " << step.meaning;
+    if (times > 1) out << " (" << times << " times)";
+    out << "\n";
+    i += times;
   }
   if (e.stopped) out << "The last error stops the door (Error at pgm-ctr).\n";
 }
@@ -177,7 +213,8 @@ nlohmann::json to_json(const Explanation& e) {
                           {"name", code_points(file.name)},
                           {"host_path", code_points(file.state.host_path)},
                           {"state", presence_word(file.state.presence)},
-                          {"missing_directory", code_points(file.state.missing_directory)}});
+                          {"missing_directory", code_points(file.state.missing_directory)},
+                          {"rights", rights_json(file.rights)}});
   }
   j["caller_line"] = code_points(e.caller_line);
   j["caller_line_age"] = e.caller_line_age
@@ -263,7 +300,7 @@ void explain(const ExplainOptions& options) {
   }
   HeldRun run(rights_of(user));
   run_held_back(run, options.task, options.tail, options.config_directory);
-  const Explanation explanation = explain_run(run);
+  const Explanation explanation = explain_run(run, user);
   if (options.json) {
     std::cout << to_json(explanation).dump(2) << "\n";
   } else {

@@ -2,6 +2,7 @@
 #include "sysop/explanation.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "door/door_files.h"
 #include "support/dos_lines.h"
@@ -49,16 +50,41 @@ std::vector<Field> fields_of(const Door& door) {
   return fields;
 }
 
-std::vector<DoorFile> files_of(const Door& door, const std::string& base_directory) {
+// What the door does with each of its files.
+struct Use {
+  bool read = false, write = false, replace = false;
+};
+
+FileRights rights_of(const FileState& state, Use use, const host::User& user) {
+  FileRights rights;
+  const auto yes = [](DosError error) { return error == DosError::none; };
+  if (state.presence == Presence::found) {
+    if (use.read) rights.read = yes(host::user_may_open(user, state.host_path, host::Access::read));
+    if (use.write)
+      rights.write = yes(host::user_may_open(user, state.host_path, host::Access::write));
+    if (use.replace) rights.replace = yes(host::user_may_change_entry(user, state.host_path));
+  } else if (state.presence == Presence::missing && use.write) {
+    rights.make = yes(host::user_may_change_entry(user, state.host_path));
+  }
+  return rights;
+}
+
+std::vector<DoorFile> files_of(const Door& door, const std::string& base_directory,
+                               const host::User& user) {
   const DoorFiles names = door_files(door.config, door.task_text);
-  const std::pair<std::string, std::string> roles[] = {
-      {"configuration", names.config},   {"node batch file (caller line)", names.batch_file},
-      {"drop file", names.drop_file},    {"node time record", names.node_time_record},
-      {"register", names.register_file}, {"call log", names.call_log},
+  const std::tuple<std::string, std::string, Use> roles[] = {
+      {"configuration", names.config, {true, false, false}},
+      {"node batch file (caller line)", names.batch_file, {true, false, false}},
+      {"drop file", names.drop_file, {true, false, true}},
+      {"node time record", names.node_time_record, {true, true, false}},
+      {"register", names.register_file, {true, true, false}},
+      {"call log", names.call_log, {false, true, false}},
   };
   std::vector<DoorFile> files;
-  for (const auto& [role, name] : roles)
-    files.push_back({role, name, state_of(based_name(base_directory, name))});
+  for (const auto& [role, name, use] : roles) {
+    const FileState state = state_of(based_name(base_directory, name));
+    files.push_back({role, name, state, rights_of(state, use, user)});
+  }
   return files;
 }
 
@@ -147,7 +173,7 @@ FileChange change_of(const FileEdit& edit) {
 
 }  // namespace
 
-Explanation explain_run(const HeldRun& run) {
+Explanation explain_run(const HeldRun& run, const host::User& user) {
   const Door& door = run.door;
   Explanation e;
   e.exit_code = run.exit_code;
@@ -160,7 +186,7 @@ Explanation explain_run(const HeldRun& run) {
               {4, "log_path", config.log_path},
               {5, "verified_security", config.verified_security},
               {6, "bonus_minutes", std::to_string(config.bonus_minutes)}};
-  e.files = files_of(door, run.base_directory);
+  e.files = files_of(door, run.base_directory, user);
   e.caller_line = door.caller_line;
   e.caller_line_age = caller_line_age(e.files);
   e.fields = fields_of(door);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/host.h"
 #include "support/number.h"
 #include "sysop/file_state.h"
 #include "sysop/held_run.h"
@@ -19,10 +20,19 @@ struct ConfigEntry {
   std::string value;
 };
 
+// What the door's user may do with a file, as far as the door needs it: none when the door
+// does not need it (or the name leads nowhere).
+struct FileRights {
+  std::optional<bool> read, write;  // the file as it is
+  std::optional<bool> make;         // a missing file made
+  std::optional<bool> replace;      // the file put in place anew (its directory written)
+};
+
 struct DoorFile {
   std::string role;  // what the door uses the file for
   std::string name;  // the name the door builds
   FileState state;
+  FileRights rights;
 };
 
 struct Field {
@@ -103,6 +113,7 @@ struct Explanation {
   bool stopped = false;
 };
 
-Explanation explain_run(const HeldRun& run);
+// `user` is the one the door runs as, whose rights to the files are shown.
+Explanation explain_run(const HeldRun& run, const host::User& user);
 
 }  // namespace ploven::sysop

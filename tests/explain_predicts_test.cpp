@@ -169,10 +169,15 @@ TEST(ExplainPredictsTheBoardUserText, NamesTheStepsThatFail) {
   EXPECT_EQ(result.out.find("Steps that would fail: none"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("rewrite_drop_file"), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("would change:"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(kDropName + " (found; may read, may not replace it)"),
+            std::string::npos)
+      << result.out;
 
   // Root itself may write there: the rewrite is predicted.
   const RunResult as_root = explain_text(root.path());
   EXPECT_NE(as_root.out.find("DOOR.SYS (" + kDropName + ") would change"), std::string::npos)
+      << as_root.out;
+  EXPECT_NE(as_root.out.find(kDropName + " (found; may read, may replace it)"), std::string::npos)
       << as_root.out;
 }
 
