@@ -155,16 +155,13 @@ void register_caller(Door& door) {
 void rewrite_drop_file(Door& door) {
   Text drop_path;
   step([&] { drop_path = drop_file_name(door.config); });
-  step([&] {
-    delete_abandoned_scratch(door.config.node_dir, scratch_stem, scratch_extension);
-  });
+  step([&] { delete_abandoned_scratch(door.config.node_dir, scratch_stem, scratch_extension); });
   if (!step([&] { open_input(1, drop_path, TextInput::accept_unix); })) return;
   LineEnd line_end = LineEnd::dos;
   step([&] { line_end = reads_unix_text(1) ? LineEnd::unix : LineEnd::dos; });
 
   bool complete = step([&] {
-    open_scratch_output(2, door.config.node_dir, scratch_stem, scratch_extension,
-                        line_end);
+    open_scratch_output(2, door.config.node_dir, scratch_stem, scratch_extension, line_end);
   });
   auto write_line = [&](const Text& line) {
     complete &= step([&] {
