@@ -107,6 +107,7 @@ struct User {
   std::uint32_t id = 0;
   std::uint32_t group = 0;
   std::vector<std::uint32_t> groups;  // every group the user is in, its own included
+  bool superuser = false;             // one whom no right is refused (root)
 };
 
 // The user the process runs as; a user by its name (unknown: file_not_found).

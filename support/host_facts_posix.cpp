@@ -23,7 +23,7 @@ namespace {
 enum Want : unsigned { want_read = 4, want_write = 2, want_search = 1 };
 
 bool may(const User& user, const struct stat& status, unsigned wanted) {
-  if (user.id == 0) {
+  if (user.superuser) {
     // The superuser passes every check but running a file no one may run.
     return (wanted & want_search) == 0 || S_ISDIR(status.st_mode) ||
            (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
@@ -81,6 +81,7 @@ User current_user() {
   User user;
   user.id = ::geteuid();
   user.group = ::getegid();
+  user.superuser = user.id == 0;
   user.groups.push_back(user.group);
   const int count = ::getgroups(0, nullptr);
   if (count > 0) {
@@ -103,6 +104,7 @@ DosError user_named(std::string_view name, User& user) {
   user = User{};
   user.id = found->pw_uid;
   user.group = found->pw_gid;
+  user.superuser = user.id == 0;
   int count = 64;
   std::vector<gid_t> groups(static_cast<std::size_t>(count));
   if (::getgrouplist(wanted.c_str(), found->pw_gid, groups.data(), &count) < 0) {

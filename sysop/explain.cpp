@@ -303,9 +303,14 @@ void explain(const ExplainOptions& options) {
   const Explanation explanation = explain_run(run, user);
   if (options.json) {
     std::cout << to_json(explanation).dump(2) << "\n";
-  } else {
-    print_text(explanation, std::cout);
+    return;
   }
+  // The superuser may write where the board's user may not.
+  if (!options.user && user.superuser) {
+    std::cout << "Run as root, explain shows root's rights to the files: name the user the "
+                 "board runs the door as with --user.\n\n";
+  }
+  print_text(explanation, std::cout);
 }
 
 }  // namespace

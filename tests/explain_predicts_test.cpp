@@ -179,6 +179,8 @@ TEST(ExplainPredictsTheBoardUserText, NamesTheStepsThatFail) {
       << as_root.out;
   EXPECT_NE(as_root.out.find(kDropName + " (found; may read, may replace it)"), std::string::npos)
       << as_root.out;
+  EXPECT_TRUE(as_root.out.starts_with("Run as root, explain shows root's rights")) << as_root.out;
+  EXPECT_TRUE(result.out.starts_with("Blanks show as")) << result.out;
 }
 
 TEST(ExplainPredictsTheBoardUserText, AnUnknownUserIsAUsageError) {
