@@ -1,17 +1,19 @@
 // The door's run, step by step.
 #include "door/door.h"
 
-#include "door/batch_file.h"
 #include "door/call_log.h"
+#include "door/door_files.h"
 #include "support/environment.h"
 #include "support/file_entries.h"
 #include "support/number.h"
+#include "support/process_frame.h"
 #include "support/runtime.h"
 #include "support/textfile.h"
 
 namespace ploven {
 
-std::int16_t run_door(Door& door) {
+std::int16_t run_door(Door& door, const RunContext& context) {
+  process_frame().context = context;
   read_start_up_inputs(door);
   read_configuration(door);
   read_caller_line(door);
@@ -40,7 +42,7 @@ std::int16_t int16_at(const std::array<std::uint8_t, node_time_record_length>& r
 
 void read_configuration(Door& door) {
   Config& config = door.config;
-  step([&] { open_input(1, "PLOVEN.CFG", TextInput::accept_unix); });
+  step([&] { open_input(1, config_file_name, TextInput::accept_unix); });
   step([&] { config.batch_dir = read_line(1); });
   step([&] { config.register_dir = read_line(1); });
   step([&] { config.node_dir = read_line(1); });
@@ -53,7 +55,7 @@ void read_configuration(Door& door) {
 // Field 4 of the node batch file's first line is the node's time limit; field 7 to the end of
 // the line is the caller's number.
 void read_caller_line(Door& door) {
-  step([&] { door.batch_file_name = batch_file_name(door.config.batch_dir, door.task_text); });
+  step([&] { door.batch_file_name = batch_file_name(door.config, door.task_text); });
   step([&] { open_input(1, door.batch_file_name, TextInput::accept_unix); });
   step([&] { door.caller_line = read_line(1); });
   step([&] { close_channel(1); });
@@ -78,7 +80,7 @@ void read_caller_line(Door& door) {
 
 // Lines 10, 11 and 13 of the drop file, and the minutes the node record says are used.
 void read_drop_file(Door& door) {
-  step([&] { open_input(1, concat(door.config.node_dir, "DOOR.SYS"), TextInput::accept_unix); });
+  step([&] { open_input(1, drop_file_name(door.config), TextInput::accept_unix); });
   for (int line = 1; line <= 9; ++line) step([&] { door.scratch_line = read_line(1); });
   step([&] { door.caller_name = read_line(1); });
   step([&] { door.caller_city = read_line(1); });
@@ -87,9 +89,7 @@ void read_drop_file(Door& door) {
   step([&] { close_channel(1); });
   step([&] { door.phone_number = door.phone_raw; });
   step([&] { replace_all(door.phone_number, "-", ""); });
-  step([&] {
-    open_record_file(1, concat(door.config.node_dir, "NWORK\\DOORS.TMP"), node_time_record_length);
-  });
+  step([&] { open_record_file(1, node_time_record_name(door.config), node_time_record_length); });
   step([&] { read_record(1, 1, door.node_time_record); });
   step([&] { door.value_at_0 = int16_at(door.node_time_record, 0); });
   step([&] { door.value_at_14 = int16_at(door.node_time_record, 14); });
@@ -101,7 +101,7 @@ void read_drop_file(Door& door) {
 // a line to the call log. A register that cannot be read is scanned as empty.
 void register_caller(Door& door) {
   Text register_path;
-  step([&] { register_path = concat(door.config.register_dir, "MWORK\\PLOVEN.DAT"); });
+  step([&] { register_path = register_file_name(door.config); });
   step([&] { open_input(3, register_path); });
   // Every line is read, however early the number turns up; several matches count as one.
   step([&] {
@@ -154,14 +154,15 @@ void register_caller(Door& door) {
 // of it is ever made up.
 void rewrite_drop_file(Door& door) {
   Text drop_path;
-  step([&] { drop_path = concat(door.config.node_dir, "DOOR.SYS"); });
-  step([&] { delete_abandoned_scratch(door.config.node_dir, "PLOV", ".TMP"); });
+  step([&] { drop_path = drop_file_name(door.config); });
+  step([&] { delete_abandoned_scratch(door.config.node_dir, scratch_stem, scratch_extension); });
   if (!step([&] { open_input(1, drop_path, TextInput::accept_unix); })) return;
   LineEnd line_end = LineEnd::dos;
   step([&] { line_end = reads_unix_text(1) ? LineEnd::unix : LineEnd::dos; });
 
-  bool complete =
-      step([&] { open_scratch_output(2, door.config.node_dir, "PLOV", ".TMP", line_end); });
+  bool complete = step([&] {
+    open_scratch_output(2, door.config.node_dir, scratch_stem, scratch_extension, line_end);
+  });
   auto write_line = [&](const Text& line) {
     complete &= step([&] {
       write_text(2, line);

@@ -1,10 +1,12 @@
 // The door's run: its values and its steps, from the start-up inputs to the exit code. The door
-// plovchk runs it for real; the sysop's tool runs it with every write held back, to explain it.
+// plovchk runs it with the real effects; the sysop's tool runs it with a recording of them, to
+// explain it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "support/run_context.h"
 #include "support/text.h"
 
 namespace ploven {
@@ -56,8 +58,9 @@ struct Door {
 
 // The start-up inputs, the configuration, the caller line and the drop file, the decision, and
 // for a new match the register, the call log and the rewrite of the drop file: the exit code
-// the door stops with.
-std::int16_t run_door(Door& door);
+// the door stops with. The run does to files what `context` says, from its base directory, and
+// stops as it says.
+std::int16_t run_door(Door& door, const RunContext& context);
 
 // The steps of the run, in the order run_door takes them.
 void read_start_up_inputs(Door& door);

@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
   ploven::answer_help_or_version("plovchk", usage);
   ploven::continue_on_error();
   ploven::Door door;
-  ploven::stop_program(ploven::run_door(door));
+  ploven::stop_program(ploven::run_door(door, ploven::RunContext{}));
 }

@@ -1,7 +1,6 @@
 // Closing the channels of the table.
 #include "support/channel.h"
 
-#include "support/held_back.h"
 #include "support/process_frame.h"
 #include "support/runtime.h"
 
@@ -36,18 +35,12 @@ void add_channel(std::int16_t number, Channel channel) {
 DosError close_host_channel(Channel& channel) {
   // An output file ends where its last write ended.
   if (channel.mode == ChannelMode::output && channel.kind == ChannelKind::disk_file) {
-    if (const DosError error = host::truncate_file(channel.file, channel.position);
+    if (const DosError error = effects().truncate(channel, channel.position);
         error != DosError::none) {
       return error;
     }
   }
-  if (!channel.held_path.empty()) {
-    if (const DosError error = record_held_file(channel.held_path, channel.file);
-        error != DosError::none) {
-      return error;
-    }
-  }
-  return host::close_file(channel.file);
+  return effects().close(channel);
 }
 
 void ChannelTable::close_all() {

@@ -47,9 +47,8 @@ struct Channel {
   // Output only: the name the channel was opened under (the scratch file of a rewrite).
   std::string name;
 
-  // In a run whose writes are held back: the host path of the file that this channel's private
-  // copy stands for (empty: the channel writes no copy).
-  std::string held_path;
+  // The file as the run's effects know it again (a recording's host path; unused on the host).
+  std::string effects_key;
 
   // Output only: write LF alone as the line end (a rewrite that keeps a Unix file's convention).
   bool unix_line_end = false;

@@ -8,9 +8,10 @@
 
 #include "support/dos_failure.h"
 #include "support/dos_name.h"
-#include "support/held_back.h"
+#include "support/effects.h"
 #include "support/host.h"
 #include "support/input_buffer.h"
+#include "support/run_context.h"
 #include "support/textfile.h"
 
 namespace ploven {
@@ -77,19 +78,10 @@ Channel open_common(std::int16_t number, std::string_view name, ChannelMode mode
       mode == ChannelMode::record ? host::Share::deny_none : host::Share::compatibility;
   if (const std::string_view* device = device_of(name)) {
     check_dos_call(host::open_device(*device, access, channel.file), site);
-  } else if (mode != ChannelMode::input && held_back() != nullptr) {
-    check_dos_call(hold_file(name, access, share, channel.file, channel.held_path), site);
+  } else if (mode == ChannelMode::input) {
+    check_dos_call(effects().open_for_read(based_name(name), share, channel), site);
   } else {
-    DosError error = host::open_existing(name, access, share, channel.file);
-    if (error == DosError::file_not_found && mode != ChannelMode::input) {
-      error = host::create_file(name, channel.file);
-      // The shared open is the one that stays.
-      if (error == DosError::none && mode == ChannelMode::record) {
-        check_dos_call(host::close_file(channel.file), site);
-        error = host::open_existing(name, access, share, channel.file);
-      }
-    }
-    check_dos_call(error, site);
+    check_dos_call(effects().open_for_write(based_name(name), access, share, channel), site);
   }
   channel.kind =
       host::is_character_device(channel.file) ? ChannelKind::device : ChannelKind::disk_file;
@@ -142,11 +134,10 @@ void open_append(std::int16_t channel_number, std::string_view name, AppendLock 
     if (channel.kind == ChannelKind::device) runtime_error(errors::bad_file_mode, site);
     channel.lock_per_line = lock == AppendLock::per_line;
     if (!channel.lock_per_line) {
-      check_dos_call(host::lock_file(channel.file, append_lock_wait), site);
+      check_dos_call(effects().lock(channel, append_lock_wait, host::LockKind::exclusive), site);
       // The sysop's tool puts a new register in the place of the old one while it holds the
       // lock: a run that opened the old one and waited for its lock appends to the new one.
-      if (attempt < replaced_file_attempts && held_back() == nullptr &&
-          replaced_meanwhile(name, channel.file)) {
+      if (attempt < replaced_file_attempts && replaced_meanwhile(based_name(name), channel.file)) {
         continue;
       }
     }
@@ -176,10 +167,10 @@ Text open_scratch_output(std::int16_t channel_number, std::string_view directory
       runtime_error(errors::bad_file_name, site);
     Channel channel;
     channel.mode = ChannelMode::output;
-    error = held_back() != nullptr ? hold_new_file(name, channel.file)
-                                   : host::create_new_file(name, channel.file);
+    const std::string host_name = based_name(name);
+    error = effects().create_new(host_name, channel);
     if (error != DosError::none) continue;
-    channel.name = name;
+    channel.name = host_name;
     channel.unix_line_end = line_end == LineEnd::unix;
     add_channel(channel_number, std::move(channel));
     return Text(name);
@@ -203,7 +194,7 @@ void close_channel(std::int16_t channel_number, const Site& site) {
 }
 
 void flush_channel(std::int16_t channel_number, const Site& site) {
-  check_dos_call(host::flush_file(writing_channel(channel_number, site).file), site);
+  check_dos_call(effects().flush(writing_channel(channel_number, site)), site);
 }
 
 }  // namespace ploven

@@ -8,8 +8,8 @@
 #include "support/channel.h"
 #include "support/dos_failure.h"
 #include "support/dos_name.h"
-#include "support/held_back.h"
 #include "support/host.h"
+#include "support/run_context.h"
 
 namespace ploven {
 namespace {
@@ -26,13 +26,13 @@ void rename_file(std::string_view old_name, std::string_view new_name, const Sit
   }
   std::string old_path;
   bool exists = false;
-  if (old_name.empty() || host::resolve_name(old_name, old_path, exists) != DosError::none ||
-      !exists) {
+  if (old_name.empty() ||
+      host::resolve_name(based_name(old_name), old_path, exists) != DosError::none || !exists) {
     runtime_error(errors::file_not_found, site);
   }
-  const DosError error = new_name.empty()         ? DosError::path_not_found
-                         : held_back() != nullptr ? record_rename(old_name, new_name)
-                                                  : host::rename_entry(old_name, new_name);
+  const DosError error = new_name.empty()
+                             ? DosError::path_not_found
+                             : effects().rename(based_name(old_name), based_name(new_name));
   if (error == DosError::access_denied) runtime_error(errors::file_already_exists, site);
   check_dos_call(error, site);
 }
@@ -43,12 +43,7 @@ void replace_file(std::int16_t channel_number, std::string_view to, const Site& 
     runtime_error(errors::bad_file_mode, site);
   if (to.empty() || to.size() > open_name_limit || has_wildcard(to))
     runtime_error(errors::bad_file_name, site);
-  if (held_back() != nullptr) {
-    check_dos_call(record_replace(channel.file, to), site);
-  } else {
-    check_dos_call(host::flush_file(channel.file), site);
-    check_dos_call(host::replace_entry(channel.file, channel.name, to), site);
-  }
+  check_dos_call(effects().replace(channel, based_name(to)), site);
   close_channel(channel_number, site);
 }
 
@@ -57,9 +52,8 @@ void discard_scratch(std::int16_t channel_number, const Site& site) {
   if (found == open_channels().end()) return;
   const std::string name = found->second.name;
   close_channel(channel_number, site);
-  if (held_back() != nullptr) return;  // never made
   // Once closed the file is nobody's; it may also be gone already.
-  if (const DosError error = host::delete_unused_file(name); error != DosError::file_not_found)
+  if (const DosError error = effects().remove_unused(name); error != DosError::file_not_found)
     check_dos_call(error, site);
 }
 
@@ -68,20 +62,16 @@ void delete_abandoned_scratch(std::string_view directory, std::string_view stem,
   // The host cuts a name at a NUL byte: such a directory would have the search look for
   // another name.
   if (directory.find('\0') != std::string_view::npos) runtime_error(errors::bad_file_name, site);
-  const std::string pattern = std::string(directory) + std::string(stem) +
+  const std::string host_directory = based_name(directory);
+  const std::string pattern = host_directory + std::string(stem) +
                               std::string(scratch_digits, '?') + std::string(extension);
   std::vector<std::string> found;
   const DosError error = host::find_files(pattern, host::FindKind::normal, found);
   if (error == DosError::no_more_files || error == DosError::file_not_found) return;
   check_dos_call(error, site);
   for (const std::string& entry : found) {
-    if (held_back() != nullptr) {
-      if (would_delete_unused(std::string(directory) + entry))
-        check_dos_call(record_delete(std::string(directory) + entry), site);
-      continue;
-    }
     // In use: another run's, which it removes itself. Not a plain file, or gone: not a leftover.
-    const DosError deleted = host::delete_unused_file(std::string(directory) + entry);
+    const DosError deleted = effects().remove_unused(host_directory + entry);
     if (deleted != DosError::none && deleted != DosError::sharing_violation &&
         deleted != DosError::access_denied && deleted != DosError::file_not_found) {
       raise_dos_failure(deleted, site);
@@ -95,20 +85,16 @@ void delete_file(std::string_view name, const Site& site) {
   if (pattern.ends_with(':') || pattern.ends_with('\\') || pattern.ends_with('/')) pattern += "*.*";
 
   std::vector<std::string> found;
-  const DosError error = host::find_files(pattern, host::FindKind::normal, found);
+  const DosError error = host::find_files(based_name(pattern), host::FindKind::normal, found);
   if (error == DosError::no_more_files || error == DosError::file_not_found)
     runtime_error(errors::file_not_found, site);
   check_dos_call(error, site);
   if (found.empty()) runtime_error(errors::file_not_found, site);
 
   const std::size_t directory_end = pattern.find_last_of("\\/:");
-  const std::string directory =
-      directory_end == std::string::npos ? std::string() : pattern.substr(0, directory_end + 1);
-  for (const std::string& entry : found) {
-    check_dos_call(held_back() != nullptr ? record_delete(directory + entry)
-                                          : host::delete_entry(directory + entry),
-                   site);
-  }
+  const std::string directory = based_name(
+      directory_end == std::string::npos ? std::string() : pattern.substr(0, directory_end + 1));
+  for (const std::string& entry : found) check_dos_call(effects().remove(directory + entry), site);
 }
 
 }  // namespace ploven

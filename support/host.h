@@ -69,10 +69,6 @@ DosError create_new_file(std::string_view name, File& file);
 // and the result tells whether it would have been deleted.
 DosError delete_unused_file(std::string_view name, bool only_look = false);
 
-// A file of no name for this process alone, opened read and write, gone once its handle closes
-// (the private copies of a run whose writes are held back).
-DosError create_private_file(File& file);
-
 // The devices of the open operations' name prefixes ("NULL:", "CONS:", ...).
 DosError open_device(std::string_view prefix, Access access, File& file);
 
@@ -95,6 +91,13 @@ DosError flush_file(File& file);  // to the disk itself, not just the host's cac
 DosError close_file(File& file);
 
 bool is_character_device(const File& file);
+
+// The clock now, in seconds since 1970 (UTC).
+std::int64_t seconds_now();
+
+// The size that a file this process writes may grow to, by the limits the process runs under;
+// a write past it is short, as on a full disk.
+std::uint64_t file_size_limit();
 
 // Whether two handles are open on one and the same file, under whatever names.
 bool same_file(const File& a, const File& b);

@@ -563,16 +563,4 @@ std::string command_tail_text(int argc, char** argv) {
 
 void exit_process(int code) { std::exit(code); }
 
-// Made under the temporary directory and unlinked at once.
-DosError create_private_file(File& file) {
-  const char* directory = std::getenv("TMPDIR");
-  std::string name = std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
-                     "/ploven-XXXXXX";
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return last_error();
-  file = File(fd);
-  ::unlink(name.c_str());
-  return DosError::none;
-}
-
 }  // namespace ploven::host

@@ -55,6 +55,10 @@ struct Refusal {
 // way searched: nullopt when it may (or when the entry is not there: that is another finding).
 std::optional<Refusal> refusal_of(const DoorUser& user, const std::string& host_path, Right right);
 
+// Whether `user` may make (or remove) the entry at `host_path`, existing or not: its directory
+// searched and written.
+std::optional<Refusal> entry_refusal_of(const DoorUser& user, const std::string& host_path);
+
 // When the entry at `host_path` was last written, in seconds since 1970; false when it is not
 // there.
 bool modified_at(const std::string& host_path, std::int64_t& seconds);

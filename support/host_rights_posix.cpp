@@ -202,6 +202,14 @@ std::optional<Refusal> refusal_of(const DoorUser& user, const std::string& host_
   return std::nullopt;
 }
 
+std::optional<Refusal> entry_refusal_of(const DoorUser& user, const std::string& host_path) {
+  const std::size_t slash = host_path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : host_path.substr(0, slash);
+  return refusal_of(user, directory, Right::make_entries);
+}
+
 bool modified_at(const std::string& host_path, std::int64_t& seconds) {
   struct stat status {};
   if (stat(host_path.c_str(), &status) != 0) return false;

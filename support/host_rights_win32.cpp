@@ -43,6 +43,10 @@ std::optional<Refusal> refusal_of(const DoorUser&, const std::string& host_path,
   return refused;
 }
 
+std::optional<Refusal> entry_refusal_of(const DoorUser&, const std::string&) {
+  return std::nullopt;
+}
+
 bool modified_at(const std::string& host_path, std::int64_t& seconds) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(host_path.c_str(), GetFileExInfoStandard, &data)) return false;

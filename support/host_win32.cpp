@@ -608,23 +608,4 @@ std::string command_tail_text(int /*argc*/, char** /*argv*/) {
 
 void exit_process(int code) { std::exit(code); }
 
-// Made under the temporary directory, deleted by the system when its handle closes.
-DosError create_private_file(File& file) {
-  wchar_t directory[MAX_PATH + 1];
-  wchar_t name[MAX_PATH + 1];
-  if (GetTempPathW(MAX_PATH + 1, directory) == 0 ||
-      GetTempFileNameW(directory, L"plv", 0, name) == 0)
-    return last_error();
-  const HANDLE handle =
-      CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DosError error = last_error();
-    DeleteFileW(name);
-    return error;
-  }
-  file = File(native_of(handle));
-  return DosError::none;
-}
-
 }  // namespace ploven::host

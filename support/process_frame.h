@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "channel.h"
+#include "run_context.h"
 
 namespace ploven {
 
 enum class ErrorMode { stop, continue_on_error };
-
-struct HeldBack;
 
 struct ProcessFrame {
   std::int16_t exit_code = 0;
@@ -24,7 +23,7 @@ struct ProcessFrame {
   std::string command_tail;  // as the host gives it
   ChannelTable channels;
   std::function<void()> before_stop;  // see set_before_stop
-  HeldBack* held_back = nullptr;      // set: every write is held back and recorded there
+  RunContext context;                 // what the run does to files and what a stop does
 };
 
 namespace detail {

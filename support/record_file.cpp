@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "support/dos_failure.h"
+#include "support/run_context.h"
 #include "support/textfile.h"
 
 namespace ploven {
@@ -12,14 +13,20 @@ void read_record(std::int16_t channel_number, std::int32_t record_number,
   if (channel.mode != ChannelMode::record) runtime_error(errors::bad_file_mode, site);
   const std::uint64_t end = static_cast<std::uint64_t>(record_number) * channel.record_length;
   if (record_number < 1 || end > 0xFFFFFFFFu) runtime_error(errors::bad_record_number, site);
-  check_dos_call(host::seek_file(channel.file, end - channel.record_length), site);
+  const std::uint64_t start = end - channel.record_length;
+  // A device reads from where it stands; a disk file is read at the record's offset.
+  if (channel.kind == ChannelKind::device)
+    check_dos_call(host::seek_file(channel.file, start), site);
   if (destination.size() > channel.record_length) runtime_error(errors::bad_record_length, site);
 
   channel.short_read = false;
   std::size_t filled = 0;
   while (filled < destination.size()) {
     std::size_t got = 0;
-    check_dos_call(host::read_file(channel.file, destination.subspan(filled), got), site);
+    // Through the run's effects: a record file is open for writing, and a recording may have
+    // made it.
+    check_dos_call(effects().read_at(channel, start + filled, destination.subspan(filled), got),
+                   site);
     if (got == 0) break;
     filled += got;
   }

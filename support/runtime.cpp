@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "support/held_back.h"
 #include "support/host.h"
 #include "support/process_frame.h"
 
@@ -72,7 +71,7 @@ void stop_program(std::int16_t exit_code) {
   ProcessFrame& frame = process_frame();
   frame.exit_code = exit_code;
   frame.channels.close_all();
-  if (frame.held_back != nullptr) throw ProgramStopped{exit_code};
+  if (frame.context.stop == StopPolicy::return_to_caller) throw ProgramStopped{exit_code};
   host::exit_process(static_cast<std::uint16_t>(exit_code) & 0xFF);
 }
 
@@ -105,13 +104,13 @@ void runtime_error(std::int16_t number, const Site& site) {
   const bool skippable = frame.error_mode == ErrorMode::continue_on_error &&
                          number < first_fatal_error && !frame.in_error && frame.open_steps > 0;
   frame.in_error = true;
-  if (frame.held_back != nullptr) {
-    frame.held_back->abandoned.push_back(
-        {number, location, site.file_name(), site.line(), site.function_name()});
-    frame.held_back->stopped = !skippable;
+  if (frame.context.on_abandoned) {
+    frame.context.on_abandoned(
+        {number, location, site.file_name(), site.line(), site.function_name(), !skippable});
   }
   if (skippable) throw StepAbandoned{};
-  if (frame.held_back != nullptr) stop_program(frame.exit_code);  // the record tells the error
+  // The caller hears of the error; the message is for a program's console.
+  if (frame.context.stop == StopPolicy::return_to_caller) stop_program(frame.exit_code);
 
   run_before_stop();
   console_line_end();

@@ -53,8 +53,8 @@ inline constexpr std::int16_t first_fatal_error = errors::memory_control_failure
 // Thrown only to abandon the rest of a step under continue_on_error; `step` catches it.
 struct StepAbandoned {};
 
-// Thrown by a stop in a run whose writes are held back (see held_back.h) instead of ending the
-// process: the program that runs it reads what the run did.
+// Thrown by a stop in a run whose context returns to its caller (see run_context.h) instead of
+// ending the process: the program that runs it reads what the run did.
 struct ProgramStopped {
   std::int16_t exit_code = 0;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/dos_failure.h"
+#include "support/run_context.h"
 #include "support/text_bytes.h"
 #include "support/textfile.h"
 
@@ -25,9 +26,7 @@ std::int16_t put_bytes(Channel& channel, std::string_view bytes) {
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                            bytes.size());
   std::size_t written = 0;
-  const DosError error = channel.kind == ChannelKind::disk_file
-                             ? host::write_file_at(channel.file, channel.position, data, written)
-                             : host::write_file(channel.file, data, written);
+  const DosError error = effects().write_at(channel, channel.position, data, written);
   channel.position += written;
   if (error != DosError::none) return runtime_error_number(error);
   if (written < bytes.size())
@@ -51,15 +50,14 @@ struct AppendPlace {
 
 DosError find_append_place(Channel& channel, AppendPlace& place) {
   std::uint64_t size = 0;
-  if (const DosError error = host::file_size(channel.file, size); error != DosError::none)
-    return error;
+  if (const DosError error = effects().size(channel, size); error != DosError::none) return error;
   // Two bytes before the scanned ones tell whether the text before a Ctrl-Z at their start ends.
   const std::uint64_t scan_start = size > append_scan_back ? size - append_scan_back : 0;
   const std::uint64_t read_start = scan_start - std::min<std::uint64_t>(scan_start, 2);
   std::array<std::uint8_t, append_scan_back + 2> tail;
   std::size_t got = 0;
-  if (const DosError error = host::read_file_at(channel.file, read_start,
-                                                std::span(tail).first(size - read_start), got);
+  if (const DosError error =
+          effects().read_at(channel, read_start, std::span(tail).first(size - read_start), got);
       error != DosError::none) {
     return error;
   }
@@ -81,14 +79,14 @@ void take_back_lines(Channel& channel, const AppendPlace& place, std::size_t kep
   const std::uint64_t from = place.position + kept;
   channel.position = from;
   const std::uint64_t old_end = place.position + place.overwrites.size();
-  if (host::truncate_file(channel.file, std::max(from, old_end)) != DosError::none ||
+  if (effects().truncate(channel, std::max(from, old_end)) != DosError::none ||
       kept >= place.overwrites.size()) {
     return;
   }
   const std::string_view back = std::string_view(place.overwrites).substr(kept);
   std::size_t written = 0;
-  host::write_file_at(channel.file, from,
-                      {reinterpret_cast<const std::uint8_t*>(back.data()), back.size()}, written);
+  effects().write_at(channel, from,
+                     {reinterpret_cast<const std::uint8_t*>(back.data()), back.size()}, written);
 }
 
 // Writes whole lines (`lines`, each ended by its line end at the offsets `line_ends`) in one
@@ -123,14 +121,14 @@ std::int16_t put_lines(Channel& channel, std::string_view lines,
 // has it already.
 std::int16_t lock_for_lines(Channel& channel) {
   if (!channel.lock_per_line) return 0;
-  const DosError error = host::lock_file(channel.file, append_lock_wait);
+  const DosError error = effects().lock(channel, append_lock_wait, host::LockKind::exclusive);
   return error == DosError::none ? 0 : runtime_error_number(error);
 }
 
 // Lets the lock go again; a failure counts when nothing failed before it.
 std::int16_t unlock_after_lines(Channel& channel, std::int16_t failure) {
   if (!channel.lock_per_line) return failure;
-  const DosError error = host::unlock_file(channel.file);
+  const DosError error = effects().unlock(channel);
   return error != DosError::none && failure == 0 ? runtime_error_number(error) : failure;
 }
 

@@ -7,17 +7,18 @@
 #include <optional>
 #include <span>
 
+#include "door/door_files.h"
+#include "support/dos_lines.h"
 #include "support/dos_name.h"
 #include "support/file_entries.h"
 #include "support/host_access.h"
 #include "support/process_frame.h"
 #include "support/runtime.h"
 #include "support/textfile.h"
+#include "support/whole_file.h"
 
 namespace ploven::sysop {
 namespace {
-
-constexpr char ctrl_z = 26;
 
 std::string_view trimmed(std::string_view text) {
   constexpr std::string_view blanks = " \t\r\n";
@@ -87,28 +88,6 @@ std::string reason_of(DosError error) { return reason_of(runtime_error_number(er
 
 // The last failure of a step, in plain words.
 std::string step_reason() { return reason_of(process_frame().error_number); }
-
-// The whole of a file, when it is a plain file; a missing one reads as empty.
-DosError read_whole(std::string_view name, std::string& bytes, bool& too_big) {
-  host::File file;
-  if (const DosError error =
-          host::open_existing(name, host::Access::read, host::Share::deny_none, file);
-      error != DosError::none) {
-    return error;
-  }
-  std::array<std::uint8_t, 64 * 1024> block;
-  for (;;) {
-    std::size_t got = 0;
-    if (const DosError error = host::read_file(file, block, got); error != DosError::none)
-      return error;
-    if (got == 0) return DosError::none;
-    bytes.append(reinterpret_cast<const char*>(block.data()), got);
-    if (bytes.size() > max_batch_file_size) {
-      too_big = true;
-      return DosError::none;
-    }
-  }
-}
 
 // Runs the writes under the error rule that makes a failing operation end its step, whatever the
 // program's mode, and puts the mode back afterwards.
@@ -290,21 +269,10 @@ std::string caller_line_text(const CallerLineFields& fields) {
 }
 
 std::string with_caller_line(std::string_view batch, std::string_view caller_line) {
-  const bool dos_lines = batch.find('\r') != std::string_view::npos;
-  const char line_end = dos_lines ? '\r' : '\n';
-  std::size_t rest = batch.size();
-  for (std::size_t at = 0; at < batch.size(); ++at) {
-    if (batch[at] == ctrl_z) {
-      rest = at;
-      break;
-    }
-    if (batch[at] == line_end) {
-      rest = at + 1;
-      if (dos_lines && rest < batch.size() && batch[rest] == '\n') ++rest;
-      break;
-    }
-  }
-  const bool unix_lines = !dos_lines && batch.find('\n') != std::string_view::npos;
+  // The first line as the door reads it gives way; a Ctrl-Z ends it.
+  const DosLines lines = dos_lines(batch, TextInput::accept_unix);
+  const std::size_t rest = lines.lines.empty() ? 0 : lines.lines.front().bytes.size();
+  const bool unix_lines = lines.unix_text && batch.find('\n') != std::string_view::npos;
   std::string result(caller_line);
   result += unix_lines ? "\n" : "\r\n";
   result += batch.substr(rest);
@@ -315,32 +283,34 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
   const ContinueOnError error_rule;
   WriteOutcome outcome;
   Text batch_dir;
-  if (!step([&] { open_input(config_channel, "PLOVEN.CFG", TextInput::accept_unix); })) {
-    outcome.batch_file = "PLOVEN.CFG";
+  if (!step([&] { open_input(config_channel, config_file_name, TextInput::accept_unix); })) {
+    outcome.batch_file = config_file_name;
     outcome.reason = step_reason();
     return outcome;
   }
   const bool have_line = step([&] { batch_dir = read_line(config_channel); });
   step([&] { close_channel(config_channel); });
   if (!have_line) {
-    outcome.batch_file = "PLOVEN.CFG";
+    outcome.batch_file = config_file_name;
     outcome.reason = "line 1 (the batch directory): " + step_reason();
     return outcome;
   }
-  outcome.batch_file = batch_dir + "DERIZ" + std::string(task) + ".BAT";
+  Config config;
+  config.batch_dir = batch_dir;
+  outcome.batch_file = door_files(config, task).batch_file;
   if (outcome.batch_file.size() > open_name_limit) {
     outcome.reason = "the name is longer than 255 bytes";
     return outcome;
   }
 
+  // A missing batch file reads as empty.
   std::string old_bytes;
-  bool too_big = false;
-  const DosError read_error = read_whole(outcome.batch_file, old_bytes, too_big);
+  const DosError read_error = read_whole_file(outcome.batch_file, old_bytes, max_batch_file_size);
   if (read_error != DosError::none && read_error != DosError::file_not_found) {
     outcome.reason = reason_of(read_error);
     return outcome;
   }
-  if (too_big) {
+  if (old_bytes.size() > max_batch_file_size) {
     outcome.reason = "larger than 1 MiB: not a node batch file";
     return outcome;
   }
@@ -357,10 +327,11 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
     return outcome;
   }
 
-  step([&] { delete_abandoned_scratch(batch_dir, "PLOV", ".TMP"); });
+  step([&] { delete_abandoned_scratch(batch_dir, scratch_stem, scratch_extension); });
   DosError access_error = DosError::none;
   const bool complete = step([&] {
-    const Text scratch = open_scratch_output(scratch_channel, batch_dir, "PLOV", ".TMP");
+    const Text scratch =
+        open_scratch_output(scratch_channel, batch_dir, scratch_stem, scratch_extension);
     write_text(scratch_channel, with_caller_line(old_bytes, caller_line));
     access_error = host::give_access(scratch, access, !existed);
     if (access_error == DosError::none) replace_file(scratch_channel, outcome.batch_file);

@@ -1,11 +1,15 @@
 // ploven explain: what the door would do at a node now, and why, with nothing changed on disk.
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "support/host.h"
+#include "support/host_rights.h"
 #include "support/number.h"
 #include "sysop/commands.h"
+#include "sysop/error_meanings.h"
 #include "sysop/explanation.h"
 #include "sysop/visible.h"
 
@@ -16,8 +20,28 @@ struct ExplainOptions {
   std::string config_directory = ".";
   std::optional<std::string> task;
   std::string tail;
+  std::optional<std::string> user;
   bool json = false;
 };
+
+// The rights of the user that runs the door, decided from the files' modes and owners.
+RightsCheck rights_of(const host::DoorUser& user) {
+  const auto answer = [](bool refused) {
+    return refused ? DosError::access_denied : DosError::none;
+  };
+  return {[user, answer](const std::string& path, host::Access access) {
+            return answer(host::refusal_of(user, path,
+                                           access == host::Access::read ? host::Right::read
+                                                                        : host::Right::read_write)
+                              .has_value());
+          },
+          [user, answer](const std::string& path) {
+            return answer(host::entry_refusal_of(user, path).has_value());
+          },
+          [user, answer](const std::string& path) {
+            return answer(host::entry_refusal_of(user, path).has_value());
+          }};
+}
 
 // In quotes, with blanks and control codes visible.
 std::string shown(std::string_view bytes) {
@@ -25,6 +49,42 @@ std::string shown(std::string_view bytes) {
   text.append(visible(bytes));
   text.push_back('"');
   return text;
+}
+
+// 75 as "1 min 15 s", 3 as "3 s".
+std::string duration_text(std::int64_t seconds) {
+  std::string text;
+  if (const std::int64_t days = seconds / 86400; days > 0) text += std::to_string(days) + " d ";
+  if (const std::int64_t hours = seconds / 3600 % 24; hours > 0 || !text.empty())
+    text += std::to_string(hours) + " h ";
+  if (const std::int64_t minutes = seconds / 60 % 60; minutes > 0 || !text.empty())
+    text += std::to_string(minutes) + " min ";
+  return text + std::to_string(seconds % 60) + " s";
+}
+
+// "; may read, may not write" for the door's user.
+std::string rights_text(const FileRights& rights) {
+  std::string text;
+  const auto add = [&](const std::optional<bool>& right, std::string_view what) {
+    if (!right) return;
+    text += text.empty() ? "; " : ", ";
+    text += *right ? "may " : "may not ";
+    text += what;
+  };
+  add(rights.read, "read");
+  add(rights.write, "write");
+  add(rights.make, "make it");
+  add(rights.replace, "replace it");
+  return text;
+}
+
+nlohmann::json rights_json(const FileRights& rights) {
+  nlohmann::json j = nlohmann::json::object();
+  if (rights.read) j["read"] = *rights.read;
+  if (rights.write) j["write"] = *rights.write;
+  if (rights.make) j["make"] = *rights.make;
+  if (rights.replace) j["replace"] = *rights.replace;
+  return j;
 }
 
 std::string number_text(Number n) { return trim_leading(number_to_text(n, 15)); }
@@ -58,9 +118,18 @@ void print_text(const Explanation& e, std::ostream& out) {
     out << file.state.host_path << " (" << presence_word(file.state.presence);
     if (!file.state.missing_directory.empty())
       out << ": " << shown(file.state.missing_directory) << " is not there";
-    out << ")\n";
+    out << rights_text(file.rights) << ")\n";
   }
   out << "\nCaller line: " << shown(e.caller_line) << "\n";
+  if (e.caller_line_age) {
+    out << "  the batch file was written " << duration_text(e.caller_line_age->seconds) << " ago";
+    if (e.caller_line_age->older_by > 0) {
+      out << ", " << duration_text(e.caller_line_age->older_by)
+          << " before the drop file: the caller-ID front end writes it before the board writes "
+             "the drop file for a call, so this caller line may be an earlier caller's";
+    }
+    out << "\n";
+  }
   for (const Field& field : e.fields) {
     out << "  field " << field.number << " at " << field.start << ": " << shown(field.text) << "\n";
   }
@@ -106,19 +175,31 @@ void print_text(const Explanation& e, std::ostream& out) {
   out << "\nChanged files:";
   if (e.changes.empty()) out << " none";
   out << "\n";
-  for (const HeldChange& change : e.changes) {
-    out << "  " << change.file << ": "
-        << (!change.old_bytes   ? "made"
-            : !change.new_bytes ? "removed"
-                                : "changed")
-        << "\n";
+  for (const FileChange& change : e.changes)
+    out << "  " << change.file << ": " << change.kind << "\n";
+  for (const LockWait& wait : e.lock_waits) {
+    out << "\n"
+        << wait.file << " is locked by another program now: the door waits up to "
+        << wait.wait.count() / 1000.0 << " s for the lock, and if it is still held then, "
+        << "the step fails with error 70 (" << error_meaning(errors::permission_denied) << ").\n";
   }
   out << "\nSteps that would fail:";
   if (e.failed_steps.empty()) out << " none";
   out << "\n";
-  for (const FailedStep& step : e.failed_steps) {
+  // The same failure over and over (each line of a copy whose file did not open) shows once.
+  for (std::size_t i = 0; i < e.failed_steps.size();) {
+    const FailedStep& step = e.failed_steps[i];
+    std::size_t times = 1;
+    while (i + times < e.failed_steps.size() &&
+           e.failed_steps[i + times].location == step.location &&
+           e.failed_steps[i + times].number == step.number) {
+      ++times;
+    }
     out << "  " << step.step << " (" << step.source << " line " << step.line << "): error "
-        << step.number << ", " << step.meaning << "\n";
+        << step.number << ", " << step.meaning;
+    if (times > 1) out << " (" << times << " times)";
+    out << "\n";
+    i += times;
   }
   if (e.stopped) out << "The last error stops the door (Error at pgm-ctr).\n";
 }
@@ -143,9 +224,14 @@ nlohmann::json to_json(const Explanation& e) {
                           {"name", code_points(file.name)},
                           {"host_path", code_points(file.state.host_path)},
                           {"state", presence_word(file.state.presence)},
-                          {"missing_directory", code_points(file.state.missing_directory)}});
+                          {"missing_directory", code_points(file.state.missing_directory)},
+                          {"rights", rights_json(file.rights)}});
   }
   j["caller_line"] = code_points(e.caller_line);
+  j["caller_line_age"] = e.caller_line_age
+                             ? json{{"seconds", e.caller_line_age->seconds},
+                                    {"older_than_drop_file_by", e.caller_line_age->older_by}}
+                             : json(nullptr);
   j["fields"] = json::array();
   for (const Field& field : e.fields)
     j["fields"].push_back(
@@ -183,13 +269,18 @@ nlohmann::json to_json(const Explanation& e) {
     j["appended"].push_back({{"file", code_points(appended.file)}, {"lines", lines}});
   }
   j["changes"] = json::array();
-  for (const HeldChange& change : e.changes) {
+  for (const FileChange& change : e.changes) {
     j["changes"].push_back({{"file", code_points(change.file)},
-                            {"kind", !change.old_bytes   ? "made"
-                                     : !change.new_bytes ? "removed"
-                                                         : "changed"},
-                            {"old", json_bytes(change.old_bytes)},
-                            {"new", json_bytes(change.new_bytes)}});
+                            {"kind", change.kind},
+                            {"at", change.at},
+                            {"removed", change.removed},
+                            {"inserted", code_points(change.inserted)}});
+  }
+  j["lock_waits"] = json::array();
+  for (const LockWait& wait : e.lock_waits) {
+    j["lock_waits"].push_back({{"file", code_points(wait.file)},
+                               {"wait_ms", wait.wait.count()},
+                               {"error_if_still_held", errors::permission_denied}});
   }
   j["failed_steps"] = json::array();
   for (const FailedStep& step : e.failed_steps) {
@@ -205,20 +296,33 @@ nlohmann::json to_json(const Explanation& e) {
 }
 
 void explain(const ExplainOptions& options) {
-  std::string reason;
-  if (!enter_directory(options.config_directory, reason)) {
-    std::cerr << "ploven explain: " << options.config_directory << ": " << reason << "\n";
+  std::error_code error;
+  if (!std::filesystem::is_directory(options.config_directory, error)) {
+    std::cerr << "ploven explain: " << options.config_directory << ": "
+              << (error ? error.message() : "not a directory") << "\n";
     exit_code() = exit_findings;
     return;
   }
-  HeldRun run;
-  run_held_back(run, options.task, options.tail);
-  const Explanation explanation = explain_run(run);
+  host::DoorUser user = host::running_user();
+  std::string reason;
+  if (options.user && !host::named_user(*options.user, user, reason)) {
+    std::cerr << "ploven explain: --user " << *options.user << ": " << reason << "\n";
+    exit_code() = exit_usage;
+    return;
+  }
+  HeldRun run(rights_of(user));
+  run_held_back(run, options.task, options.tail, options.config_directory);
+  const Explanation explanation = explain_run(run, user);
   if (options.json) {
     std::cout << to_json(explanation).dump(2) << "\n";
-  } else {
-    print_text(explanation, std::cout);
+    return;
   }
+  // The superuser may write where the board's user may not.
+  if (!options.user && host::is_superuser(user)) {
+    std::cout << "Run as root, explain shows root's rights to the files: name the user the "
+                 "board runs the door as with --user.\n\n";
+  }
+  print_text(explanation, std::cout);
 }
 
 }  // namespace
@@ -234,6 +338,9 @@ void add_explain(CLI::App& app) {
       ->capture_default_str();
   command->add_option("--task", options->task, "TASK as the board sets it (default: $TASK)");
   command->add_option("--tail", options->tail, "The door's command tail (S: no task in the name)");
+  command->add_option("--user", options->user,
+                      "The user the board runs the door as (default: the one running explain): "
+                      "its rights to the files decide");
   command->add_flag("--json", options->json, "One JSON object for scripts");
   command->callback([options] { explain(*options); });
 }

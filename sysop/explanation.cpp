@@ -2,24 +2,21 @@
 #include "sysop/explanation.h"
 
 #include <algorithm>
+#include <tuple>
 
+#include "door/door_files.h"
+#include "support/dos_lines.h"
+#include "support/host.h"
+#include "support/run_context.h"
 #include "sysop/error_meanings.h"
 
 namespace ploven::sysop {
 namespace {
 
-std::vector<std::string> lines_of(std::string_view bytes) {
+// The lines as the door reads them from a file opened with `input`.
+std::vector<std::string> lines_of(std::string_view bytes, TextInput input) {
   std::vector<std::string> lines;
-  while (!bytes.empty()) {
-    std::size_t end = bytes.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
-      lines.emplace_back(bytes);
-      break;
-    }
-    lines.emplace_back(bytes.substr(0, end));
-    end += bytes.substr(end, 2) == "\r\n" ? 2 : 1;
-    bytes.remove_prefix(end);
-  }
+  for (const DosLine& line : dos_lines(bytes, input).lines) lines.emplace_back(line.text);
   return lines;
 }
 
@@ -53,19 +50,56 @@ std::vector<Field> fields_of(const Door& door) {
   return fields;
 }
 
-std::vector<DoorFile> files_of(const Door& door) {
-  const Config& config = door.config;
-  const std::pair<std::string, std::string> names[] = {
-      {"configuration", "PLOVEN.CFG"},
-      {"node batch file (caller line)", door.batch_file_name},
-      {"drop file", config.node_dir + "DOOR.SYS"},
-      {"node time record", config.node_dir + "NWORK\\DOORS.TMP"},
-      {"register", config.register_dir + "MWORK\\PLOVEN.DAT"},
-      {"call log", config.log_path},
+// What the door does with each of its files.
+struct Use {
+  bool read = false, write = false, replace = false;
+};
+
+FileRights rights_of(const FileState& state, Use use, const host::DoorUser& user) {
+  FileRights rights;
+  const auto may = [&](host::Right right) {
+    return !host::refusal_of(user, state.host_path, right).has_value();
+  };
+  if (state.presence == Presence::found) {
+    if (use.read) rights.read = may(host::Right::read);
+    if (use.write) rights.write = may(host::Right::read_write);
+    if (use.replace) rights.replace = may(host::Right::replace);
+  } else if (state.presence == Presence::missing && use.write) {
+    rights.make = !host::entry_refusal_of(user, state.host_path).has_value();
+  }
+  return rights;
+}
+
+std::vector<DoorFile> files_of(const Door& door, const std::string& base_directory,
+                               const host::DoorUser& user) {
+  const DoorFiles names = door_files(door.config, door.task_text);
+  const std::tuple<std::string, std::string, Use> roles[] = {
+      {"configuration", names.config, {true, false, false}},
+      {"node batch file (caller line)", names.batch_file, {true, false, false}},
+      {"drop file", names.drop_file, {true, false, true}},
+      {"node time record", names.node_time_record, {true, true, false}},
+      {"register", names.register_file, {true, true, false}},
+      {"call log", names.call_log, {false, true, false}},
   };
   std::vector<DoorFile> files;
-  for (const auto& [role, name] : names) files.push_back({role, name, state_of(name)});
+  for (const auto& [role, name, use] : roles) {
+    const FileState state = state_of(based_name(base_directory, name));
+    files.push_back({role, name, state, rights_of(state, use, user)});
+  }
   return files;
+}
+
+std::optional<CallerLineAge> caller_line_age(const std::vector<DoorFile>& files) {
+  const FileState& batch = files[1].state;
+  const FileState& drop = files[2].state;
+  std::int64_t batch_written = 0, drop_written = 0;
+  if (batch.presence != Presence::found || drop.presence != Presence::found ||
+      !host::modified_at(batch.host_path, batch_written) ||
+      !host::modified_at(drop.host_path, drop_written)) {
+    return std::nullopt;
+  }
+  return CallerLineAge{std::max<std::int64_t>(host::seconds_now() - batch_written, 0),
+                       std::max<std::int64_t>(drop_written - batch_written, 0)};
 }
 
 std::optional<std::size_t> first_difference(std::string_view a, std::string_view b) {
@@ -74,9 +108,10 @@ std::optional<std::size_t> first_difference(std::string_view a, std::string_view
   return static_cast<std::size_t>(mismatch.first - a.begin()) + 1;
 }
 
-std::vector<LineChange> line_changes(const HeldChange& change) {
-  const std::vector<std::string> old_lines = lines_of(change.old_bytes.value_or(""));
-  const std::vector<std::string> new_lines = lines_of(change.new_bytes.value_or(""));
+std::vector<LineChange> line_changes(std::string_view old_bytes, std::string_view new_bytes) {
+  // The door reads the drop file accepting Unix text.
+  const std::vector<std::string> old_lines = lines_of(old_bytes, TextInput::accept_unix);
+  const std::vector<std::string> new_lines = lines_of(new_bytes, TextInput::accept_unix);
   std::vector<LineChange> changes;
   for (std::size_t i = 0; i < std::max(old_lines.size(), new_lines.size()); ++i) {
     LineChange line{static_cast<int>(i + 1), std::nullopt, std::nullopt};
@@ -87,9 +122,59 @@ std::vector<LineChange> line_changes(const HeldChange& change) {
   return changes;
 }
 
+// `length` bytes of the real file before the run, from `at` on.
+std::string old_bytes_of(const FileEdit& edit, std::uint64_t at, std::uint64_t length) {
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  std::size_t got = 0;
+  for (std::size_t part = 1; edit.old_file && got < bytes.size() && part > 0; got += part) {
+    part = 0;
+    if (host::read_file_at(
+            *edit.old_file, at + got,
+            {reinterpret_cast<std::uint8_t*>(bytes.data()) + got, bytes.size() - got},
+            part) != DosError::none) {
+      break;
+    }
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// The edit of one changed file, narrowed to the bytes that differ. A file that keeps its real
+// bytes up to a point (an append) is read only from there; a file put in the place of another
+// (the drop file) is compared whole, and is small.
+FileChange change_of(const FileEdit& edit) {
+  FileChange change;
+  change.file = edit.file;
+  change.kind = !edit.existed ? "made" : !edit.exists ? "removed" : "changed";
+  if (!edit.exists) {
+    change.removed = edit.old_size;
+    return change;
+  }
+  if (edit.source == edit.file) {
+    change.at = edit.kept;
+    change.inserted = edit.added;
+  } else {
+    edited_bytes(edit, change.inserted);
+  }
+  const std::string old = old_bytes_of(edit, change.at, edit.old_size - change.at);
+  const std::string& now = change.inserted;
+  std::size_t same_start = 0;
+  while (same_start < old.size() && same_start < now.size() && old[same_start] == now[same_start])
+    ++same_start;
+  std::size_t same_end = 0;
+  while (same_end < old.size() - same_start && same_end < now.size() - same_start &&
+         old[old.size() - 1 - same_end] == now[now.size() - 1 - same_end]) {
+    ++same_end;
+  }
+  change.at += same_start;
+  change.removed = old.size() - same_start - same_end;
+  change.inserted = now.substr(same_start, now.size() - same_start - same_end);
+  return change;
+}
+
 }  // namespace
 
-Explanation explain_run(const HeldRun& run) {
+Explanation explain_run(const HeldRun& run, const host::DoorUser& user) {
   const Door& door = run.door;
   Explanation e;
   e.exit_code = run.exit_code;
@@ -102,8 +187,9 @@ Explanation explain_run(const HeldRun& run) {
               {4, "log_path", config.log_path},
               {5, "verified_security", config.verified_security},
               {6, "bonus_minutes", std::to_string(config.bonus_minutes)}};
-  e.files = files_of(door);
+  e.files = files_of(door, run.base_directory, user);
   e.caller_line = door.caller_line;
+  e.caller_line_age = caller_line_age(e.files);
   e.fields = fields_of(door);
   e.caller_number = door.caller_number;
   e.time_limit_text = door.time_limit_text;
@@ -125,24 +211,31 @@ Explanation explain_run(const HeldRun& run) {
     a.minutes_text = door.minutes_text;
     e.allowance = a;
   }
-  e.changes = real_changes(run.record);
-  e.drop_file = state_of(config.node_dir + "DOOR.SYS").host_path;
-  for (const HeldChange& change : e.changes) {
-    if (change.file == e.drop_file) {
-      e.drop_lines = line_changes(change);
+  e.drop_file =
+      state_of(based_name(run.base_directory, door_files(config, door.task_text).drop_file))
+          .host_path;
+  for (const FileEdit& edit : run.recording.edits()) {
+    if (!changes_file(edit)) continue;
+    e.changes.push_back(change_of(edit));
+    const FileChange& change = e.changes.back();
+    if (edit.file == e.drop_file) {
+      std::string new_bytes;
+      edited_bytes(edit, new_bytes);
+      e.drop_lines = line_changes(old_bytes_of(edit, 0, edit.old_size), new_bytes);
       continue;
     }
-    const std::string old_bytes = change.old_bytes.value_or("");
-    if (!change.new_bytes || !change.new_bytes->starts_with(old_bytes)) continue;
-    Appended appended{change.file, lines_of(change.new_bytes->substr(old_bytes.size()))};
+    // Lines added at the end: the register's and the call log's.
+    if (!edit.exists || change.at + change.removed != edit.old_size) continue;
+    Appended appended{change.file, lines_of(change.inserted, TextInput::dos)};
     if (!appended.lines.empty()) e.appended.push_back(appended);
   }
-  for (const AbandonedStep& step : run.record.abandoned) {
+  e.lock_waits = run.recording.lock_waits();
+  for (const AbandonedStep& step : run.abandoned) {
     e.failed_steps.push_back({step.number, std::string(error_meaning(step.number)),
                               step_of(step.function), base_name(step.file), step.line,
                               step.location});
   }
-  e.stopped = run.record.stopped;
+  e.stopped = run.stopped;
   return e;
 }
 

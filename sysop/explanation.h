@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/held_back.h"
+#include "support/host.h"
+#include "support/host_rights.h"
 #include "support/number.h"
 #include "sysop/file_state.h"
 #include "sysop/held_run.h"
@@ -20,10 +21,19 @@ struct ConfigEntry {
   std::string value;
 };
 
+// What the door's user may do with a file, as far as the door needs it: none when the door
+// does not need it (or the name leads nowhere).
+struct FileRights {
+  std::optional<bool> read, write;  // the file as it is
+  std::optional<bool> make;         // a missing file made
+  std::optional<bool> replace;      // the file put in place anew (its directory written)
+};
+
 struct DoorFile {
   std::string role;  // what the door uses the file for
   std::string name;  // the name the door builds
   FileState state;
+  FileRights rights;
 };
 
 struct Field {
@@ -52,6 +62,16 @@ struct Appended {
   std::vector<std::string> lines;
 };
 
+// A file the run would make, change or remove, as one edit: from byte `at` on, `removed` bytes
+// of the file as it is give way to `inserted` (a made file: all of it inserted at 0).
+struct FileChange {
+  std::string file;  // host path
+  std::string kind;  // made, changed, removed
+  std::uint64_t at = 0;
+  std::uint64_t removed = 0;
+  std::string inserted;
+};
+
 struct FailedStep {
   std::int16_t number = 0;
   std::string meaning;
@@ -61,6 +81,14 @@ struct FailedStep {
   std::uint32_t location = 0;  // as "Error N at pgm-ctr: L" would show it
 };
 
+// How old the caller line is: the front end writes the batch file for each call, before the
+// board writes the drop file, so a batch file older than the drop file is likely an earlier
+// call's.
+struct CallerLineAge {
+  std::int64_t seconds = 0;   // since the batch file was last written
+  std::int64_t older_by = 0;  // than the drop file; 0: not older
+};
+
 struct Explanation {
   std::int16_t exit_code = 0;
   std::string task_text;
@@ -68,6 +96,7 @@ struct Explanation {
   std::vector<ConfigEntry> config;
   std::vector<DoorFile> files;
   std::string caller_line;
+  std::optional<CallerLineAge> caller_line_age;  // none: the batch file or drop file is not there
   std::vector<Field> fields;
   std::string caller_number, time_limit_text, phone_raw, phone_number;
   bool numbers_equal = false;
@@ -79,11 +108,13 @@ struct Explanation {
   std::string drop_file;               // its host path
   std::vector<LineChange> drop_lines;  // the lines of DOOR.SYS that would change
   std::vector<Appended> appended;      // the lines the register and the call log would gain
-  std::vector<HeldChange> changes;
+  std::vector<FileChange> changes;
+  std::vector<LockWait> lock_waits;  // locks another process holds now, which the door waits for
   std::vector<FailedStep> failed_steps;
   bool stopped = false;
 };
 
-Explanation explain_run(const HeldRun& run);
+// `user` is the one the door runs as, whose rights to the files are shown.
+Explanation explain_run(const HeldRun& run, const host::DoorUser& user);
 
 }  // namespace ploven::sysop

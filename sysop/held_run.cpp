@@ -1,4 +1,4 @@
-// Running the door with its writes held back.
+// Running the door with its effects on files recorded.
 #include "sysop/held_run.h"
 
 #include <cstdlib>
@@ -21,15 +21,24 @@ void set_task(const std::string& task) {
 
 }  // namespace
 
-void run_held_back(HeldRun& run, const std::optional<std::string>& task, const std::string& tail) {
+void run_held_back(HeldRun& run, const std::optional<std::string>& task, const std::string& tail,
+                   const std::string& base_directory) {
   if (task) set_task(*task);
   reset_process_frame();
   ProcessFrame& frame = process_frame();
   frame.command_tail = tail;
   continue_on_error();
-  frame.held_back = &run.record;
+  RunContext context;
+  context.effects = &run.recording;
+  context.stop = StopPolicy::return_to_caller;
+  context.base_directory = base_directory;
+  run.base_directory = base_directory;
+  context.on_abandoned = [&run](const AbandonedStep& step) {
+    run.abandoned.push_back(step);
+    run.stopped = step.stops;
+  };
   try {
-    run.exit_code = run_door(run.door);
+    run.exit_code = run_door(run.door, context);
     // The door's stop closes every channel that is still open.
     frame.channels.close_all();
   } catch (const ProgramStopped& stopped) {

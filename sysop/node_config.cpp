@@ -3,14 +3,15 @@
 
 #include <filesystem>
 #include <set>
+#include <system_error>
 #include <vector>
 
-#include "door/batch_file.h"
+#include "door/door_files.h"
 #include "support/host.h"
 #include "support/process_frame.h"
+#include "support/run_context.h"
 #include "support/runtime.h"
 #include "sysop/file_state.h"
-#include "sysop/held_run.h"
 
 namespace ploven::sysop {
 namespace {
@@ -31,22 +32,25 @@ std::string trailing_number(std::string_view name) {
 }  // namespace
 
 bool read_node_files(const std::string& directory, NodeFiles& files, std::string& reason) {
-  if (!enter_directory(directory, reason)) {
-    reason = directory + ": " + reason;
+  std::error_code error;
+  if (!std::filesystem::is_directory(directory, error)) {
+    reason = directory + ": " + (error ? error.message() : "not a directory");
     return false;
   }
-  if (state_of("PLOVEN.CFG").presence != Presence::found) {
-    reason = directory + "/PLOVEN.CFG: no such file";
+  if (state_of(based_name(directory, config_file_name)).presence != Presence::found) {
+    reason = directory + "/" + std::string(config_file_name) + ": no such file";
     return false;
   }
   reset_process_frame();
   continue_on_error();
+  process_frame().context.base_directory = directory;
   Door door;
   read_configuration(door);
   reset_process_frame();
   files.config = door.config;
-  files.register_name = door.config.register_dir + "MWORK\\PLOVEN.DAT";
-  files.log_name = door.config.log_path;
+  const DoorFiles names = door_files(door.config, door.task_text);
+  files.register_name = based_name(directory, names.register_file);
+  files.log_name = based_name(directory, names.call_log);
   return true;
 }
 
@@ -54,7 +58,7 @@ NodeTask task_of_node(const Config& config) {
   std::set<std::string> present;  // the tasks of the batch files in the caller-ID directory
   std::vector<std::string> names;
   if (config.batch_dir.size() < max_text_length &&
-      host::find_files(batch_file_pattern(config.batch_dir), host::FindKind::normal, names) ==
+      host::find_files(batch_file_pattern(config), host::FindKind::normal, names) ==
           DosError::none) {
     for (const std::string& name : names) {
       if (const auto task = task_of_batch_file(name)) present.insert(*task);

@@ -11,11 +11,12 @@ namespace ploven::sysop {
 
 struct NodeFiles {
   Config config;
-  std::string register_name;  // register_dir + MWORK\PLOVEN.DAT
-  std::string log_name;       // log_path
+  // As door_files names them, from the node's directory.
+  std::string register_name;
+  std::string log_name;
 };
 
-// Moves into `directory` and reads its PLOVEN.CFG as the door does; false, with the reason in
+// Reads the PLOVEN.CFG of `directory` as the door does; false, with the reason in
 // `reason` (naming the file), when the directory or the file is not there.
 bool read_node_files(const std::string& directory, NodeFiles& files, std::string& reason);
 

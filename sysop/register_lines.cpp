@@ -2,7 +2,8 @@
 #include "sysop/register_lines.h"
 
 #include "door/call_log.h"
-#include "support/host.h"
+#include "support/dos_lines.h"
+#include "support/whole_file.h"
 
 namespace ploven::sysop {
 namespace {
@@ -25,19 +26,10 @@ std::string register_form(std::string_view number) {
 
 TextLines text_lines(std::string_view bytes) {
   TextLines result;
-  const std::size_t end = std::min(bytes.find('\x1a'), bytes.size());
-  result.after_text = std::string(bytes.substr(end));
-  std::string_view text = bytes.substr(0, end);
-  while (!text.empty()) {
-    const std::size_t cr = text.find('\r');
-    if (cr == std::string_view::npos) {
-      result.lines.push_back({std::string(text), std::string(text)});
-      break;
-    }
-    const std::size_t next = cr + 1 + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 1 : 0);
-    result.lines.push_back({std::string(text.substr(0, cr)), std::string(text.substr(0, next))});
-    text.remove_prefix(next);
-  }
+  const DosLines split = dos_lines(bytes);
+  for (const DosLine& line : split.lines)
+    result.lines.push_back({std::string(line.text), std::string(line.bytes)});
+  result.after_text = std::string(split.after_text);
   return result;
 }
 
@@ -82,28 +74,12 @@ std::map<std::string, LoggedCall> logged_calls(std::string_view log_bytes) {
 }
 
 bool read_named_file(std::string_view name, std::string& bytes, std::string& reason) {
-  host::File file;
-  if (const DosError error =
-          host::open_existing(name, host::Access::read, host::Share::deny_none, file);
-      error != DosError::none) {
-    reason = error == DosError::file_not_found   ? "no such file"
-             : error == DosError::path_not_found ? "a directory on the way is missing"
-                                                 : "cannot be read";
-    return false;
-  }
-  bytes.clear();
-  std::uint64_t offset = 0;
-  std::uint8_t buffer[65536];
-  for (;;) {
-    std::size_t got = 0;
-    if (host::read_file_at(file, offset, buffer, got) != DosError::none) {
-      reason = "cannot be read";
-      return false;
-    }
-    if (got == 0) return true;
-    bytes.append(reinterpret_cast<const char*>(buffer), got);
-    offset += got;
-  }
+  const DosError error = read_whole_file(name, bytes);
+  if (error == DosError::none) return true;
+  reason = error == DosError::file_not_found   ? "no such file"
+           : error == DosError::path_not_found ? "a directory on the way is missing"
+                                               : "cannot be read";
+  return false;
 }
 
 }  // namespace ploven::sysop

@@ -5,10 +5,14 @@
 // error, which every scenario expects empty; the exit code is the door's.
 //
 // Usage, as the scenarios start the door: explain_then_door [door arguments...]
+// With PLOVEN_DOOR_USER set to a user's name (the program then runs as root), explain is told
+// that user with --user, and the door runs as that user, its groups cleared, through setpriv.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -33,16 +37,23 @@ using Snapshot = std::map<std::string, std::string>;
 
 Snapshot snapshot(const fs::path& root) {
   Snapshot entries;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-       ++it) {
+  std::error_code error;
+  // What the running user cannot look into is left out, for explain and the door alike.
+  for (auto it = fs::recursive_directory_iterator(
+           root, fs::directory_options::skip_permission_denied, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     const fs::path& path = it->path();
     const std::string key = path.lexically_normal().string();
-    const fs::file_status status = it->symlink_status();
-    if (fs::is_symlink(status)) {
-      entries[key] = "link " + fs::read_symlink(path).string();
+    std::error_code unknown;
+    const fs::file_status status = it->symlink_status(unknown);
+    if (unknown) {
+      entries[key] = "unknown";
+    } else if (fs::is_symlink(status)) {
+      entries[key] = "link " + fs::read_symlink(path, unknown).string();
     } else if (fs::is_regular_file(status)) {
       std::ifstream in(path, std::ios::binary);
-      entries[key] = "file " + std::string(std::istreambuf_iterator<char>(in), {});
+      entries[key] =
+          in ? "file " + std::string(std::istreambuf_iterator<char>(in), {}) : "unreadable";
     } else if (fs::is_directory(status)) {
       entries[key] = "directory";
     } else {
@@ -145,12 +156,23 @@ int main(int argc, char** argv) {
   std::string out;
   std::vector<std::string> explain = {PLOVEN_PATH, "explain", "--json"};
   if (!tail.empty()) explain.push_back("--tail=" + tail);
+  std::vector<std::string> door;
+  if (const char* user = std::getenv("PLOVEN_DOOR_USER")) {
+    const passwd* entry = ::getpwnam(user);
+    if (entry == nullptr) {
+      std::cerr << "no user " << user << "\n";
+      return 125;
+    }
+    explain.push_back(std::string("--user=") + user);
+    door = {"/usr/bin/setpriv", "--reuid=" + std::to_string(entry->pw_uid),
+            "--regid=" + std::to_string(entry->pw_gid), "--clear-groups", "--"};
+  }
   const int explain_code = run(explain, &out);
   std::ostringstream faults;
   if (explain_code != 0) faults << "ploven explain ended with " << explain_code << "\n";
   if (snapshot(here) != before) faults << "ploven explain changed the board\n";
 
-  std::vector<std::string> door = {PLOVCHK_PATH};
+  door.emplace_back(PLOVCHK_PATH);
   for (int i = 1; i < argc; ++i) door.emplace_back(argv[i]);
   const int door_code = run(door);
   const std::map<std::string, std::string> old_files = files_of(before);
@@ -168,7 +190,22 @@ int main(int argc, char** argv) {
       const std::optional<std::string> file = bytes_of(change["file"]);
       const fs::path path =
           fs::path(file.value_or("")).is_absolute() ? fs::path(*file) : here / file.value_or("");
-      predicted[path.lexically_normal().string()] = {change["kind"], bytes_of(change["new"])};
+      const std::string key = path.lexically_normal().string();
+      // The report carries the edit, not the file: the bytes from `at` on, `removed` of them,
+      // give way to `inserted`.
+      std::optional<std::string> new_bytes;
+      if (change["kind"] != "removed") {
+        const auto old = old_files.find(key);
+        std::string bytes = old == old_files.end() ? "" : old->second;
+        const std::size_t at = change["at"], removed = change["removed"];
+        if (at + removed > bytes.size()) {
+          faults << key << ": explain's edit reaches past the file's end\n";
+        } else {
+          bytes.replace(at, removed, bytes_of(change["inserted"]).value_or(""));
+        }
+        new_bytes = bytes;
+      }
+      predicted[key] = {change["kind"], new_bytes};
     }
   }
 

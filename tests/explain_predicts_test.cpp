@@ -1,0 +1,286 @@
+// explain against the door as the board's user runs it: directories and files that user cannot
+// write or read, a register lock that another program holds, a temporary directory that is gone
+// or cannot be written, and a drop file with lone LFs inside its lines. Each case runs the
+// explain-then-door stand-in, which fails on any wrong prediction of the exit code or of a
+// changed file; the files the door changed are compared besides, and some cases read explain's
+// text as the sysop sees it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board_support.h"
+#include "support/host.h"
+
+namespace ploven {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+// The board's user, as Debian has it.
+constexpr const char* kUserName = "nobody";
+constexpr unsigned kUserId = 65534;
+constexpr unsigned kGroupId = 65534;
+
+bool under_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
+// Why these tests cannot run the door as another user here, or empty when they can.
+std::string why_no_other_user() {
+  if (::geteuid() != 0) return "the tests do not run as root, so setpriv cannot switch users";
+  if (::access("/usr/bin/setpriv", X_OK) != 0) return "/usr/bin/setpriv is missing";
+  return "";
+}
+
+#define NEED_ANOTHER_USER()                                              \
+  if (const std::string reason = why_no_other_user(); !reason.empty()) { \
+    if (under_ci()) FAIL() << reason;                                    \
+    GTEST_SKIP() << reason;                                              \
+  }
+
+// The board belongs to its user, as on a real board.
+void give_to_user(const fs::path& root) {
+  ::chmod(root.c_str(), 0755);
+  ::lchown(root.c_str(), kUserId, kGroupId);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+    ::lchown(entry.path().c_str(), kUserId, kGroupId);
+}
+
+std::vector<std::string> modes_for(const fs::path& root,
+                                   const std::vector<std::pair<std::string, mode_t>>& modes) {
+  std::vector<std::string> failures;
+  for (const auto& [name, mode] : modes) {
+    if (::chmod((root / name).c_str(), mode) != 0) failures.push_back(name);
+  }
+  return failures;
+}
+
+struct RightsCase {
+  std::string name;
+  BoardEdit board;
+  std::vector<std::pair<std::string, mode_t>> modes;  // set after the board is the user's
+  int exit_code;
+  std::optional<Changes> changes;  // what the door changes; none: the prediction alone counts
+};
+
+void PrintTo(const RightsCase& c, std::ostream* out) { *out << c.name; }
+
+const Changes kRewritten = {{kDropName, rewritten("40")}};
+
+std::vector<RightsCase> rights_cases() {
+  return {
+      {"node_directory_unwritable", nullptr, {{"NODE1", 0555}}, 100, plus(kRegistered, kLogged)},
+      {"register_directory_unwritable_register_missing",
+       file(kRegisterName, std::nullopt),
+       {{kRegisterDir, 0555}},
+       100,
+       plus(kLogged, kRewritten)},
+      {"log_directory_unwritable_log_missing",
+       file(kLogName, std::nullopt),
+       {{"LOGS", 0555}},
+       100,
+       plus(kRegistered, kRewritten)},
+      {"register_read_only", nullptr, {{kRegisterName, 0444}}, 100, plus(kLogged, kRewritten)},
+      {"call_log_read_only", nullptr, {{kLogName, 0444}}, 100, plus(kRegistered, kRewritten)},
+      {"drop_file_unreadable", nullptr, {{kDropName, 0200}}, 0, kNothing},
+      {"batch_file_unreadable", nullptr, {{kBatchName, 0200}}, 0, kNothing},
+      {"batch_directory_unsearchable", nullptr, {{"CALLERID", 0644}}, 0, kNothing},
+      {"node_time_record_read_only", nullptr, {{kNodeTimeName, 0444}}, 100, std::nullopt},
+      {"nwork_unwritable_record_missing",
+       file(kNodeTimeName, std::nullopt),
+       {{"NODE1/NWORK", 0555}},
+       100,
+       std::nullopt},
+  };
+}
+
+// The stand-in's verdict and the door's changes for one run of it.
+void expect_predicted(const RunResult& result, int exit_code, const Tree& before,
+                      const fs::path& root, const std::optional<Changes>& changes) {
+  ASSERT_EQ(result.signal, 0) << "ended by a signal (SIGALRM: it hung)";
+  EXPECT_EQ(result.err, "") << "explain's prediction was wrong";
+  EXPECT_EQ(result.exit_code, exit_code);
+  if (changes) expect_tree(before, tree_of(root), *changes);
+}
+
+class ExplainPredictsTheBoardUser : public ::testing::TestWithParam<RightsCase> {};
+
+// explain itself runs as the board's user.
+TEST_P(ExplainPredictsTheBoardUser, RunAsThatUser) {
+  NEED_ANOTHER_USER();
+  const RightsCase& c = GetParam();
+  Board board;
+  if (c.board) c.board(board);
+  TempDir root;
+  board.build(root.path());
+  give_to_user(root.path());
+  ASSERT_EQ(modes_for(root.path(), c.modes), std::vector<std::string>{});
+  const Tree before = tree_of(root.path());
+  const RunResult result =
+      run_watched("/usr/bin/setpriv", root.path(), {"TASK=1"},
+                  {"--reuid=" + std::to_string(kUserId), "--regid=" + std::to_string(kGroupId),
+                   "--clear-groups", "--", EXPLAIN_THEN_DOOR_PATH});
+  expect_predicted(result, c.exit_code, before, root.path(), c.changes);
+}
+
+// explain runs as root and is told the user with --user.
+TEST_P(ExplainPredictsTheBoardUser, NamedByRoot) {
+  NEED_ANOTHER_USER();
+  const RightsCase& c = GetParam();
+  Board board;
+  if (c.board) c.board(board);
+  TempDir root;
+  board.build(root.path());
+  give_to_user(root.path());
+  ASSERT_EQ(modes_for(root.path(), c.modes), std::vector<std::string>{});
+  const Tree before = tree_of(root.path());
+  const RunResult result = run_watched(EXPLAIN_THEN_DOOR_PATH, root.path(),
+                                       {"TASK=1", std::string("PLOVEN_DOOR_USER=") + kUserName});
+  expect_predicted(result, c.exit_code, before, root.path(), c.changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rights, ExplainPredictsTheBoardUser, ::testing::ValuesIn(rights_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+RunResult explain_text(const fs::path& root, std::vector<std::string> arguments = {}) {
+  arguments.insert(arguments.begin(), "explain");
+  return run_watched(PLOVEN_PATH, root, {"TASK=1"}, arguments);
+}
+
+TEST(ExplainPredictsTheBoardUserText, NamesTheStepsThatFail) {
+  NEED_ANOTHER_USER();
+  Board board;
+  TempDir root;
+  board.build(root.path());
+  give_to_user(root.path());
+  ASSERT_EQ(modes_for(root.path(), {{"NODE1", 0555}}), std::vector<std::string>{});
+  const RunResult result = explain_text(root.path(), {std::string("--user=") + kUserName});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out.find("Steps that would fail: none"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("rewrite_drop_file"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("would change:"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(kDropName + " (found; may read, may not replace it)"),
+            std::string::npos)
+      << result.out;
+
+  // Root itself may write there: the rewrite is predicted.
+  const RunResult as_root = explain_text(root.path());
+  EXPECT_NE(as_root.out.find("DOOR.SYS (" + kDropName + ") would change"), std::string::npos)
+      << as_root.out;
+  EXPECT_NE(as_root.out.find(kDropName + " (found; may read, may replace it)"), std::string::npos)
+      << as_root.out;
+  EXPECT_TRUE(as_root.out.starts_with("Run as root, explain shows root's rights")) << as_root.out;
+  EXPECT_TRUE(result.out.starts_with("Blanks show as")) << result.out;
+}
+
+TEST(ExplainPredictsTheBoardUserText, AnUnknownUserIsAUsageError) {
+  TempDir root;
+  Board().build(root.path());
+  const RunResult result = explain_text(root.path(), {"--user=no-such-user-here"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.err,
+            "ploven explain: --user no-such-user-here: no user no-such-user-here on this host\n");
+}
+
+// Another program holds the register's lock for as long as both runs take: the door waits for
+// it, gives up, and registers nothing; the call log and the drop file change all the same.
+TEST(ExplainPredictsAHeldLock, TheWaitAndItsOutcome) {
+  Board board;
+  TempDir root;
+  board.build(root.path());
+  host::File holder;
+  ASSERT_EQ(host::open_existing((root.path() / kRegisterName).string(), host::Access::read_write,
+                                host::Share::deny_none, holder),
+            DosError::none);
+  ASSERT_EQ(host::lock_file(holder, std::chrono::milliseconds(0)), DosError::none);
+
+  const RunResult text = explain_text(root.path());
+  EXPECT_NE(text.out.find("is locked by another program now: the door waits up to 5 s"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("register_caller (door.cpp line "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("error 70"), std::string::npos) << text.out;
+
+  const Tree before = tree_of(root.path());
+  const RunResult result = run_watched(EXPLAIN_THEN_DOOR_PATH, root.path(), {"TASK=1"});
+  expect_predicted(result, 100, before, root.path(), plus(kLogged, kRewritten));
+}
+
+// explain keeps its edits in memory: the temporary directory plays no part.
+TEST(ExplainPredictsWithoutATemporaryDirectory, GoneOrUnwritable) {
+  for (const std::string tmpdir : {"/nonexistent", "/proc"}) {
+    SCOPED_TRACE(tmpdir);
+    Board board;
+    TempDir root;
+    board.build(root.path());
+    const Tree before = tree_of(root.path());
+    const RunResult result =
+        run_watched(EXPLAIN_THEN_DOOR_PATH, root.path(), {"TASK=1", "TMPDIR=" + tmpdir});
+    expect_predicted(result, 100, before, root.path(), verified("40"));
+  }
+}
+
+// A lone LF is data inside a line of a DOS drop file: the door changes lines 15 and 19 still.
+TEST(ExplainPredictsLoneLineFeeds, InsideDropFileLines) {
+  const std::string drop_with_lfs =
+      text(with(kDrop, {{3, "SPRING\nFIELD"}, {10, "JANE\nCALLER"}, {16, "X\nY"}}));
+  Board board;
+  file(kDropName, drop_with_lfs)(board);
+  TempDir root;
+  board.build(root.path());
+
+  const RunResult text_run = explain_text(root.path());
+  EXPECT_NE(text_run.out.find("  line 15: \"" + kDrop[14] + "\" -> \"50\""), std::string::npos)
+      << text_run.out;
+  EXPECT_NE(text_run.out.find("  line 19: \"" + kDrop[18] + "\" -> \"40\""), std::string::npos)
+      << text_run.out;
+  EXPECT_EQ(text_run.out.find("  line 16:"), std::string::npos) << text_run.out;
+
+  const Tree before = tree_of(root.path());
+  const RunResult result = run_watched(EXPLAIN_THEN_DOOR_PATH, root.path(), {"TASK=1"});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_code, 100);
+  EXPECT_EQ(tree_of(root.path())[kDropName],
+            text(with(with(kDrop, {{3, "SPRING\nFIELD"}, {10, "JANE\nCALLER"}, {16, "X\nY"}}),
+                      {{15, "50"}, {19, "40"}})));
+}
+
+// The front end writes the batch file for each call before the board writes the drop file: a
+// batch file older than the drop file is flagged, one written after it is not.
+TEST(ExplainShowsTheCallerLineAge, FlagsABatchFileOlderThanTheDropFile) {
+  struct AgeCase {
+    std::string name;
+    std::chrono::seconds batch_before_drop;
+    bool flagged;
+  };
+  const AgeCase cases[] = {{"older_by_an_hour", std::chrono::hours(1), true},
+                           {"written_after_the_drop_file", std::chrono::seconds(-5), false}};
+  for (const AgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    Board().build(root.path());
+    const fs::file_time_type drop_written =
+        fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    fs::last_write_time(root.path() / kDropName, drop_written);
+    fs::last_write_time(root.path() / kBatchName, drop_written - c.batch_before_drop);
+    const RunResult result = explain_text(root.path());
+    EXPECT_NE(result.out.find("  the batch file was written "), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("1 h 0 min 0 s before the drop file") != std::string::npos, c.flagged)
+        << result.out;
+    EXPECT_EQ(result.out.find("may be an earlier caller's") != std::string::npos, c.flagged)
+        << result.out;
+  }
+}
+
+}  // namespace
+}  // namespace ploven
