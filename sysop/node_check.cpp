@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "door/door_files.h"
 #include "support/host.h"
 #include "sysop/door_lines.h"
 #include "sysop/file_state.h"
@@ -217,8 +218,9 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
     check.add(directory, reason, "name the directory of a node's PLOVEN.CFG");
     return node;
   }
-  if (state_of("PLOVEN.CFG").presence != Presence::found) {
-    check.add(absolute(directory) + "/PLOVEN.CFG", "missing",
+  const std::string config_name(config_file_name);
+  if (state_of(config_name).presence != Presence::found) {
+    check.add(absolute(directory) + "/" + config_name, "missing",
               "write the node's six-line PLOVEN.CFG");
     return node;
   }
@@ -231,8 +233,8 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
   run_held_back(run, task.task.value_or(""), "");
   const Door& door = run.door;
   const Config& config = door.config;
-  const std::string drop_name = config.node_dir + "DOOR.SYS";
-  const FileState drop = state_of(drop_name);
+  const DoorFiles files = door_files(config, door.task_text);
+  const FileState drop = state_of(files.drop_file);
 
   // Root passes every permission bit, but a board seldom runs its doors as root: unless told
   // the user, root checks for the one that the board wrote the drop file as.
@@ -242,33 +244,33 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
     check.user = owner;
     check.user_label = owner.name + " (the owner of the drop file)";
   }
-  check.file(kConfigRole, "PLOVEN.CFG", host::Right::read, true);
+  check.file(kConfigRole, config_name, host::Right::read, true);
 
   const std::string entries[] = {config.batch_dir, config.register_dir, config.node_dir,
                                  config.log_path};
   for (int line = 1; line <= 4; ++line) {
     const std::string& entry = entries[line - 1];
     if (line <= 3 && !is_directory_entry(entry)) {
-      check.add("PLOVEN.CFG",
+      check.add(config_name,
                 "line " + std::to_string(line) + " " + shown(entry) +
                     " lacks its trailing separator: the door puts the file name right after it",
                 "end the line with " + std::string(1, entry_separator()) + " (" +
                     shown(entry + entry_separator()) + ")");
     }
     if (!entry.empty() && (entry.front() == ' ' || entry.back() == ' ')) {
-      check.add("PLOVEN.CFG",
+      check.add(config_name,
                 "line " + std::to_string(line) + " " + shown(entry) +
                     " has blanks at its ends, which are part of the names the door builds",
                 "take the blanks away");
     }
   }
-  check.mixed_line_ends(kConfigRole.name, "PLOVEN.CFG",
-                        door_lines("PLOVEN.CFG", TextInput::accept_unix),
+  check.mixed_line_ends(kConfigRole.name, config_name,
+                        door_lines(config_name, TextInput::accept_unix),
                         ": the door reads other lines than those meant",
                         "write PLOVEN.CFG with CR LF line ends throughout");
 
   if (!task.task) {
-    check.add(absolute("PLOVEN.CFG"),
+    check.add(absolute(config_name),
               "the node's task is not known: the directory names end in no number and the "
               "caller-ID directory holds no single node batch file",
               "give --task (the TASK the board sets for this node), or name its configuration "
@@ -284,7 +286,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
       check.file(kBatchRole, door.batch_file_name, host::Right::read, true);
     }
   }
-  check.file(kDropRole, drop_name, host::Right::read, true);
+  check.file(kDropRole, files.drop_file, host::Right::read, true);
   if (drop.presence == Presence::found || drop.presence == Presence::missing) {
     const std::string node_directory = directory_of(drop.host_path);
     if (check.may(kNodeRole, node_directory, host::Right::make_entries) &&
@@ -292,9 +294,8 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
       check.may({kDropRole.name, kNodeRole.without}, drop.host_path, host::Right::replace);
   }
   // A node without NWORK is fine: the minutes used count as 0.
-  check.file(kNodeTimeRole, config.node_dir + "NWORK\\DOORS.TMP", host::Right::read_write, false,
-             true);
-  const std::string register_name = config.register_dir + "MWORK\\PLOVEN.DAT";
+  check.file(kNodeTimeRole, files.node_time_record, host::Right::read_write, false, true);
+  const std::string& register_name = files.register_file;
   check.file(kRegisterRole, register_name, host::Right::read_write, false);
   if (!config.log_path.empty())
     check.file(kLogRole, config.log_path, host::Right::read_write, false);
@@ -324,8 +325,8 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
 
   if (drop.presence == Presence::found) {
     const std::string drop_path = absolute(drop.host_path);
-    const DoorLines lines = door_lines(drop_name, TextInput::accept_unix);
-    check.mixed_line_ends("drop file", drop_name, lines,
+    const DoorLines lines = door_lines(files.drop_file, TextInput::accept_unix);
+    check.mixed_line_ends("drop file", files.drop_file, lines,
                           ": the door takes other lines for the name, the city and the data "
                           "phone, and rewrites other lines than 15 and 19",
                           "set the board (or the wrapper that copies the drop file) to write it "
@@ -403,7 +404,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
 
   // vornaq runs in the register's directory with a PLOVEN.CFG of its own; its line 3 names the
   // call log it reads.
-  const std::string rebuild_config = config.register_dir + "MWORK\\PLOVEN.CFG";
+  const std::string rebuild_config = door_files(config, "").rebuild_config;
   if (state_of(rebuild_config).presence == Presence::found &&
       read_named_file(rebuild_config, bytes, reason)) {
     const std::vector<TextLine> lines = text_lines(bytes).lines;
