@@ -69,7 +69,7 @@ Lines synchronet_drop(std::size_t count) {
 }
 
 // WWIV writes door.sys in CreateDoorSysDropFile (bbs/dropfile.cpp), 52 LF lines, the user number
-// on line 26; before 5.6 the data phone on line 13, from 5.6 the real name there.
+// on line 26; older versions the data phone on line 13, the current one the real name there.
 Lines wwiv_drop(bool real_name_on_13) {
   return {"COM1",
           "38400",
@@ -368,7 +368,7 @@ TEST(BoardWrapper, AFailedSourceGivesACallerLineWithNoNumber) {
       << tree.log();
 }
 
-// WWIV 5.6 and later write the real name on line 13: no caller can be verified there, and the
+// The current WWIV writes the real name on line 13: no caller can be verified there, and the
 // sysop is told why.
 TEST(BoardWrapper, WwivWithTheRealNameOnLine13VerifiesNobodyAndSaysWhy) {
   BoardLayout layout = layouts()[3];
@@ -378,7 +378,7 @@ TEST(BoardWrapper, WwivWithTheRealNameOnLine13VerifiesNobodyAndSaysWhy) {
   const RunResult run = tree.call();
   EXPECT_EQ(run.exit_code, 0) << run.out << tree.log();
   EXPECT_NE(run.out.find("could not be verified"), std::string::npos) << run.out;
-  EXPECT_NE(tree.log().find("holds no telephone number (WWIV 5.6 and later"), std::string::npos)
+  EXPECT_NE(tree.log().find("holds no telephone number (the current WWIV"), std::string::npos)
       << tree.log();
 }
 

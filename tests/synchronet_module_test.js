@@ -26,13 +26,18 @@ function check(what, ok, detail) {
   if (!ok) failures++;
 }
 
-// The 31-line DOOR.SYS of a native program (LF lines), data phone 555-123-4567, 20 minutes.
+// The 31-line DOOR.SYS of a native program (LF lines), data phone 555-123-4567, 20 minutes,
+// followed by the 21 blank lines that Synchronet writes after the 31 lines of that type.
 function dropFile() {
   const lines = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "JANE CALLER",
     "SPRINGFIELD, IL", "555-123-4567", "555-123-4567", "SECRET", "10", "12", "12/01/26",
     "1200", "20", "GR", "24", "N", "", "0", "00/00/00", "7", "Z", "0", "0", "0", "100"];
-  return lines.join("\n") + "\n";
+  return lines.join("\n") + "\n" + "\n".repeat(21);
 }
+
+// The modes of bbs.exec as exec/load/sbbsdefs.js defines them: EX_STDIO is EX_STDIN | EX_STDOUT.
+const SBBSDEFS = { EX_STDOUT: 1 << 1, EX_STDIN: 1 << 3, EX_STDIO: (1 << 3) | (1 << 1),
+  EX_NATIVE: 1 << 14 };
 
 // One call: a fresh board, the connection as the socket gives it, the module run to its end.
 function call(connection) {
@@ -46,10 +51,15 @@ function call(connection) {
   if (made.status !== 0) throw new Error("make-nodes.sh: " + made.stderr);
 
   const executed = [];
+  const modes = [];
+  const loaded = [];
   const sandbox = {
     argv: [wrapper],
-    require: () => {},
-    EX_STDIO: 0x10, EX_NATIVE: 0x20, LOG_WARNING: 4,
+    // Synchronet's load() runs a library in the module's scope: sbbsdefs.js defines the modes.
+    load: (name) => {
+      loaded.push(name);
+      if (name === "sbbsdefs.js") Object.assign(sandbox, SBBSDEFS);
+    },
     log: () => {},
     system: { node_dir: nodeDir },
     client: {
@@ -75,6 +85,7 @@ function call(connection) {
     bbs: {
       exec: (commandLine, mode) => {
         executed.push(commandLine);
+        modes.push(mode);
         const run = spawnSync(commandLine, [], {
           cwd: top,
           env: {
@@ -92,8 +103,8 @@ function call(connection) {
   const log = fs.readFileSync(path.join(top, "ploven/wrapper.log"), "utf8");
   const hacked = ["HACKED", "sbbs/node1/HACKED", "ploven/node1/HACKED"]
     .some((name) => fs.existsSync(path.join(top, name)));
-  const result = { executed, minutes: sandbox.user.security.minutes, batch, log, hacked,
-    left: fs.readdirSync(nodeDir).sort().join(" ") };
+  const result = { executed, modes, loaded, minutes: sandbox.user.security.minutes, batch, log,
+    hacked, left: fs.readdirSync(nodeDir).sort().join(" ") };
   fs.rmSync(top, { recursive: true, force: true });
   return result;
 }
@@ -101,6 +112,9 @@ function call(connection) {
 const verified = call({ peer: "127.0.0.1", port: 2323, location: "5551234567" });
 check("front end: the wrapper is the whole command line", verified.executed.length === 1 &&
   verified.executed[0] === wrapper, verified.executed);
+check("front end: the wrapper runs as a native program on standard input and output",
+  verified.modes.length === 1 && verified.modes[0] === (SBBSDEFS.EX_STDIO | SBBSDEFS.EX_NATIVE),
+  verified.modes + "; loaded " + verified.loaded);
 check("front end: verified, 30 minutes to the bank", verified.minutes === 35,
   verified.minutes + "; " + verified.log);
 check("front end: the caller line has no number after the call",

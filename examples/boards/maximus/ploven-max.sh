@@ -1,18 +1,17 @@
 #!/bin/sh
 # The caller-ID door on Maximus for Linux. A menu option with command xtern_run and the
 # arguments ploven-max.sh %k [TEMP_PATH] (%k the node number in decimal): Maximus writes
-# Door.Sys in TEMP_PATH/node<XX>/, XX the node number in two hexadecimal digits (TEMP_PATH by
-# default run/tmp under Maximus's sys_path, here /opt/maximus/run/tmp).
+# Door.Sys in TEMP_PATH/node<XX>/, XX the node number in two hexadecimal digits (TEMP_PATH the
+# maximus.temp_path of its configuration; when it is left off, /opt/maximus/run/tmp).
 set -eu
 here=$(dirname -- "$(readlink -f -- "$0")")
 # shellcheck source=SCRIPTDIR/../lib/ploven-common.sh
 . "$here/../lib/ploven-common.sh"
 
 # ==== SYSOP: apply level and time here ===========================================================
-# Maximus does not read Door.Sys back (it removes its node temp directory after the door); it
-# can re-read the binary user record lastus<XX>.bbs after an option with modifiers = ["Reread"],
-# which a tool that writes that record would use. Apply the new level and minutes here, or note
-# them for later.
+# Maximus does not read Door.Sys back; it can re-read the binary user record lastus.bbs of the
+# node after an option with modifiers = ["ReRead"], which a tool that writes that record would
+# use. Apply the new level and minutes here, or note them for later.
 #   $1 level (line 15)   $2 minutes (line 19)   $3 minutes before the door   $4 name (line 10)
 ploven_apply() {
   ploven_note "to apply: level $1 and $2 minutes for $4"

@@ -5,12 +5,14 @@
 // input and output, and puts the minutes the door added into the caller's minute bank.
 //
 // A telnet caller chooses his terminal type and his telnet location, and Synchronet copies the
-// location of a "sexpots" terminal into the client address: those prove nothing by themselves.
+// first word of the location of a "sexpots" terminal into the client address: those prove
+// nothing by themselves.
 // The connection's own remote address and local port come from the operating system, so
 // ploven-sbbs.sh takes a number only from a connection that a named modem front end made.
 "use strict";
 
-require("sbbsdefs.js", "EX_STDIO");
+// EX_STDIO and EX_NATIVE, the modes of bbs.exec, are defined in exec/load/sbbsdefs.js.
+load("sbbsdefs.js");
 
 // Where the kit is; a sysop who keeps it elsewhere gives the wrapper as the module's argument.
 var wrapper = argv.length > 0 ? argv[0] : "/srv/bbs/boards/synchronet/ploven-sbbs.sh";
@@ -39,9 +41,10 @@ if (!write_lines(report, [
   "TERMINAL=" + one_line(console.terminal),
   "CID=" + one_line(client.ip_address)
 ])) {
-  log(LOG_WARNING, "ploven: cannot write " + report + ": the caller line gets no number");
+  log("ploven: cannot write " + report + ": the caller line gets no number");
 }
 
+// bbs.exec gives the program's exit code.
 var code = bbs.exec(wrapper, EX_STDIO | EX_NATIVE);
 file_remove(report);
 

@@ -34,13 +34,13 @@ ploven_apply() {
   fi
 }
 
-# WWIV 5.6 and later write the real name on line 13, where the data phone belongs: then no
-# caller can be verified, and the sysop is told why.
+# The current WWIV writes the real name on line 13, where older versions wrote the data phone:
+# then no caller can be verified, and the sysop is told why.
 ploven_before_door() {
   case $(ploven_drop_line 13) in
     *[0-9]*) ;;
-    *) ploven_note "line 13 of $ploven_drop holds no telephone number (WWIV 5.6 and later" \
-      "write the real name there): no caller can be verified through door.sys" ;;
+    *) ploven_note "line 13 of $ploven_drop holds no telephone number (the current WWIV" \
+      "writes the real name there): no caller can be verified through door.sys" ;;
   esac
 }
 
