@@ -17,7 +17,6 @@ namespace ploven {
 namespace {
 
 constexpr int scratch_name_attempts = 16;
-constexpr int replaced_file_attempts = 16;
 
 constexpr std::array<std::string_view, 11> device_prefixes = {
     "NULL:", "KYBD:", "SCRN:", "CONS:", "LPT1:", "LPT2:",
@@ -96,16 +95,6 @@ Channel open_common(std::int16_t number, std::string_view name, ChannelMode mode
   return channel;
 }
 
-// Whether `name` no longer names the file open on `file`: another file was put in its place.
-bool replaced_meanwhile(std::string_view name, const host::File& file) {
-  host::File current;
-  if (host::open_existing(name, host::Access::read, host::Share::deny_none, current) !=
-      DosError::none) {
-    return false;
-  }
-  return !host::same_file(current, file);
-}
-
 }  // namespace
 
 void open_input(std::int16_t channel_number, std::string_view name, TextInput text,
@@ -137,22 +126,22 @@ void open_output(std::int16_t channel_number, std::string_view name, LineEnd lin
 
 void open_append(std::int16_t channel_number, std::string_view name, AppendLock lock,
                  const Site& site) {
-  for (int attempt = 1;; ++attempt) {
-    Channel channel = open_common(channel_number, name, ChannelMode::append, 0, site);
-    if (channel.kind == ChannelKind::device) runtime_error(errors::bad_file_mode, site);
-    channel.lock_per_line = lock == AppendLock::per_line;
-    if (!channel.lock_per_line) {
-      check_dos_call(host::lock_file(channel.file, append_lock_wait), site);
-      // The sysop's tool puts a new register in the place of the old one while it holds the
-      // lock: a run that opened the old one and waited for its lock appends to the new one.
-      if (attempt < replaced_file_attempts && held_back() == nullptr &&
-          replaced_meanwhile(name, channel.file)) {
-        continue;
-      }
-    }
-    add_channel(channel_number, std::move(channel));
-    return;
+  Channel channel = open_common(channel_number, name, ChannelMode::append, 0, site);
+  if (channel.kind == ChannelKind::device) runtime_error(errors::bad_file_mode, site);
+  channel.lock_per_line = lock == AppendLock::per_line;
+  // A held-back run writes a private copy, which nothing replaces; a real one makes sure at each
+  // lock that the file it appends to is still the one the name names (host::lock_named_file).
+  if (held_back() == nullptr) channel.name = std::string(name);
+  if (!channel.lock_per_line) {
+    bool reopened = false;
+    check_dos_call(channel.name.empty()
+                       ? host::lock_file(channel.file, append_lock_wait)
+                       : host::lock_named_file(channel.name, host::Access::read_write,
+                                               host::Share::compatibility, channel.file,
+                                               append_lock_wait, reopened),
+                   site);
   }
+  add_channel(channel_number, std::move(channel));
 }
 
 Text open_scratch_output(std::int16_t channel_number, std::string_view directory,

@@ -108,6 +108,22 @@ enum class LockKind { exclusive, shared };
 DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind = LockKind::exclusive);
 DosError unlock_file(File& file);
 
+// Takes the exclusive lock of `file`, opened under `name`, as lock_file does, and then makes sure
+// that `name` still names the file locked. Whoever puts a new file in the place of a shared one
+// (ploven remove, the register) does it while holding the old file's lock; a writer that waited
+// for that lock would otherwise write to a file that no name leads to any more. So the file that
+// the name names now is opened (with `access` and `share`) in its place and locked in turn, up to
+// 16 files in a row; `reopened` tells whether `file` now holds another file than before. A name
+// that names no file at the moment leaves `file` as it is.
+DosError lock_named_file(std::string_view name, Access access, Share share, File& file,
+                         std::chrono::milliseconds wait, bool& reopened);
+
+// The host path of the file that `name` names where its last component is a symbolic link: the
+// file that the link leads to, every further link followed (`is_link` true); else the host path
+// of `name` itself. A link that leads nowhere is file_not_found; a host that does not follow
+// links for its callers refuses one with access_denied.
+DosError link_target(std::string_view name, std::string& host_path, bool& is_link);
+
 enum class FindKind {
   normal,     // files, read-only ones included (the search of delete)
   any_entry,  // also hidden and system files and directories (the look-up of rename)

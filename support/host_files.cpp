@@ -131,6 +131,30 @@ DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind) {
   }
 }
 
+DosError lock_named_file(std::string_view name, Access access, Share share, File& file,
+                         std::chrono::milliseconds wait, bool& reopened) {
+  constexpr int replaced_file_attempts = 16;
+  reopened = false;
+  for (int attempt = 1;; ++attempt) {
+    if (const DosError error = lock_file(file, wait); error != DosError::none) return error;
+    if (attempt == replaced_file_attempts) return DosError::none;
+    File current;
+    if (open_existing(name, access, share, current) != DosError::none || same_file(current, file)) {
+      return DosError::none;
+    }
+    // The old file's lock goes with its handle.
+    file = std::move(current);
+    reopened = true;
+  }
+}
+
+DosError link_target(std::string_view name, std::string& host_path, bool& is_link) {
+  std::string path;
+  is_link = false;
+  if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
+  return native::link_target(path, host_path, is_link);
+}
+
 // The DOS wildcard rules decide, not the host's own, and the entries come in byte order, so a
 // search finds the same on every host. No match is no_more_files.
 DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::string>& names) {

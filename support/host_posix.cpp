@@ -209,6 +209,21 @@ File::~File() {
 
 namespace native {
 
+DosError link_target(const std::string& path, std::string& target, bool& is_link) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return last_error();
+  is_link = S_ISLNK(status.st_mode);
+  if (!is_link) {
+    target = path;
+    return DosError::none;
+  }
+  const std::unique_ptr<char, decltype(&std::free)> followed(realpath(path.c_str(), nullptr),
+                                                             &std::free);
+  if (followed == nullptr) return last_error();
+  target = followed.get();
+  return DosError::none;
+}
+
 // A trailing separator names a directory, which no file operation accepts.
 DosError resolve(std::string_view name, std::string& host_path, bool& exists) {
   const DosName dos = split_dos_name(name);

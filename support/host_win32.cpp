@@ -185,6 +185,16 @@ File::~File() {
 
 namespace native {
 
+// A link (a reparse point) is not followed here: replacing the file it leads to is refused.
+DosError link_target(const std::string& path, std::string& target, bool& is_link) {
+  const DWORD attributes = attributes_of(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return dos_error_from_windows(GetLastError());
+  is_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (is_link) return DosError::access_denied;
+  target = path;
+  return DosError::none;
+}
+
 // A trailing separator names a directory, which no file operation accepts. A missing directory
 // on the way is path_not_found, as the POSIX resolver has it.
 DosError resolve(std::string_view name, std::string& host_path, bool& exists) {
