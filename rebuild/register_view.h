@@ -40,6 +40,10 @@ class RegisterView {
     return !(has_tail_ && key == tail_) && final_lines_.insert(key, hash);
   }
 
+  // Forgets all that was read and reads the register whole again from a new open: another
+  // writer has put a new file in the register's place (ploven remove, which takes lines out).
+  void reopen();
+
   // Reads what was appended since the last reading. With `appended`, the lines read that were not
   // read before go into it as well.
   void read_new_lines(LineSet* appended = nullptr);

@@ -37,6 +37,8 @@ class KeyBatchTest : public ::testing::Test {
 
   TempDir dir_;
   const std::string name_ = dir_ / "PLOVEN.DAT";
+  const std::string removed_name_ = dir_ / "PLOVEN.DEL";
+  RemovalList removed_{5, removed_name_};
 };
 
 TEST_F(KeyBatchTest, LeavesTheRegisterThatAppendingEachKeyAloneGives) {
@@ -81,7 +83,7 @@ TEST_F(KeyBatchTest, LeavesTheRegisterThatAppendingEachKeyAloneGives) {
       reset_process_frame();
       write_file(name_, c.before);
       RegisterView view(2, name_);
-      KeyBatch batch(view, 3, name_, bounds);
+      KeyBatch batch(view, removed_, 3, name_, bounds);
       for (const std::string& key : c.keys) batch.take(key);
       batch.write();
       close_channel(3);
@@ -107,7 +109,7 @@ TEST_F(KeyBatchTest, ABatchGoesInAtItsBoundOfLinesOrBytes) {
     reset_process_frame();
     write_file(name_, "");
     RegisterView view(2, name_);
-    KeyBatch batch(view, 3, name_, c.bounds);
+    KeyBatch batch(view, removed_, 3, name_, c.bounds);
     std::string want;
     for (int i = 1; i < c.keys_before_the_write; ++i) {
       batch.take("55500000" + std::to_string(i));
@@ -130,7 +132,7 @@ TEST_F(KeyBatchTest, ABatchGoesInOnceItsFirstKeyHasWaitedItsTime) {
     reset_process_frame();
     write_file(name_, "");
     RegisterView view(2, name_);
-    KeyBatch batch(view, 3, name_, {.max_age = c.age});
+    KeyBatch batch(view, removed_, 3, name_, {.max_age = c.age});
     batch.take("5551234567");
     for (int line = 0; line < 1000; ++line) batch.tick();
     EXPECT_EQ(read_file(name_), c.written ? "5551234567\r\n" : "");
@@ -140,7 +142,7 @@ TEST_F(KeyBatchTest, ABatchGoesInOnceItsFirstKeyHasWaitedItsTime) {
 TEST_F(KeyBatchTest, KeysAnotherWriterAppendedMeanwhileAreLeftOut) {
   write_file(name_, "111\r\n");
   RegisterView view(2, name_);
-  KeyBatch batch(view, 3, name_);
+  KeyBatch batch(view, removed_, 3, name_);
   for (const std::string key : {"222", "333", "444"}) batch.take(key);
   append_as_a_door("333");
   append_as_a_door("999");
@@ -154,7 +156,7 @@ TEST_F(KeyBatchTest, KeysAnotherWriterAppendedMeanwhileAreLeftOut) {
 
 TEST_F(KeyBatchTest, NoKeyNoRegister) {
   RegisterView view(2, name_);
-  KeyBatch batch(view, 3, name_);
+  KeyBatch batch(view, removed_, 3, name_);
   batch.tick();
   batch.write();
   EXPECT_FALSE(view.is_open());
