@@ -1,8 +1,10 @@
-// ploven remove while doors append to the register on several nodes at once: no appended line is
-// lost, every line of the removed number goes, and that caller is verified again next time.
+// ploven remove beside the register's other writers: doors appending on several nodes, other
+// removes, and vornaq rebuilding from the call log. No appended line is lost, every line of a
+// removed number goes and stays gone, and that caller is verified again next time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,40 @@ std::string sysop_program() { return program_under_test("PLOVEN_PLOVEN", PLOVEN_
 // The removed caller's number, on lines of the register's own form and with a trailing blank.
 const std::string kRemoved = "5559990000";
 const std::string kRemovedLines = kRemoved + "\r\n" + kRemoved + " \r\n";
+
+// A register of `count` numbers from `first` on, one per line, in the register's form.
+Lines numbers_from(long long first, int count) {
+  Lines numbers;
+  for (int k = 0; k < count; ++k) numbers.push_back(std::to_string(first + k));
+  return numbers;
+}
+
+Lines sorted(Lines lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// How the lines of a register differ from those wanted, in any order, counted: empty when they
+// are the same. The first few of each kind are named.
+std::string differences(const Lines& lines, const Lines& want) {
+  const std::multiset<std::string> have(lines.begin(), lines.end());
+  const std::multiset<std::string> wanted(want.begin(), want.end());
+  Lines missing, extra;
+  for (const std::string& line : std::set<std::string>(want.begin(), want.end())) {
+    for (std::size_t k = have.count(line); k < wanted.count(line); ++k) missing.push_back(line);
+  }
+  for (const std::string& line : std::set<std::string>(lines.begin(), lines.end())) {
+    for (std::size_t k = wanted.count(line); k < have.count(line); ++k) extra.push_back(line);
+  }
+  const auto some = [](const Lines& found) {
+    std::string shown;
+    for (std::size_t k = 0; k < std::min<std::size_t>(found.size(), 5); ++k)
+      shown += " " + found[k];
+    return std::to_string(found.size()) + (found.empty() ? "" : " (" + shown.substr(1) + ", ...)");
+  };
+  if (missing.empty() && extra.empty()) return "";
+  return "missing " + some(missing) + ", extra " + some(extra);
+}
 
 TEST(RegisterRemoval, DoorsAppendingMeanwhileLoseNoLine) {
   constexpr int kNodes = 12;
@@ -61,17 +97,124 @@ TEST(RegisterRemoval, DoorsAppendingMeanwhileLoseNoLine) {
       EXPECT_EQ(launch.exit_code, door ? 100 : 0) << launch.program << " " << launch.directory;
       EXPECT_EQ(read_file(launch.err_path), "") << launch.program;
     }
-    std::vector<std::string> lines = line_file(read_file(root / kRegisterName)).lines;
-    std::vector<std::string> want = kept;
-    std::sort(lines.begin(), lines.end());
-    std::sort(want.begin(), want.end());
-    ASSERT_EQ(lines, want);
+    ASSERT_EQ(differences(line_file(read_file(root / kRegisterName)).lines, kept), "");
   }
 
   // The removed caller is verified anew.
   put_caller_on_node(root.path(), 1, kRemoved);
   EXPECT_EQ(run_door(root / node_directory(1)).exit_code, 100);
   EXPECT_EQ(line_file(read_file(root / kRegisterName)).lines.back(), kRemoved);
+}
+
+Launch remove_launch(const std::filesystem::path& root, const std::filesystem::path& scratch,
+                     const std::string& number, const std::string& name) {
+  return {
+      sysop_program(),          root, {}, {"remove", phone_text(number)}, scratch / (name + ".out"),
+      scratch / (name + ".err")};
+}
+
+// Removes of different numbers started at the same moment: each waits for the one before it and
+// then removes from the register that one left, so every removal holds.
+TEST(RegisterRemoval, RemovesAtOnceEachHold) {
+  constexpr int kRemoves = 6;
+  const int rounds = kSanitized ? 4 : 12;
+  TempDir root;
+  TempDir scratch;
+  Board board;
+  const Lines kept = numbers_from(5552000000, 200);
+  board.build(root.path());
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const Lines removed = numbers_from(5553000000 + round * 100, kRemoves);
+    // The removed numbers among the others.
+    Lines lines = kept;
+    for (int k = 0; k < kRemoves; ++k) lines.insert(lines.begin() + 30 * k, removed[k]);
+    write_file(root / kRegisterName, text(lines));
+    std::vector<Launch> launches;
+    for (int k = 0; k < kRemoves; ++k)
+      launches.push_back(remove_launch(root.path(), scratch.path(), removed[k], std::to_string(k)));
+
+    run_together(launches);
+
+    for (const Launch& launch : launches) {
+      EXPECT_EQ(launch.exit_code, 0) << read_file(launch.err_path);
+      EXPECT_EQ(read_file(launch.err_path), "");
+    }
+    EXPECT_EQ(differences(line_file(read_file(root / kRegisterName)).lines, kept), "");
+    EXPECT_EQ(sorted(line_file(read_file(root / "DATA/MWORK/PLOVEN.DEL")).lines), sorted([&] {
+                Lines all;
+                for (int r = 0; r <= round; ++r) {
+                  const Lines some = numbers_from(5553000000 + r * 100, kRemoves);
+                  all.insert(all.end(), some.begin(), some.end());
+                }
+                return all;
+              }()));
+  }
+}
+
+// vornaq rebuilding a large register from the call log while numbers are removed one after the
+// other and a door registers a caller after each removal: the rebuild appends to the register
+// each remove left, not to the file that remove replaced, reads the doors' lines there, and puts
+// back no removed number.
+TEST(RegisterRemoval, BesideTheRebuildLoseNoLineAndUndoNone) {
+  const int log_numbers = kSanitized ? 60000 : 200000;
+  constexpr int kRemoves = 12;
+  TempDir root;
+  TempDir scratch;
+  Board board;
+  // The register holds the numbers to be removed and a few others; the log holds all of them and
+  // many more, some twice.
+  const Lines removed = numbers_from(5554000000, kRemoves);
+  const Lines registered = numbers_from(5555000000, 50);
+  const Lines door_callers = numbers_from(5557000000, kRemoves);
+  Lines in_log = numbers_from(5556000000, log_numbers);
+  std::string log = kLog;
+  for (std::size_t k = 0; k < in_log.size(); ++k) {
+    log += log_line(phone_text(in_log[k]), "SAM SENDER", "OGDEN, UT", "08:00:00 01-02-2026");
+    if (k % 1000 < kRemoves)
+      log += log_line(phone_text(removed[k % 1000]), "RAY REMOVED", "X", "08:00:00 01-02-2026");
+  }
+  board.files[kLogName] = log;
+  Lines before = registered;
+  before.insert(before.end(), removed.begin(), removed.end());
+  board.files[kRegisterName] = text(before);
+  board.build(root.path());
+
+  Launch rebuild{rebuild_program(),      root / kRegisterDir,   {}, {},
+                 scratch / "vornaq.out", scratch / "vornaq.err"};
+  const pid_t pid = start(rebuild);
+  Lines removed_while_running;
+  for (int k = 0; k < kRemoves; ++k) {
+    Launch remove = remove_launch(root.path(), scratch.path(), removed[k], "remove");
+    finish(remove, start(remove));
+    EXPECT_EQ(remove.exit_code, 0) << read_file(remove.err_path);
+    if (!finish(rebuild, pid, false)) removed_while_running.push_back(removed[k]);
+    // A door registers a new caller in the new register and logs the call at the log's end,
+    // which the rebuild comes to later: it must find the number in that register and not append
+    // it a second time.
+    put_caller_on_node(root.path(), 1, door_callers[k]);
+    EXPECT_EQ(run_door(root / node_directory(1)).exit_code, 100);
+  }
+  finish(rebuild, pid);
+  ASSERT_EQ(rebuild.exit_code, 0) << read_file(rebuild.err_path);
+  // The test shows nothing unless the rebuild was still running for some of the removes.
+  EXPECT_GE(removed_while_running.size(), 2u) << "the rebuild ended before the removes began";
+
+  // The old numbers but the removed ones, then every number of the log once.
+  Lines want = registered;
+  const Lines kLogCaller = {"5559876543"};
+  want.insert(want.end(), kLogCaller.begin(), kLogCaller.end());
+  want.insert(want.end(), in_log.begin(), in_log.end());
+  want.insert(want.end(), door_callers.begin(), door_callers.end());
+  const LineFile after = line_file(read_file(root / kRegisterName));
+  EXPECT_TRUE(after.whole);
+  EXPECT_EQ(differences(after.lines, want), "");
+  EXPECT_EQ(read_file(rebuild.err_path), "VORNAQ VERSION 1.1 BY ORTELLAN\n");
+
+  // A second rebuild changes nothing: the removed numbers stay out.
+  const RunResult again = run_watched(rebuild_program(), root / kRegisterDir, {});
+  EXPECT_EQ(again.exit_code, 0);
+  EXPECT_EQ(line_file(read_file(root / kRegisterName)).lines, after.lines);
 }
 
 }  // namespace
