@@ -137,10 +137,12 @@ void remove(const RemoveOptions& options) {
   bool is_link = false;
   if (const DosError error = host::link_target(files.register_name, target, is_link);
       error != DosError::none) {
-    if (is_link) {
+    if (is_link && error == DosError::access_denied) {
       fail(files.register_name,
            "is a link, which ploven does not follow on this host; remove the number from the "
            "file it leads to by hand");
+    } else if (is_link) {
+      fail(files.register_name, "is a link that leads to no file");
     } else {
       fail(files.register_name, error == DosError::file_not_found ? "no such file"
                                 : error == DosError::path_not_found
@@ -149,6 +151,8 @@ void remove(const RemoveOptions& options) {
     }
     return;
   }
+  // A plain register keeps its name as the board gives it, in the messages too.
+  if (!is_link) target = files.register_name;
   host::File file;
   if (host::open_existing(target, host::Access::read_write, host::Share::compatibility, file) !=
       DosError::none) {
