@@ -154,6 +154,50 @@ TEST_F(KeyBatchTest, KeysAnotherWriterAppendedMeanwhileAreLeftOut) {
   EXPECT_EQ(read_file(name_), "111\r\n333\r\n999\r\n222\r\n444\r\n555\r\n");
 }
 
+// The removal list is read with the first key and again under the lock of each batch, so that
+// a number removed while the batch gathered it stays out as well.
+TEST_F(KeyBatchTest, RemovedNumbersAreLeftOut) {
+  write_file(name_, "111\r\n");
+  write_file(removed_name_, "222\r\n");
+  RegisterView view(2, name_);
+  KeyBatch batch(view, removed_, 3, name_);
+  for (const std::string key : {"222", "333", "444", "222"}) batch.take(key);
+  write_file(removed_name_, "222\r\n444\r\n");
+  batch.write();
+  EXPECT_EQ(read_file(name_), "111\r\n333\r\n");
+  // Taken off the list, a number goes in again.
+  write_file(removed_name_, "");
+  batch.take("555");
+  batch.write();
+  batch.take("222");
+  batch.write();
+  EXPECT_EQ(read_file(name_), "111\r\n333\r\n555\r\n222\r\n");
+}
+
+// Another file put in the register's place (a remove) between two batches: the next batch goes
+// to that one, leaving out what that one holds, and the view reads it anew.
+TEST_F(KeyBatchTest, ABatchGoesToTheFileThatTookTheRegistersPlace) {
+  write_file(name_, "111\r\n222\r\n");
+  RegisterView view(2, name_);
+  KeyBatch batch(view, removed_, 3, name_);
+  batch.take("333");
+  batch.write();
+  // The new register, without 222 and 333, and with a line that a door appended to it.
+  const std::string new_name = dir_ / "PLOV123.TMP";
+  write_file(new_name, "111\r\n777\r\n");
+  std::filesystem::rename(new_name, name_);
+  for (const std::string key : {"777", "444"}) batch.take(key);
+  batch.write();
+  EXPECT_EQ(read_file(name_), "111\r\n777\r\n444\r\n");
+  EXPECT_TRUE(view.holds("777", LineSet::hash_of("777")));
+  EXPECT_FALSE(view.holds("333", LineSet::hash_of("333")));
+  // The keys of that batch count as held in the next; a number that only the old file held
+  // goes in again.
+  for (const std::string key : {"444", "333", "888"}) batch.take(key);
+  batch.write();
+  EXPECT_EQ(read_file(name_), "111\r\n777\r\n444\r\n333\r\n888\r\n");
+}
+
 TEST_F(KeyBatchTest, NoKeyNoRegister) {
   RegisterView view(2, name_);
   KeyBatch batch(view, removed_, 3, name_);
