@@ -72,7 +72,9 @@ void KeyBatch::write() {
 }
 
 bool KeyBatch::lock_register() {
-  const bool replaced = begin_append_batch(channel_);
+  // The view may have been opened on another file than the append channel, too, when a file
+  // took the register's place between their opens.
+  const bool replaced = begin_append_batch(channel_) || !view_.reads_file_of(channel_);
   if (replaced) view_.reopen();
   removed_.read();
   return replaced;

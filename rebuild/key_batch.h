@@ -65,7 +65,7 @@ class KeyBatch {
   void append_now(std::string_view key);
 
   // Takes the register's lock for a batch; afterwards the view and the removal list are those
-  // of the register that the lock is on. Whether the register was replaced.
+  // of the register that the lock is on. Whether the view had to read another file anew.
   bool lock_register();
 
   RegisterView& view_;

@@ -12,6 +12,10 @@ void RegisterView::open() {
   read_new_lines();
 }
 
+bool RegisterView::reads_file_of(std::int16_t channel) const {
+  return open_ && same_file(channel_, channel);
+}
+
 void RegisterView::reopen() {
   if (open_) close_channel(channel_);
   open_ = false;

@@ -25,6 +25,9 @@ class RegisterView {
   void open();
   bool is_open() const { return open_; }
 
+  // Whether the register read is the file open on channel `channel` (the one appended to).
+  bool reads_file_of(std::int16_t channel) const;
+
   // Whether the register as last read holds `key` (hashed by LineSet::hash_of).
   bool holds(std::string_view key, std::uint64_t hash) const {
     return (has_tail_ && key == tail_) || final_lines_.contains(key, hash);

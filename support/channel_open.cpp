@@ -191,6 +191,10 @@ void close_channel(std::int16_t channel_number, const Site& site) {
   check_dos_call(error, site);
 }
 
+bool same_file(std::int16_t channel_number, std::int16_t other, const Site& site) {
+  return host::same_file(open_channel(channel_number, site).file, open_channel(other, site).file);
+}
+
 void flush_channel(std::int16_t channel_number, const Site& site) {
   check_dos_call(host::flush_file(writing_channel(channel_number, site).file), site);
 }

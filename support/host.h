@@ -108,12 +108,14 @@ enum class LockKind { exclusive, shared };
 DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind = LockKind::exclusive);
 DosError unlock_file(File& file);
 
-// Takes the exclusive lock of `file`, opened under `name`, as lock_file does, and then makes sure
-// that `name` still names the file locked. Whoever puts a new file in the place of a shared one
-// (ploven remove, the register) does it while holding the old file's lock; a writer that waited
-// for that lock would otherwise write to a file that no name leads to any more. So the file that
-// the name names now is opened (with `access` and `share`) in its place and locked in turn, up to
-// 16 files in a row; `reopened` tells whether `file` now holds another file than before. A name
+// Takes the exclusive lock of `file`, opened under `name`, waiting at most `wait` as lock_file
+// does, and makes sure that `name` still names the file locked. Whoever puts a new file in the
+// place of a shared one (ploven remove, the register) does it while holding the old file's lock;
+// a writer that waited for that lock would otherwise write to a file that no name leads to any
+// more. So while it waits, and once it has the lock, the file that the name names now is looked
+// at, and when it is another one, that one is opened (with `access` and `share`) in the place of
+// `file` and waited for instead; `reopened` tells whether this happened. New files taking the
+// name's place for the whole wait are sharing_violation, as a lock held that long is. A name
 // that names no file at the moment leaves `file` as it is.
 DosError lock_named_file(std::string_view name, Access access, Share share, File& file,
                          std::chrono::milliseconds wait, bool& reopened);

@@ -131,20 +131,35 @@ DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind) {
   }
 }
 
+// The name is looked at while the lock is waited for, too: a file that has lost its name will
+// never be the one to write to again, so the wait moves to the new file at once, ahead of the
+// writers that come to it afresh.
 DosError lock_named_file(std::string_view name, Access access, Share share, File& file,
                          std::chrono::milliseconds wait, bool& reopened) {
-  constexpr int replaced_file_attempts = 16;
+  using std::chrono::steady_clock;
+  const steady_clock::time_point deadline = steady_clock::now() + wait;
   reopened = false;
-  for (int attempt = 1;; ++attempt) {
-    if (const DosError error = lock_file(file, wait); error != DosError::none) return error;
-    if (attempt == replaced_file_attempts) return DosError::none;
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    const DosError tried = lock_file(file, std::chrono::milliseconds(0));
+    if (tried != DosError::none && tried != DosError::sharing_violation) return tried;
     File current;
-    if (open_existing(name, access, share, current) != DosError::none || same_file(current, file)) {
-      return DosError::none;
+    if (open_existing(name, access, share, current) == DosError::none &&
+        !same_file(current, file)) {
+      if (tried == DosError::none) unlock_file(file);
+      // Files put in the name's place one after the other for the whole wait: the lock is not
+      // had, as if it were held all that time. Writing to the file held would lose the lines.
+      if (steady_clock::now() >= deadline) return DosError::sharing_violation;
+      file = std::move(current);
+      reopened = true;
+      pause = std::chrono::milliseconds(1);
+      continue;
     }
-    // The old file's lock goes with its handle.
-    file = std::move(current);
-    reopened = true;
+    if (tried == DosError::none) return DosError::none;
+    const steady_clock::time_point now = steady_clock::now();
+    if (now >= deadline) return DosError::sharing_violation;
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
 }
 

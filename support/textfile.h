@@ -110,6 +110,9 @@ struct AppendedBytes {
 bool begin_append_batch(std::int16_t channel, const Site& site = Site::current());
 AppendedBytes end_append_batch(std::int16_t channel, const Site& site = Site::current());
 
+// Whether two open channels are open on one and the same file.
+bool same_file(std::int16_t channel, std::int16_t other, const Site& site = Site::current());
+
 // Forces what an output channel has written onto the disk.
 void flush_channel(std::int16_t channel, const Site& site = Site::current());
 

@@ -214,7 +214,64 @@ TEST(RegisterRemoval, BesideTheRebuildLoseNoLineAndUndoNone) {
   // A second rebuild changes nothing: the removed numbers stay out.
   const RunResult again = run_watched(rebuild_program(), root / kRegisterDir, {});
   EXPECT_EQ(again.exit_code, 0);
-  EXPECT_EQ(line_file(read_file(root / kRegisterName)).lines, after.lines);
+  EXPECT_EQ(differences(line_file(read_file(root / kRegisterName)).lines, after.lines), "");
+}
+
+// Removes one right after the other for as long as the rebuild runs: each time the rebuild has
+// waited for the lock of a register that a remove replaced, the next remove may hold the lock of
+// the new one already. The rebuild follows every new file, however many come in a row, and
+// appends no batch to a file that no name leads to.
+TEST(RegisterRemoval, BackToBackRemovesBesideTheRebuildLoseNoLine) {
+  const int log_numbers = kSanitized ? 100000 : 300000;
+  TempDir root;
+  TempDir scratch;
+  Board board;
+  const Lines removable = numbers_from(5554000000, 1000);
+  const Lines in_log = numbers_from(5556000000, log_numbers);
+  std::string log;
+  for (const std::string& number : in_log)
+    log += log_line(phone_text(number), "SAM SENDER", "OGDEN, UT", "08:00:00 01-02-2026");
+  board.files[kLogName] = log;
+  board.files[kRegisterName] = text(removable);
+  board.build(root.path());
+
+  // A shell loop starts each remove the moment the one before has ended, until told to stop.
+  std::string script = "for n in";
+  for (const std::string& number : removable) script += " " + number;
+  script +=
+      "; do [ -e STOP ] && exit 0; " + sysop_program() + " remove $n >/dev/null || exit 1; done";
+  std::vector<Launch> launches = {
+      {rebuild_program(),
+       root / kRegisterDir,
+       {},
+       {},
+       scratch / "vornaq.out",
+       scratch / "vornaq.err"},
+      {"/bin/sh", root.path(), {}, {"-c", script}, scratch / "loop.out", scratch / "loop.err"}};
+  const std::vector<pid_t> children = start_together(launches);
+  finish(launches[0], children[0]);
+  write_file(root / "STOP", "");
+  finish(launches[1], children[1]);
+  const Launch& rebuild = launches[0];
+  ASSERT_EQ(rebuild.exit_code, 0);
+  EXPECT_EQ(launches[1].exit_code, 0) << read_file(launches[1].err_path);
+  // Files that keep taking the register's place for all of the 5 s a lock is waited for are a
+  // lock held that long: the rebuild stops and says so, and the next run appends the rest.
+  const std::string said = read_file(rebuild.err_path);
+  if (said != "VORNAQ VERSION 1.1 BY ORTELLAN\n") {
+    EXPECT_TRUE(said.starts_with("VORNAQ VERSION 1.1 BY ORTELLAN\n\nError 70 at pgm-ctr: "))
+        << said;
+    const RunResult again = run_watched(rebuild_program(), root / kRegisterDir, {});
+    EXPECT_EQ(again.err, "VORNAQ VERSION 1.1 BY ORTELLAN\n");
+  }
+  // The removal list tells which went.
+  const Lines gone = line_file(read_file(root / "DATA/MWORK/PLOVEN.DEL")).lines;
+  EXPECT_GE(gone.size(), 10u) << "the rebuild ended before the removes began";
+  const auto first_kept = removable.begin() + static_cast<std::ptrdiff_t>(gone.size());
+  ASSERT_EQ(gone, Lines(removable.begin(), first_kept));
+  Lines want(first_kept, removable.end());
+  want.insert(want.end(), in_log.begin(), in_log.end());
+  EXPECT_EQ(differences(line_file(read_file(root / kRegisterName)).lines, want), "");
 }
 
 }  // namespace
