@@ -75,14 +75,27 @@ bool write_at(host::File& file, std::uint64_t offset, std::string_view bytes) {
          host::flush_file(file) == DosError::none;
 }
 
+// The removal list as a remove found it, so that a remove that fails afterwards can put it back.
+struct RemovalNote {
+  host::File list;
+  bool existed = false;
+  bool added = false;
+  std::string old_bytes;
+};
+
 // Puts `number` on the removal list `list_name` unless it is there, made when missing: a line of
 // its own where the list's reading ends (at a Ctrl-Z, or at the end), after a line end for a last
 // line without one.
-bool note_removal(const std::string& list_name, const std::string& number) {
-  host::File list;
-  std::string bytes;
-  if (host::create_file(list_name, list) != DosError::none || !read_locked(list, bytes))
+bool note_removal(const std::string& list_name, const std::string& number, RemovalNote& note) {
+  const DosError opened = host::open_existing(list_name, host::Access::read_write,
+                                              host::Share::compatibility, note.list);
+  note.existed = opened == DosError::none;
+  if ((opened != DosError::none && (opened != DosError::file_not_found ||
+                                    host::create_file(list_name, note.list) != DosError::none)) ||
+      !read_locked(note.list, note.old_bytes)) {
     return fail(list_name, "cannot be written, so the rebuild would put the number back");
+  }
+  const std::string& bytes = note.old_bytes;
   const TextLines lines = text_lines(bytes);
   for (const TextLine& line : lines.lines) {
     if (line.text == number) return true;
@@ -90,10 +103,22 @@ bool note_removal(const std::string& list_name, const std::string& number) {
   const std::size_t end = bytes.size() - lines.after_text.size();
   const bool ended = end == 0 || bytes[end - 1] == '\r' ||
                      (end >= 2 && bytes[end - 1] == '\n' && bytes[end - 2] == '\r');
-  if (!write_at(list, end, (ended ? "" : "\r\n") + number + "\r\n"))
-    return fail(list_name,
-                "cannot be written (the disk full?), so the rebuild would put the number back");
+  note.added = true;
+  if (!write_at(note.list, end, (ended ? "" : "\r\n") + number + "\r\n")) {
+    fail(list_name, "cannot be written (the disk full?), so the rebuild would put the number back");
+    return false;
+  }
   return true;
+}
+
+// A removal that failed leaves the list as it was: gone again when this remove made it.
+void take_back_note(const std::string& list_name, RemovalNote& note) {
+  if (!note.existed && note.list.is_open()) {
+    note.list = host::File();
+    host::delete_entry(list_name);
+  } else if (note.added) {
+    write_at(note.list, 0, note.old_bytes);
+  }
 }
 
 // Writes the bytes to a new scratch file beside the register and puts it in the register's
@@ -182,7 +207,11 @@ void remove(const RemoveOptions& options) {
     return;
   }
   const std::string list_name = directory_of(files.register_name) + std::string(removal_list_name);
-  if (!note_removal(list_name, number) || !replace_register(file, target, kept)) return;
+  RemovalNote note;
+  if (!note_removal(list_name, number, note) || !replace_register(file, target, kept)) {
+    take_back_note(list_name, note);
+    return;
+  }
   std::cout << "Removed " << removed << (removed == 1 ? " line" : " lines") << " of " << number
             << " from " << files.register_name;
   if (is_link) std::cout << " (the file " << target << " that it links to)";

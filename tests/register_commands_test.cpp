@@ -3,6 +3,7 @@
 // a rebuild from the call log does not undo.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -235,6 +236,31 @@ TEST(RegisterRemove, DeletesTheScratchFilesOfKilledRemoves) {
   EXPECT_EQ(removed.exit_code, 0) << removed.err;
   EXPECT_EQ(scratch_files(root / kRegisterDir), std::vector<std::string>{"PLOV003.TMP"});
   EXPECT_EQ(read_file(root / kRegisterName), "5559876543\r\n");
+}
+
+// A remove that cannot make the new register (here every scratch name is taken) says so and
+// leaves every file as it was, the removal list too.
+TEST(RegisterRemove, ThatCannotMakeTheNewRegisterChangesNothing) {
+  for (const std::string list : {"", "5552223333\r\n"}) {
+    SCOPED_TRACE(list.empty() ? "no removal list" : "a removal list");
+    TempDir root;
+    Board board;
+    if (!list.empty()) board.files[kRemovalListName] = list;
+    board.build(root.path());
+    for (unsigned n = 0; n < 0x1000; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "PLOV%03X.TMP", n);
+      std::filesystem::create_directory(root / (kRegisterDir + "/" + name));
+    }
+    const Tree before = tree_of(root.path());
+    const RunResult removed = run_sysop(root.path(), {"remove", "555-000-1111"});
+    EXPECT_EQ(removed.exit_code, 1);
+    EXPECT_TRUE(
+        removed.err.starts_with("ploven remove: DATA\\MWORK\\PLOVEN.DAT: cannot be replaced: "))
+        << removed.err;
+    EXPECT_EQ(removed.out, "");
+    EXPECT_EQ(tree_of(root.path()), before);
+  }
 }
 
 // A register that is a link stays one; the file it leads to is rewritten, with its rights.
