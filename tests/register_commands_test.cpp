@@ -145,6 +145,12 @@ const Failure kFailures[] = {
      1,
      "ploven find: 5551112222 is not in the register\n"},
     {"find_not_present_json", {"find", "--json", "555-111-2222"}, kStandard, 1, "", "[]\n"},
+    {"remove_removal_list_unwritable",
+     {"remove", "5559876543"},
+     directory_at(kRemovalListName),
+     1,
+     "ploven remove: DATA\\MWORK\\PLOVEN.DEL: cannot be written, so the rebuild would put the "
+     "number back\n"},
     {"remove_not_present",
      {"remove", "555-111-2222"},
      kStandard,
@@ -330,6 +336,22 @@ TEST(RegisterRemove, StaysRemovedThroughARebuildUntilItsListLineGoes) {
   write_file(root / kRemovalListName, "");
   EXPECT_EQ(run_rebuild(root.path()).exit_code, 0);
   EXPECT_EQ(read_file(root / kRegisterName), kRegister + later + "\r\n" + removed + "\r\n");
+}
+
+// A removal list that cannot be read stops the rebuild before its first append, as every failure
+// does: appending without it could undo removals.
+TEST(RegisterRemove, ARemovalListThatCannotBeReadStopsTheRebuild) {
+  TempDir root;
+  Board board;
+  board.files[kLogName] =
+      kLog + log_line("555-444-5555", "LATE CALLER", "Y", "08:00:01 01-02-2026");
+  directory_at(kRemovalListName)(board);
+  board.build(root.path());
+  const RunResult rebuilt = run_rebuild(root.path());
+  EXPECT_EQ(rebuilt.exit_code, 0);
+  EXPECT_TRUE(rebuilt.err.starts_with("VORNAQ VERSION 1.1 BY ORTELLAN\n\nError 75 at pgm-ctr: "))
+      << rebuilt.err;
+  EXPECT_EQ(read_file(root / kRegisterName), kRegister);
 }
 
 TEST(RegisterRemove, TheRemovedCallerIsVerifiedAnew) {
