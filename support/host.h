@@ -120,11 +120,17 @@ DosError unlock_file(File& file);
 DosError lock_named_file(std::string_view name, Access access, Share share, File& file,
                          std::chrono::milliseconds wait, bool& reopened);
 
-// The host path of the file that `name` names where its last component is a symbolic link: the
-// file that the link leads to, every further link followed (`is_link` true); else the host path
-// of `name` itself. A link that leads nowhere is file_not_found; a host that does not follow
-// links for its callers refuses one with access_denied.
-DosError link_target(std::string_view name, std::string& host_path, bool& is_link);
+// The file that `name` names, as a replacement of it must name it: where its last component is
+// a symbolic link, the file that the link leads to, every further link followed (`is_link`);
+// else the host path of `name` itself. `names` counts the file's names (its hard links), which a
+// replacement would part from it. A link that leads nowhere is file_not_found; a host that does
+// not follow links for its callers refuses one with access_denied.
+struct LinkTarget {
+  std::string host_path;
+  bool is_link = false;
+  std::uint64_t names = 1;
+};
+DosError link_target(std::string_view name, LinkTarget& target);
 
 enum class FindKind {
   normal,     // files, read-only ones included (the search of delete)

@@ -163,11 +163,11 @@ DosError lock_named_file(std::string_view name, Access access, Share share, File
   }
 }
 
-DosError link_target(std::string_view name, std::string& host_path, bool& is_link) {
+DosError link_target(std::string_view name, LinkTarget& target) {
   std::string path;
-  is_link = false;
+  target = LinkTarget();
   if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
-  return native::link_target(path, host_path, is_link);
+  return native::link_target(path, target);
 }
 
 // The DOS wildcard rules decide, not the host's own, and the entries come in byte order, so a

@@ -18,7 +18,7 @@ DosError resolve(std::string_view name, std::string& host_path, bool& exists);
 
 // Whether the path's last component is a symbolic link, and then the file it leads to (see
 // host::link_target).
-DosError link_target(const std::string& path, std::string& target, bool& is_link);
+DosError link_target(const std::string& path, LinkTarget& target);
 
 // Opens an existing path; a directory, a FIFO or a device other than the null device is
 // access_denied.

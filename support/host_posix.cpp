@@ -209,18 +209,19 @@ File::~File() {
 
 namespace native {
 
-DosError link_target(const std::string& path, std::string& target, bool& is_link) {
+DosError link_target(const std::string& path, LinkTarget& target) {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) return last_error();
-  is_link = S_ISLNK(status.st_mode);
-  if (!is_link) {
-    target = path;
-    return DosError::none;
+  target.is_link = S_ISLNK(status.st_mode);
+  target.host_path = path;
+  if (target.is_link) {
+    const std::unique_ptr<char, decltype(&std::free)> followed(realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    if (followed == nullptr || stat(followed.get(), &status) != 0) return last_error();
+    target.host_path = followed.get();
   }
-  const std::unique_ptr<char, decltype(&std::free)> followed(realpath(path.c_str(), nullptr),
-                                                             &std::free);
-  if (followed == nullptr) return last_error();
-  target = followed.get();
+  // A directory's link count counts its subdirectories, not names of its own.
+  target.names = S_ISREG(status.st_mode) ? status.st_nlink : 1;
   return DosError::none;
 }
 

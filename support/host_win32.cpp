@@ -185,13 +185,14 @@ File::~File() {
 
 namespace native {
 
-// A link (a reparse point) is not followed here: replacing the file it leads to is refused.
-DosError link_target(const std::string& path, std::string& target, bool& is_link) {
+// A link (a reparse point) is not followed here: replacing the file it leads to is refused. Hard
+// links are not counted.
+DosError link_target(const std::string& path, LinkTarget& target) {
   const DWORD attributes = attributes_of(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return dos_error_from_windows(GetLastError());
-  is_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (is_link) return DosError::access_denied;
-  target = path;
+  target.is_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (target.is_link) return DosError::access_denied;
+  target.host_path = path;
   return DosError::none;
 }
 

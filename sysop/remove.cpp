@@ -158,15 +158,14 @@ void remove(const RemoveOptions& options) {
   }
   const ContinueOnError rule;
   // A register that is a link stays one: the file it leads to is the one rewritten.
-  std::string target;
-  bool is_link = false;
-  if (const DosError error = host::link_target(files.register_name, target, is_link);
+  host::LinkTarget link;
+  if (const DosError error = host::link_target(files.register_name, link);
       error != DosError::none) {
-    if (is_link && error == DosError::access_denied) {
+    if (link.is_link && error == DosError::access_denied) {
       fail(files.register_name,
            "is a link, which ploven does not follow on this host; remove the number from the "
            "file it leads to by hand");
-    } else if (is_link) {
+    } else if (link.is_link) {
       fail(files.register_name, "is a link that leads to no file");
     } else {
       fail(files.register_name, error == DosError::file_not_found ? "no such file"
@@ -176,8 +175,16 @@ void remove(const RemoveOptions& options) {
     }
     return;
   }
+  // A new file would take only this one name: the others would keep the old register.
+  if (link.names > 1) {
+    fail(files.register_name, "has " + std::to_string(link.names) +
+                                  " names (hard links), and a new register would take this one "
+                                  "alone; remove the number with a single name, or by hand");
+    return;
+  }
+  const bool is_link = link.is_link;
   // A plain register keeps its name as the board gives it, in the messages too.
-  if (!is_link) target = files.register_name;
+  const std::string target = is_link ? link.host_path : files.register_name;
   host::File file;
   if (host::open_existing(target, host::Access::read_write, host::Share::compatibility, file) !=
       DosError::none) {

@@ -295,6 +295,24 @@ TEST(RegisterRemove, KeepsALinkedRegistersLink) {
   EXPECT_EQ(read_file(root / "SHARED/REGISTER.DAT"), "5559876543\r\n5550001111\r\n");
 }
 
+// A register with a second name (a hard link) would keep the number under that one: refused.
+TEST(RegisterRemove, RefusesARegisterOfSeveralNames) {
+  TempDir root;
+  Board board;
+  board.directories.push_back("SHARED");
+  board.hard_links["SHARED/REGISTER.DAT"] = kRegisterName;
+  board.build(root.path());
+  const Tree before = tree_of(root.path());
+  const RunResult removed = run_sysop(root.path(), {"remove", "5550001111"});
+  EXPECT_EQ(removed.exit_code, 1);
+  EXPECT_EQ(removed.err,
+            "ploven remove: DATA\\MWORK\\PLOVEN.DAT: has 2 names (hard links), and a new "
+            "register would take this one alone; remove the number with a single name, or by "
+            "hand\n");
+  EXPECT_EQ(tree_of(root.path()), before);
+  EXPECT_EQ(std::filesystem::hard_link_count(root / kRegisterName), 2u);
+}
+
 TEST(RegisterRemove, RefusesALinkThatLeadsNowhere) {
   TempDir root;
   Board board;
