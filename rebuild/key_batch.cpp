@@ -10,8 +10,11 @@ namespace ploven {
 
 void KeyBatch::take(std::string_view key) {
   const std::uint64_t hash = LineSet::hash_of(key);
-  view_.open();
-  if (view_.holds(key, hash)) return;
+  if (!view_.is_open()) {
+    view_.open();
+    removed_.read();
+  }
+  if (view_.holds(key, hash) || removed_.holds(key)) return;
   if (!view_.read_to_end()) {
     // Whether a scan from the register's start reads an appended line depends on where the
     // append rule puts it: before or after the Ctrl-Z that ends the reading, or over it. So the
@@ -45,22 +48,36 @@ void KeyBatch::write() {
   const std::string bytes = std::exchange(bytes_, {});
   const std::vector<Key> keys = std::exchange(keys_, {});
   open_channel();
-  begin_append_batch(channel_);
+  const bool replaced = lock_register();
   // The lines appended since the last reading: a door may have registered a number of the batch.
+  // In a register read anew, the batch's keys are claimed again.
   LineSet appended;
-  view_.read_new_lines(&appended);
+  if (!replaced) view_.read_new_lines(&appended);
   std::size_t start = 0;
   std::string_view last;
   for (const Key& key : keys) {
     const std::string_view text = std::string_view(bytes).substr(start, key.end - start);
     start = key.end;
-    if (appended.size() > 0 && appended.contains(text, key.hash)) continue;
+    if (removed_.holds(text)) continue;
+    if (replaced ? !view_.claim(text, key.hash)
+                 : appended.size() > 0 && appended.contains(text, key.hash)) {
+      continue;
+    }
     write_text(channel_, text);
     end_line(channel_);
     last = text;
   }
   const AppendedBytes written = end_append_batch(channel_);
   if (written.length > 0) view_.own_lines_appended(written.at, written.length, last);
+}
+
+bool KeyBatch::lock_register() {
+  // The view may have been opened on another file than the append channel, too, when a file
+  // took the register's place between their opens.
+  const bool replaced = begin_append_batch(channel_) || !view_.reads_file_of(channel_);
+  if (replaced) view_.reopen();
+  removed_.read();
+  return replaced;
 }
 
 void KeyBatch::open_channel() {
@@ -71,8 +88,15 @@ void KeyBatch::open_channel() {
 
 void KeyBatch::append_now(std::string_view key) {
   open_channel();
-  write_text(channel_, key);
-  end_line(channel_);
+  if (lock_register() && view_.holds(key, LineSet::hash_of(key))) {
+    end_append_batch(channel_);
+    return;
+  }
+  if (!removed_.holds(key)) {
+    write_text(channel_, key);
+    end_line(channel_);
+  }
+  end_append_batch(channel_);
 }
 
 }  // namespace ploven

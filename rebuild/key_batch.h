@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rebuild/register_view.h"
+#include "rebuild/removal_list.h"
 
 namespace ploven {
 
@@ -27,11 +28,14 @@ class KeyBatch {
  public:
   // Appends to the register `name` (which must outlive the batch) on channel `channel`, opened
   // at the first append.
-  KeyBatch(RegisterView& view, std::int16_t channel, std::string_view name, BatchBounds bounds = {})
-      : view_(view), channel_(channel), name_(name), bounds_(bounds) {}
+  // The removed numbers in `removed` are never appended.
+  KeyBatch(RegisterView& view, RemovalList& removed, std::int16_t channel, std::string_view name,
+           BatchBounds bounds = {})
+      : view_(view), removed_(removed), channel_(channel), name_(name), bounds_(bounds) {}
 
-  // A key of a log line: appended when the register does not hold it, and only once however
-  // often the log holds it. The first key opens the register (error 53 when it is missing).
+  // A key of a log line: appended when the register does not hold it and it is not a removed
+  // number, and only once however often the log holds it. The first key opens the register
+  // (error 53 when it is missing) and reads the removal list.
   void take(std::string_view key);
 
   // Once per log line: writes the batch when its first key has waited long enough. The clock is
@@ -40,7 +44,9 @@ class KeyBatch {
     if (!keys_.empty() && ++lines_since_clock_ >= lines_per_clock_look) write_when_old();
   }
 
-  // Writes the keys gathered so far, leaving out those that other writers have appended since.
+  // Writes the keys gathered so far, leaving out those that other writers have appended since
+  // and those removed since. When the register was replaced meanwhile (a remove), the batch goes
+  // to the new one and the view reads that one anew.
   void write();
 
   std::size_t size() const { return keys_.size(); }
@@ -55,10 +61,15 @@ class KeyBatch {
 
   void write_when_old();
   void open_channel();
-  // One line, under the lock of that line alone.
+  // One line, in a batch of its own.
   void append_now(std::string_view key);
 
+  // Takes the register's lock for a batch; afterwards the view and the removal list are those
+  // of the register that the lock is on. Whether the view had to read another file anew.
+  bool lock_register();
+
   RegisterView& view_;
+  RemovalList& removed_;
   std::int16_t channel_;
   std::string_view name_;
   BatchBounds bounds_;

@@ -12,6 +12,22 @@ void RegisterView::open() {
   read_new_lines();
 }
 
+bool RegisterView::reads_file_of(std::int16_t channel) const {
+  return open_ && same_file(channel_, channel);
+}
+
+void RegisterView::reopen() {
+  if (open_) close_channel(channel_);
+  open_ = false;
+  final_lines_ = LineSet();
+  tail_.clear();
+  has_tail_ = false;
+  tail_start_ = 0;
+  end_offset_ = 0;
+  read_to_end_ = false;
+  open();
+}
+
 void RegisterView::read_new_lines(LineSet* appended) {
   seek_input(channel_, tail_start_);
   bool read_any = false;

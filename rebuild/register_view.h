@@ -25,6 +25,9 @@ class RegisterView {
   void open();
   bool is_open() const { return open_; }
 
+  // Whether the register read is the file open on channel `channel` (the one appended to).
+  bool reads_file_of(std::int16_t channel) const;
+
   // Whether the register as last read holds `key` (hashed by LineSet::hash_of).
   bool holds(std::string_view key, std::uint64_t hash) const {
     return (has_tail_ && key == tail_) || final_lines_.contains(key, hash);
@@ -39,6 +42,10 @@ class RegisterView {
   bool claim(std::string_view key, std::uint64_t hash) {
     return !(has_tail_ && key == tail_) && final_lines_.insert(key, hash);
   }
+
+  // Forgets all that was read and reads the register whole again from a new open: another
+  // writer has put a new file in the register's place (ploven remove, which takes lines out).
+  void reopen();
 
   // Reads what was appended since the last reading. With `appended`, the lines read that were not
   // read before go into it as well.

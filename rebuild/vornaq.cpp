@@ -6,6 +6,7 @@
 #include "door/call_log.h"
 #include "rebuild/key_batch.h"
 #include "rebuild/register_view.h"
+#include "rebuild/removal_list.h"
 #include "support/runtime.h"
 #include "support/text.h"
 #include "support/textfile.h"
@@ -23,10 +24,12 @@ constexpr std::string_view usage =
 constexpr std::string_view config_name = "PLOVEN.CFG";
 constexpr std::string_view register_name = "PLOVEN.DAT";
 
-// PLOVEN.CFG and then the call log; the register read; the appends to the register.
+// PLOVEN.CFG and then the call log; the register read; the appends to the register; the list of
+// removed numbers.
 constexpr std::int16_t log_channel = 1;
 constexpr std::int16_t register_channel = 2;
 constexpr std::int16_t append_channel = 3;
+constexpr std::int16_t removal_channel = 4;
 
 // Line 3 of PLOVEN.CFG names the call log; lines 1 and 2 are the door's.
 Text read_log_path() {
@@ -61,7 +64,8 @@ std::string_view next_log_line(Text& storage) {
   const Text log_path = read_log_path();
   open_input(log_channel, log_path);
   RegisterView register_view(register_channel, register_name);
-  KeyBatch new_keys(register_view, append_channel, register_name);
+  RemovalList removed(removal_channel, removal_list_name);
+  KeyBatch new_keys(register_view, removed, append_channel, register_name);
   // A run-time error stop writes the keys of the lines read before it, then shows its message.
   set_before_stop([&] { new_keys.write(); });
   Text line_storage;

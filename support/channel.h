@@ -44,7 +44,8 @@ struct Channel {
   std::string batch;
   std::vector<std::size_t> batch_line_ends;
 
-  // Output only: the name the channel was opened under (the scratch file of a rewrite).
+  // Output: the name the channel was opened under (the scratch file of a rewrite). Append: the
+  // name whose file each lock makes sure of (empty in a held-back run).
   std::string name;
 
   // The file as the run's effects know it again (a recording's host path; unused on the host).

@@ -18,7 +18,6 @@ namespace ploven {
 namespace {
 
 constexpr int scratch_name_attempts = 16;
-constexpr int replaced_file_attempts = 16;
 
 constexpr std::array<std::string_view, 11> device_prefixes = {
     "NULL:", "KYBD:", "SCRN:", "CONS:", "LPT1:", "LPT2:",
@@ -88,16 +87,6 @@ Channel open_common(std::int16_t number, std::string_view name, ChannelMode mode
   return channel;
 }
 
-// Whether `name` no longer names the file open on `file`: another file was put in its place.
-bool replaced_meanwhile(std::string_view name, const host::File& file) {
-  host::File current;
-  if (host::open_existing(name, host::Access::read, host::Share::deny_none, current) !=
-      DosError::none) {
-    return false;
-  }
-  return !host::same_file(current, file);
-}
-
 }  // namespace
 
 void open_input(std::int16_t channel_number, std::string_view name, TextInput text,
@@ -121,7 +110,7 @@ void open_output(std::int16_t channel_number, std::string_view name, LineEnd lin
       if (other.kind == ChannelKind::disk_file && host::same_file(other.file, channel.file))
         raise_dos_failure(DosError::sharing_violation, site);
     }
-    check_dos_call(host::truncate_file(channel.file, 0), site);
+    check_dos_call(effects().truncate(channel, 0), site);
   }
   channel.unix_line_end = line_end == LineEnd::unix;
   add_channel(channel_number, std::move(channel));
@@ -129,21 +118,16 @@ void open_output(std::int16_t channel_number, std::string_view name, LineEnd lin
 
 void open_append(std::int16_t channel_number, std::string_view name, AppendLock lock,
                  const Site& site) {
-  for (int attempt = 1;; ++attempt) {
-    Channel channel = open_common(channel_number, name, ChannelMode::append, 0, site);
-    if (channel.kind == ChannelKind::device) runtime_error(errors::bad_file_mode, site);
-    channel.lock_per_line = lock == AppendLock::per_line;
-    if (!channel.lock_per_line) {
-      check_dos_call(effects().lock(channel, append_lock_wait, host::LockKind::exclusive), site);
-      // The sysop's tool puts a new register in the place of the old one while it holds the
-      // lock: a run that opened the old one and waited for its lock appends to the new one.
-      if (attempt < replaced_file_attempts && replaced_meanwhile(based_name(name), channel.file)) {
-        continue;
-      }
-    }
-    add_channel(channel_number, std::move(channel));
-    return;
+  Channel channel = open_common(channel_number, name, ChannelMode::append, 0, site);
+  if (channel.kind == ChannelKind::device) runtime_error(errors::bad_file_mode, site);
+  channel.lock_per_line = lock == AppendLock::per_line;
+  // Each lock makes sure that the file appended to is still the one the name names.
+  channel.name = based_name(name);
+  if (!channel.lock_per_line) {
+    bool reopened = false;
+    check_dos_call(effects().lock_named(channel, append_lock_wait, reopened), site);
   }
+  add_channel(channel_number, std::move(channel));
 }
 
 Text open_scratch_output(std::int16_t channel_number, std::string_view directory,
@@ -191,6 +175,10 @@ void close_channel(std::int16_t channel_number, const Site& site) {
   const DosError error = close_host_channel(found->second);
   open_channels().erase(found);
   check_dos_call(error, site);
+}
+
+bool same_file(std::int16_t channel_number, std::int16_t other, const Site& site) {
+  return host::same_file(open_channel(channel_number, site).file, open_channel(other, site).file);
 }
 
 void flush_channel(std::int16_t channel_number, const Site& site) {

@@ -39,6 +39,10 @@ struct Effects {
   virtual DosError truncate(Channel& channel, std::uint64_t length) = 0;
   virtual DosError flush(Channel& channel) = 0;
   virtual DosError lock(Channel& channel, std::chrono::milliseconds wait, host::LockKind kind) = 0;
+  // The lock of an append channel, which keeps to the file that the channel's name names: a file
+  // put in its place meanwhile is opened and locked instead, and `reopened` says so (see
+  // host::lock_named_file).
+  virtual DosError lock_named(Channel& channel, std::chrono::milliseconds wait, bool& reopened) = 0;
   virtual DosError unlock(Channel& channel) = 0;
   // Every channel's close, input ones included.
   virtual DosError close(Channel& channel) = 0;

@@ -111,6 +111,30 @@ enum class LockKind { exclusive, shared };
 DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind = LockKind::exclusive);
 DosError unlock_file(File& file);
 
+// Takes the exclusive lock of `file`, opened under `name`, waiting at most `wait` as lock_file
+// does, and makes sure that `name` still names the file locked. Whoever puts a new file in the
+// place of a shared one (ploven remove, the register) does it while holding the old file's lock;
+// a writer that waited for that lock would otherwise write to a file that no name leads to any
+// more. So while it waits, and once it has the lock, the file that the name names now is looked
+// at, and when it is another one, that one is opened (with `access` and `share`) in the place of
+// `file` and waited for instead; `reopened` tells whether this happened. New files taking the
+// name's place for the whole wait are sharing_violation, as a lock held that long is. A name
+// that names no file at the moment leaves `file` as it is.
+DosError lock_named_file(std::string_view name, Access access, Share share, File& file,
+                         std::chrono::milliseconds wait, bool& reopened);
+
+// The file that `name` names, as a replacement of it must name it: where its last component is
+// a symbolic link, the file that the link leads to, every further link followed (`is_link`);
+// else the host path of `name` itself. `names` counts the file's names (its hard links), which a
+// replacement would part from it. A link that leads nowhere is file_not_found; a host that does
+// not follow links for its callers refuses one with access_denied.
+struct LinkTarget {
+  std::string host_path;
+  bool is_link = false;
+  std::uint64_t names = 1;
+};
+DosError link_target(std::string_view name, LinkTarget& target);
+
 enum class FindKind {
   normal,     // files, read-only ones included (the search of delete)
   any_entry,  // also hidden and system files and directories (the look-up of rename)

@@ -131,6 +131,45 @@ DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind) {
   }
 }
 
+// The name is looked at while the lock is waited for, too: a file that has lost its name will
+// never be the one to write to again, so the wait moves to the new file at once, ahead of the
+// writers that come to it afresh.
+DosError lock_named_file(std::string_view name, Access access, Share share, File& file,
+                         std::chrono::milliseconds wait, bool& reopened) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point deadline = steady_clock::now() + wait;
+  reopened = false;
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    const DosError tried = lock_file(file, std::chrono::milliseconds(0));
+    if (tried != DosError::none && tried != DosError::sharing_violation) return tried;
+    File current;
+    if (open_existing(name, access, share, current) == DosError::none &&
+        !same_file(current, file)) {
+      if (tried == DosError::none) unlock_file(file);
+      // Files put in the name's place one after the other for the whole wait: the lock is not
+      // had, as if it were held all that time. Writing to the file held would lose the lines.
+      if (steady_clock::now() >= deadline) return DosError::sharing_violation;
+      file = std::move(current);
+      reopened = true;
+      pause = std::chrono::milliseconds(1);
+      continue;
+    }
+    if (tried == DosError::none) return DosError::none;
+    const steady_clock::time_point now = steady_clock::now();
+    if (now >= deadline) return DosError::sharing_violation;
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+DosError link_target(std::string_view name, LinkTarget& target) {
+  std::string path;
+  target = LinkTarget();
+  if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
+  return native::link_target(path, target);
+}
+
 // The DOS wildcard rules decide, not the host's own, and the entries come in byte order, so a
 // search finds the same on every host. No match is no_more_files.
 DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::string>& names) {

@@ -16,6 +16,10 @@ namespace ploven::host::native {
 // The host path of a name already cut at its NUL byte (see host::resolve_name).
 DosError resolve(std::string_view name, std::string& host_path, bool& exists);
 
+// Whether the path's last component is a symbolic link, and then the file it leads to (see
+// host::link_target).
+DosError link_target(const std::string& path, LinkTarget& target);
+
 // Opens an existing path; a directory, a FIFO or a device other than the null device is
 // access_denied.
 DosError open_file(const std::string& path, Access access, Share share, File& file);

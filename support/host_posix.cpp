@@ -209,6 +209,22 @@ File::~File() {
 
 namespace native {
 
+DosError link_target(const std::string& path, LinkTarget& target) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return last_error();
+  target.is_link = S_ISLNK(status.st_mode);
+  target.host_path = path;
+  if (target.is_link) {
+    const std::unique_ptr<char, decltype(&std::free)> followed(realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    if (followed == nullptr || stat(followed.get(), &status) != 0) return last_error();
+    target.host_path = followed.get();
+  }
+  // A directory's link count counts its subdirectories, not names of its own.
+  target.names = S_ISREG(status.st_mode) ? status.st_nlink : 1;
+  return DosError::none;
+}
+
 // A trailing separator names a directory, which no file operation accepts.
 DosError resolve(std::string_view name, std::string& host_path, bool& exists) {
   const DosName dos = split_dos_name(name);

@@ -185,6 +185,17 @@ File::~File() {
 
 namespace native {
 
+// A link (a reparse point) is not followed here: replacing the file it leads to is refused. Hard
+// links are not counted.
+DosError link_target(const std::string& path, LinkTarget& target) {
+  const DWORD attributes = attributes_of(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return dos_error_from_windows(GetLastError());
+  target.is_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (target.is_link) return DosError::access_denied;
+  target.host_path = path;
+  return DosError::none;
+}
+
 // A trailing separator names a directory, which no file operation accepts. A missing directory
 // on the way is path_not_found, as the POSIX resolver has it.
 DosError resolve(std::string_view name, std::string& host_path, bool& exists) {

@@ -46,6 +46,10 @@ struct RealEffects final : Effects {
   DosError lock(Channel& channel, std::chrono::milliseconds wait, host::LockKind kind) override {
     return host::lock_file(channel.file, wait, kind);
   }
+  DosError lock_named(Channel& channel, std::chrono::milliseconds wait, bool& reopened) override {
+    return host::lock_named_file(channel.name, host::Access::read_write, host::Share::compatibility,
+                                 channel.file, wait, reopened);
+  }
   DosError unlock(Channel& channel) override { return host::unlock_file(channel.file); }
   DosError close(Channel& channel) override { return host::close_file(channel.file); }
   DosError replace(Channel& from, std::string_view to) override {

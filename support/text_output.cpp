@@ -118,10 +118,13 @@ std::int16_t put_lines(Channel& channel, std::string_view lines,
 }
 
 // The lock of a channel that takes it for each line or batch; a channel that holds it while open
-// has it already.
-std::int16_t lock_for_lines(Channel& channel) {
+// has it already. Each time, the channel makes sure that the file is still the one its name names
+// (host::lock_named_file); `reopened` tells whether it now appends to another file.
+std::int16_t lock_for_lines(Channel& channel, bool* reopened = nullptr) {
   if (!channel.lock_per_line) return 0;
-  const DosError error = effects().lock(channel, append_lock_wait, host::LockKind::exclusive);
+  bool moved = false;
+  const DosError error = effects().lock_named(channel, append_lock_wait, moved);
+  if (reopened != nullptr) *reopened = moved;
   return error == DosError::none ? 0 : runtime_error_number(error);
 }
 
@@ -168,13 +171,15 @@ void end_line(std::int16_t channel_number, const Site& site) {
   if (const std::int16_t failure = append_line(channel); failure != 0) runtime_error(failure, site);
 }
 
-void begin_append_batch(std::int16_t channel_number, const Site& site) {
+bool begin_append_batch(std::int16_t channel_number, const Site& site) {
   Channel& channel = writing_channel(channel_number, site);
   if (channel.mode != ChannelMode::append || channel.batching)
     runtime_error(errors::bad_file_mode, site);
-  if (const std::int16_t failure = lock_for_lines(channel); failure != 0)
+  bool reopened = false;
+  if (const std::int16_t failure = lock_for_lines(channel, &reopened); failure != 0)
     runtime_error(failure, site);
   channel.batching = true;
+  return reopened;
 }
 
 AppendedBytes end_append_batch(std::int16_t channel_number, const Site& site) {
@@ -196,11 +201,11 @@ AppendedBytes end_append_batch(std::int16_t channel_number, const Site& site) {
 
 void hold_appends(std::int16_t channel_number, const Site& site) {
   Channel& channel = input_channel(channel_number, site);
-  check_dos_call(host::lock_file(channel.file, append_lock_wait, host::LockKind::shared), site);
+  check_dos_call(effects().lock(channel, append_lock_wait, host::LockKind::shared), site);
 }
 
 void release_appends(std::int16_t channel_number, const Site& site) {
-  check_dos_call(host::unlock_file(input_channel(channel_number, site).file), site);
+  check_dos_call(effects().unlock(input_channel(channel_number, site)), site);
 }
 
 }  // namespace ploven

@@ -34,7 +34,9 @@ void open_output(std::int16_t channel, std::string_view name, LineEnd line_end =
 // How an append channel shares its file with other writers: it holds an exclusive lock from the
 // open to the close, or takes it for each line (from its first write to its end_line) and finds
 // the line's position by the append rule under it. Either way, appends from several processes
-// never overwrite or interleave with each other.
+// never overwrite or interleave with each other, and each lock taken is the lock of the file
+// that the name names at that moment: a file that another writer has put in the old one's place
+// under its lock is opened and appended to instead.
 enum class AppendLock { while_open, per_line };
 
 void open_append(std::int16_t channel, std::string_view name,
@@ -96,14 +98,20 @@ void release_appends(std::int16_t channel, const Site& site = Site::current());
 // line end for an unended last line) and lets the lock go. A write that cannot be made whole
 // keeps the lines that went in whole and takes the rest out again; a channel closed in between
 // writes none of them. Meanwhile the holder may read the file on an input channel and know that
-// no other writer adds to it. The end tells where the bytes went: the line end put first
-// included, none for a batch without lines.
+// no other writer adds to it. Taking the lock, the channel makes sure that its file is still the
+// one its name names, and appends to that one when another file has taken the name (see
+// host::lock_named_file); begin_append_batch tells whether it did, for a holder that reads the
+// file too. The end tells where the bytes went: the line end put first included, none for a
+// batch without lines.
 struct AppendedBytes {
   std::uint64_t at = 0;
   std::uint64_t length = 0;
 };
-void begin_append_batch(std::int16_t channel, const Site& site = Site::current());
+bool begin_append_batch(std::int16_t channel, const Site& site = Site::current());
 AppendedBytes end_append_batch(std::int16_t channel, const Site& site = Site::current());
+
+// Whether two open channels are open on one and the same file.
+bool same_file(std::int16_t channel, std::int16_t other, const Site& site = Site::current());
 
 // Forces what an output channel has written onto the disk.
 void flush_channel(std::int16_t channel, const Site& site = Site::current());

@@ -273,6 +273,12 @@ DosError Recording::lock(Channel& channel, std::chrono::milliseconds wait, host:
   return error;
 }
 
+// Nothing replaces the files of a recorded run, which are read only.
+DosError Recording::lock_named(Channel& channel, std::chrono::milliseconds wait, bool& reopened) {
+  reopened = false;
+  return lock(channel, wait, host::LockKind::exclusive);
+}
+
 DosError Recording::unlock(Channel&) { return DosError::none; }
 
 DosError Recording::close(Channel& channel) {

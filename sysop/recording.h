@@ -63,6 +63,7 @@ class Recording final : public Effects {
   DosError truncate(Channel& channel, std::uint64_t length) override;
   DosError flush(Channel& channel) override;
   DosError lock(Channel& channel, std::chrono::milliseconds wait, host::LockKind kind) override;
+  DosError lock_named(Channel& channel, std::chrono::milliseconds wait, bool& reopened) override;
   DosError unlock(Channel& channel) override;
   DosError close(Channel& channel) override;
   DosError replace(Channel& from, std::string_view to) override;

@@ -1,27 +1,44 @@
-// ploven remove: every register line of a number goes, safely while doors run. The register is
-// locked as the doors' appends lock it, read, written anew to a scratch file beside it and put
-// in its place in one step, and only then let go: a door that appends meanwhile waits for the
-// lock and then appends to the new register (its append opens the register again when another
-// file has taken its name).
-#include <cstdio>
+// ploven remove: every register line of a number goes, safely while doors and the rebuild run.
+// The register is locked as the doors' appends lock it (and made sure of: still the file that its
+// name names), read, written anew to a scratch file beside it and put in its place in one step,
+// and only then let go. Every writer that waited for the lock finds another file under the name
+// and appends to that one. The number goes on the removal list first, under the same lock, so
+// that no rebuild puts it back from the call log.
 #include <iostream>
 #include <memory>
-#include <random>
 
+#include "rebuild/removal_list.h"
 #include "support/channel.h"
+#include "support/file_entries.h"
 #include "support/host.h"
+#include "support/process_frame.h"
+#include "support/textfile.h"
 #include "sysop/commands.h"
+#include "sysop/error_meanings.h"
 #include "sysop/node_config.h"
 #include "sysop/register_lines.h"
 
 namespace ploven::sysop {
 namespace {
 
-constexpr int scratch_attempts = 16;
+constexpr std::int16_t scratch_channel = 1;
 
 struct RemoveOptions {
   std::string number;
   std::string config_directory = ".";
+};
+
+// The support operations below end their step on a failure, whatever the tool's mode, and the
+// mode is put back afterwards.
+class ContinueOnError {
+ public:
+  ContinueOnError() : saved_(process_frame().error_mode) { continue_on_error(); }
+  ~ContinueOnError() { process_frame().error_mode = saved_; }
+  ContinueOnError(const ContinueOnError&) = delete;
+  ContinueOnError& operator=(const ContinueOnError&) = delete;
+
+ private:
+  ErrorMode saved_;
 };
 
 bool fail(const std::string& file, std::string_view reason) {
@@ -48,13 +65,60 @@ bool read_locked(host::File& file, std::string& bytes) {
   return true;
 }
 
-bool write_whole(host::File& file, std::string_view bytes) {
+bool write_at(host::File& file, std::uint64_t offset, std::string_view bytes) {
   std::size_t written = 0;
-  return host::write_file_at(file, 0,
+  return host::write_file_at(file, offset,
                              {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
                              written) == DosError::none &&
-         written == bytes.size() && host::truncate_file(file, bytes.size()) == DosError::none &&
+         written == bytes.size() &&
+         host::truncate_file(file, offset + bytes.size()) == DosError::none &&
          host::flush_file(file) == DosError::none;
+}
+
+// The removal list as a remove found it, so that a remove that fails afterwards can put it back.
+struct RemovalNote {
+  host::File list;
+  bool existed = false;
+  bool added = false;
+  std::string old_bytes;
+};
+
+// Puts `number` on the removal list `list_name` unless it is there, made when missing: a line of
+// its own where the list's reading ends (at a Ctrl-Z, or at the end), after a line end for a last
+// line without one.
+bool note_removal(const std::string& list_name, const std::string& number, RemovalNote& note) {
+  const DosError opened = host::open_existing(list_name, host::Access::read_write,
+                                              host::Share::compatibility, note.list);
+  note.existed = opened == DosError::none;
+  if ((opened != DosError::none && (opened != DosError::file_not_found ||
+                                    host::create_file(list_name, note.list) != DosError::none)) ||
+      !read_locked(note.list, note.old_bytes)) {
+    return fail(list_name, "cannot be written, so the rebuild would put the number back");
+  }
+  const std::string& bytes = note.old_bytes;
+  const TextLines lines = text_lines(bytes);
+  for (const TextLine& line : lines.lines) {
+    if (line.text == number) return true;
+  }
+  const std::size_t end = bytes.size() - lines.after_text.size();
+  const bool ended = end == 0 || bytes[end - 1] == '\r' ||
+                     (end >= 2 && bytes[end - 1] == '\n' && bytes[end - 2] == '\r');
+  note.added = true;
+  if (!write_at(note.list, end, (ended ? "" : "\r\n") + number + "\r\n")) {
+    fail(list_name, "cannot be written (the disk full?), so the rebuild would put the number back");
+    return false;
+  }
+  return true;
+}
+
+// A removal that failed leaves the list as it was: gone again when this remove made it.
+void take_back_note(const std::string& list_name, RemovalNote& note) {
+  if (!note.existed && note.list.is_open()) {
+    note.list = host::File();
+    host::delete_entry(list_name);
+  } else if (note.added) {
+    write_at(note.list, 0, note.old_bytes);
+  }
 }
 
 // Writes the bytes to a new scratch file beside the register and puts it in the register's
@@ -64,27 +128,23 @@ bool write_whole(host::File& file, std::string_view bytes) {
 // again when anything fails.
 bool replace_register(host::File& locked, const std::string& register_name,
                       std::string_view bytes) {
-  std::random_device numbers;
-  host::File scratch;
-  std::string scratch_name;
-  DosError error = DosError::file_exists;
-  for (int attempt = 0; attempt < scratch_attempts && error == DosError::file_exists; ++attempt) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%03X", static_cast<unsigned>(numbers() % 0x1000));
-    scratch_name = directory_of(register_name) + "PLOV" + digits + ".TMP";
-    error = host::create_new_file(scratch_name, scratch);
-  }
-  if (error != DosError::none) return fail(scratch_name, "cannot make the new register");
-  const bool written = write_whole(scratch, bytes);
-  const DosError replaced =
-      written ? host::replace_entry(scratch, scratch_name, register_name) : DosError::none;
+  const bool replaced = step([&] {
+    open_scratch_output(scratch_channel, directory_of(register_name), "PLOV", ".TMP");
+    write_text(scratch_channel, bytes);
+    replace_file(scratch_channel, register_name);
+  });
+  const std::int16_t error = process_frame().error_number;
+  const bool written_whole = !replaced && open_channels().contains(scratch_channel);
   const bool done =
-      written && (replaced == DosError::none || ((replaced == DosError::access_denied ||
-                                                  replaced == DosError::sharing_violation) &&
-                                                 write_whole(locked, bytes)));
-  scratch = host::File();
-  if (!done || replaced != DosError::none) host::delete_unused_file(scratch_name);
-  if (!done) return fail(register_name, "cannot be replaced (the disk full, or no right to write)");
+      replaced ||
+      (written_whole &&
+       (error == errors::permission_denied || error == errors::path_file_access_error) &&
+       write_at(locked, 0, bytes));
+  step([&] { discard_scratch(scratch_channel); });
+  if (!done) {
+    return fail(register_name, "cannot be replaced: " + std::string(error_meaning(error)) +
+                                   " (the disk full, or no right to write in its directory)");
+  }
   return true;
 }
 
@@ -96,33 +156,75 @@ void remove(const RemoveOptions& options) {
     exit_code() = exit_findings;
     return;
   }
+  const ContinueOnError rule;
+  // A register that is a link stays one: the file it leads to is the one rewritten.
+  host::LinkTarget link;
+  if (const DosError error = host::link_target(files.register_name, link);
+      error != DosError::none) {
+    if (link.is_link && error == DosError::access_denied) {
+      fail(files.register_name,
+           "is a link, which ploven does not follow on this host; remove the number from the "
+           "file it leads to by hand");
+    } else if (link.is_link) {
+      fail(files.register_name, "is a link that leads to no file");
+    } else {
+      fail(files.register_name, error == DosError::file_not_found ? "no such file"
+                                : error == DosError::path_not_found
+                                    ? "a directory on the way is missing"
+                                    : "cannot be opened for writing");
+    }
+    return;
+  }
+  // A new file would take only this one name: the others would keep the old register.
+  if (link.names > 1) {
+    fail(files.register_name, "has " + std::to_string(link.names) +
+                                  " names (hard links), and a new register would take this one "
+                                  "alone; remove the number with a single name, or by hand");
+    return;
+  }
+  const bool is_link = link.is_link;
+  // A plain register keeps its name as the board gives it, in the messages too.
+  const std::string target = is_link ? link.host_path : files.register_name;
   host::File file;
-  if (host::open_existing(files.register_name, host::Access::read_write, host::Share::compatibility,
-                          file) != DosError::none) {
-    fail(files.register_name, "cannot be opened for writing");
+  if (host::open_existing(target, host::Access::read_write, host::Share::compatibility, file) !=
+      DosError::none) {
+    fail(target, "cannot be opened for writing");
     return;
   }
-  if (host::lock_file(file, append_lock_wait) != DosError::none) {
-    fail(files.register_name, "stays locked by another program; try again");
+  bool reopened = false;
+  if (host::lock_named_file(target, host::Access::read_write, host::Share::compatibility, file,
+                            append_lock_wait, reopened) != DosError::none) {
+    fail(target, "stays locked by another program; try again");
     return;
   }
+  // The scratch files of removes that were killed; one in use is another remove's, which waits
+  // for this one's lock.
+  step([&] { delete_abandoned_scratch(directory_of(target), "PLOV", ".TMP"); });
   std::string bytes;
   if (!read_locked(file, bytes)) {
-    fail(files.register_name, "cannot be read");
+    fail(target, "cannot be read");
     return;
   }
   int removed = 0;
-  const std::string kept = without_number(text_lines(bytes), options.number, removed);
+  const std::string number = register_form(options.number);
+  const std::string kept = without_number(text_lines(bytes), number, removed);
   if (removed == 0) {
-    std::cerr << "ploven remove: " << register_form(options.number) << " is not in "
-              << files.register_name << "\n";
+    std::cerr << "ploven remove: " << number << " is not in " << files.register_name << "\n";
     exit_code() = exit_findings;
     return;
   }
-  if (!replace_register(file, files.register_name, kept)) return;
-  std::cout << "Removed " << removed << (removed == 1 ? " line" : " lines") << " of "
-            << register_form(options.number) << " from " << files.register_name
-            << "; the caller is verified again on the next call.\n";
+  const std::string list_name = directory_of(files.register_name) + std::string(removal_list_name);
+  RemovalNote note;
+  if (!note_removal(list_name, number, note) || !replace_register(file, target, kept)) {
+    take_back_note(list_name, note);
+    return;
+  }
+  std::cout << "Removed " << removed << (removed == 1 ? " line" : " lines") << " of " << number
+            << " from " << files.register_name;
+  if (is_link) std::cout << " (the file " << target << " that it links to)";
+  std::cout << "; the caller is verified again on the next call.\n"
+            << "vornaq leaves it out from now on: " << list_name
+            << " lists it (delete its line there to let vornaq take it from the call log).\n";
   // The lock goes with the old file's handle, after the new register is in place.
 }
 
@@ -132,8 +234,8 @@ void add_remove(CLI::App& app) {
   auto options = std::make_shared<RemoveOptions>();
   CLI::App* command = app.add_subcommand(
       "remove",
-      "Remove every register line of a number, safely while doors run; the caller is verified "
-      "again on the next call");
+      "Remove every register line of a number, safely while doors and vornaq run; the caller is "
+      "verified again on the next call, and vornaq does not put the number back");
   command->add_option("NUMBER", options->number, "The number; dashes, blanks and parentheses go")
       ->required()
       ->check(telephone_number());

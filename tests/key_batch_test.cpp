@@ -37,6 +37,8 @@ class KeyBatchTest : public ::testing::Test {
 
   TempDir dir_;
   const std::string name_ = dir_ / "PLOVEN.DAT";
+  const std::string removed_name_ = dir_ / "PLOVEN.DEL";
+  RemovalList removed_{5, removed_name_};
 };
 
 TEST_F(KeyBatchTest, LeavesTheRegisterThatAppendingEachKeyAloneGives) {
@@ -81,7 +83,7 @@ TEST_F(KeyBatchTest, LeavesTheRegisterThatAppendingEachKeyAloneGives) {
       reset_process_frame();
       write_file(name_, c.before);
       RegisterView view(2, name_);
-      KeyBatch batch(view, 3, name_, bounds);
+      KeyBatch batch(view, removed_, 3, name_, bounds);
       for (const std::string& key : c.keys) batch.take(key);
       batch.write();
       close_channel(3);
@@ -107,7 +109,7 @@ TEST_F(KeyBatchTest, ABatchGoesInAtItsBoundOfLinesOrBytes) {
     reset_process_frame();
     write_file(name_, "");
     RegisterView view(2, name_);
-    KeyBatch batch(view, 3, name_, c.bounds);
+    KeyBatch batch(view, removed_, 3, name_, c.bounds);
     std::string want;
     for (int i = 1; i < c.keys_before_the_write; ++i) {
       batch.take("55500000" + std::to_string(i));
@@ -130,7 +132,7 @@ TEST_F(KeyBatchTest, ABatchGoesInOnceItsFirstKeyHasWaitedItsTime) {
     reset_process_frame();
     write_file(name_, "");
     RegisterView view(2, name_);
-    KeyBatch batch(view, 3, name_, {.max_age = c.age});
+    KeyBatch batch(view, removed_, 3, name_, {.max_age = c.age});
     batch.take("5551234567");
     for (int line = 0; line < 1000; ++line) batch.tick();
     EXPECT_EQ(read_file(name_), c.written ? "5551234567\r\n" : "");
@@ -140,7 +142,7 @@ TEST_F(KeyBatchTest, ABatchGoesInOnceItsFirstKeyHasWaitedItsTime) {
 TEST_F(KeyBatchTest, KeysAnotherWriterAppendedMeanwhileAreLeftOut) {
   write_file(name_, "111\r\n");
   RegisterView view(2, name_);
-  KeyBatch batch(view, 3, name_);
+  KeyBatch batch(view, removed_, 3, name_);
   for (const std::string key : {"222", "333", "444"}) batch.take(key);
   append_as_a_door("333");
   append_as_a_door("999");
@@ -152,9 +154,53 @@ TEST_F(KeyBatchTest, KeysAnotherWriterAppendedMeanwhileAreLeftOut) {
   EXPECT_EQ(read_file(name_), "111\r\n333\r\n999\r\n222\r\n444\r\n555\r\n");
 }
 
+// The removal list is read with the first key and again under the lock of each batch, so that
+// a number removed while the batch gathered it stays out as well.
+TEST_F(KeyBatchTest, RemovedNumbersAreLeftOut) {
+  write_file(name_, "111\r\n");
+  write_file(removed_name_, "222\r\n");
+  RegisterView view(2, name_);
+  KeyBatch batch(view, removed_, 3, name_);
+  for (const std::string key : {"222", "333", "444", "222"}) batch.take(key);
+  write_file(removed_name_, "222\r\n444\r\n");
+  batch.write();
+  EXPECT_EQ(read_file(name_), "111\r\n333\r\n");
+  // Taken off the list, a number goes in again.
+  write_file(removed_name_, "");
+  batch.take("555");
+  batch.write();
+  batch.take("222");
+  batch.write();
+  EXPECT_EQ(read_file(name_), "111\r\n333\r\n555\r\n222\r\n");
+}
+
+// Another file put in the register's place (a remove) between two batches: the next batch goes
+// to that one, leaving out what that one holds, and the view reads it anew.
+TEST_F(KeyBatchTest, ABatchGoesToTheFileThatTookTheRegistersPlace) {
+  write_file(name_, "111\r\n222\r\n");
+  RegisterView view(2, name_);
+  KeyBatch batch(view, removed_, 3, name_);
+  batch.take("333");
+  batch.write();
+  // The new register, without 222 and 333, and with a line that a door appended to it.
+  const std::string new_name = dir_ / "PLOV123.TMP";
+  write_file(new_name, "111\r\n777\r\n");
+  std::filesystem::rename(new_name, name_);
+  for (const std::string key : {"777", "444"}) batch.take(key);
+  batch.write();
+  EXPECT_EQ(read_file(name_), "111\r\n777\r\n444\r\n");
+  EXPECT_TRUE(view.holds("777", LineSet::hash_of("777")));
+  EXPECT_FALSE(view.holds("333", LineSet::hash_of("333")));
+  // The keys of that batch count as held in the next; a number that only the old file held
+  // goes in again.
+  for (const std::string key : {"444", "333", "888"}) batch.take(key);
+  batch.write();
+  EXPECT_EQ(read_file(name_), "111\r\n777\r\n444\r\n333\r\n888\r\n");
+}
+
 TEST_F(KeyBatchTest, NoKeyNoRegister) {
   RegisterView view(2, name_);
-  KeyBatch batch(view, 3, name_);
+  KeyBatch batch(view, removed_, 3, name_);
   batch.tick();
   batch.write();
   EXPECT_FALSE(view.is_open());
