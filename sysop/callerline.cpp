@@ -89,19 +89,6 @@ std::string reason_of(DosError error) { return reason_of(runtime_error_number(er
 // The last failure of a step, in plain words.
 std::string step_reason() { return reason_of(process_frame().error_number); }
 
-// Runs the writes under the error rule that makes a failing operation end its step, whatever the
-// program's mode, and puts the mode back afterwards.
-class ContinueOnError {
- public:
-  ContinueOnError() : saved_(process_frame().error_mode) { continue_on_error(); }
-  ~ContinueOnError() { process_frame().error_mode = saved_; }
-  ContinueOnError(const ContinueOnError&) = delete;
-  ContinueOnError& operator=(const ContinueOnError&) = delete;
-
- private:
-  ErrorMode saved_;
-};
-
 // The batch directory as a name of its own: "." for the current one, and without the separator
 // at its end.
 std::string directory_name(std::string_view batch_dir) {
@@ -280,7 +267,7 @@ std::string with_caller_line(std::string_view batch, std::string_view caller_lin
 }
 
 WriteOutcome write_caller_line(std::string_view task, std::string_view caller_line) {
-  const ContinueOnError error_rule;
+  const ContinueOnErrorScope error_rule;
   WriteOutcome outcome;
   Text batch_dir;
   if (!step([&] { open_input(config_channel, config_file_name, TextInput::accept_unix); })) {

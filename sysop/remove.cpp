@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "door/door_files.h"
 #include "rebuild/removal_list.h"
 #include "support/channel.h"
 #include "support/file_entries.h"
@@ -26,19 +27,6 @@ constexpr std::int16_t scratch_channel = 1;
 struct RemoveOptions {
   std::string number;
   std::string config_directory = ".";
-};
-
-// The support operations below end their step on a failure, whatever the tool's mode, and the
-// mode is put back afterwards.
-class ContinueOnError {
- public:
-  ContinueOnError() : saved_(process_frame().error_mode) { continue_on_error(); }
-  ~ContinueOnError() { process_frame().error_mode = saved_; }
-  ContinueOnError(const ContinueOnError&) = delete;
-  ContinueOnError& operator=(const ContinueOnError&) = delete;
-
- private:
-  ErrorMode saved_;
 };
 
 bool fail(const std::string& file, std::string_view reason) {
@@ -129,7 +117,8 @@ void take_back_note(const std::string& list_name, RemovalNote& note) {
 bool replace_register(host::File& locked, const std::string& register_name,
                       std::string_view bytes) {
   const bool replaced = step([&] {
-    open_scratch_output(scratch_channel, directory_of(register_name), "PLOV", ".TMP");
+    open_scratch_output(scratch_channel, directory_of(register_name), scratch_stem,
+                        scratch_extension);
     write_text(scratch_channel, bytes);
     replace_file(scratch_channel, register_name);
   });
@@ -156,7 +145,7 @@ void remove(const RemoveOptions& options) {
     exit_code() = exit_findings;
     return;
   }
-  const ContinueOnError rule;
+  const ContinueOnErrorScope rule;
   // A register that is a link stays one: the file it leads to is the one rewritten.
   host::LinkTarget link;
   if (const DosError error = host::link_target(files.register_name, link);
@@ -199,7 +188,7 @@ void remove(const RemoveOptions& options) {
   }
   // The scratch files of removes that were killed; one in use is another remove's, which waits
   // for this one's lock.
-  step([&] { delete_abandoned_scratch(directory_of(target), "PLOV", ".TMP"); });
+  step([&] { delete_abandoned_scratch(directory_of(target), scratch_stem, scratch_extension); });
   std::string bytes;
   if (!read_locked(file, bytes)) {
     fail(target, "cannot be read");
