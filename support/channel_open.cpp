@@ -193,8 +193,4 @@ void close_channel(std::int16_t channel_number, const Site& site) {
   check_dos_call(error, site);
 }
 
-void flush_channel(std::int16_t channel_number, const Site& site) {
-  check_dos_call(effects().flush(writing_channel(channel_number, site)), site);
-}
-
 }  // namespace ploven
