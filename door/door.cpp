@@ -1,8 +1,8 @@
 // The door's run, step by step.
 #include "door/door.h"
 
-#include "door/call_log.h"
 #include "door/door_files.h"
+#include "log/call_log.h"
 #include "support/environment.h"
 #include "support/file_entries.h"
 #include "support/number.h"
