@@ -1,8 +1,8 @@
 // The door's run, step by step.
 #include "door/door.h"
 
-#include "door/call_log.h"
 #include "door/door_files.h"
+#include "log/call_log.h"
 #include "support/environment.h"
 #include "support/file_entries.h"
 #include "support/number.h"
@@ -91,9 +91,12 @@ void read_drop_file(Door& door) {
   step([&] { replace_all(door.phone_number, "-", ""); });
   step([&] { open_record_file(1, node_time_record_name(door.config), node_time_record_length); });
   step([&] { read_record(1, 1, door.node_time_record); });
-  step([&] { door.value_at_0 = int16_at(door.node_time_record, 0); });
-  step([&] { door.value_at_14 = int16_at(door.node_time_record, 14); });
-  step([&] { door.used_minutes = static_cast<std::int16_t>(door.value_at_0 - door.value_at_14); });
+  step([&] { door.used_minutes_minuend = int16_at(door.node_time_record, 0); });
+  step([&] { door.used_minutes_subtrahend = int16_at(door.node_time_record, 14); });
+  step([&] {
+    door.used_minutes =
+        static_cast<std::int16_t>(door.used_minutes_minuend - door.used_minutes_subtrahend);
+  });
   step([&] { close_channel(1); });
 }
 

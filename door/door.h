@@ -46,8 +46,10 @@ struct Door {
   Text phone_number;
   Text scratch_line;
   std::array<std::uint8_t, node_time_record_length> node_time_record{};
-  std::int16_t value_at_0 = 0;
-  std::int16_t value_at_14 = 0;
+  // The node time record's two values, at offsets 0 and 14: the used minutes are the first less
+  // the second.
+  std::int16_t used_minutes_minuend = 0;
+  std::int16_t used_minutes_subtrahend = 0;
   std::int16_t used_minutes = 0;
 
   Text registered;

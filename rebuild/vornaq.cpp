@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/call_log.h"
+#include "log/call_log.h"
 #include "rebuild/key_batch.h"
 #include "rebuild/register_view.h"
 #include "rebuild/removal_list.h"

@@ -181,8 +181,4 @@ bool same_file(std::int16_t channel_number, std::int16_t other, const Site& site
   return host::same_file(open_channel(channel_number, site).file, open_channel(other, site).file);
 }
 
-void flush_channel(std::int16_t channel_number, const Site& site) {
-  check_dos_call(effects().flush(writing_channel(channel_number, site)), site);
-}
-
 }  // namespace ploven

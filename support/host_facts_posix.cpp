@@ -1,14 +1,11 @@
-// What the sysop's tool asks of the host on POSIX: the clock and the process's file-size limit.
+// The process's file-size limit on POSIX: the soft limit it runs under.
 #include <sys/resource.h>
-#include <time.h>
 
 #include <limits>
 
-#include "support/host.h"
+#include "support/host_native.h"
 
-namespace ploven::host {
-
-std::int64_t seconds_now() { return static_cast<std::int64_t>(::time(nullptr)); }
+namespace ploven::host::native {
 
 std::uint64_t file_size_limit() {
   struct rlimit limit {};
@@ -17,4 +14,4 @@ std::uint64_t file_size_limit() {
   return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
-}  // namespace ploven::host
+}  // namespace ploven::host::native

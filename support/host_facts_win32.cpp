@@ -1,14 +1,10 @@
-// What the sysop's tool asks of the host on Windows: the clock, and the file-size limit, which
-// Windows does not set for a process.
-#include <ctime>
+// The process's file-size limit on Windows, which sets none for a process.
 #include <limits>
 
-#include "support/host.h"
+#include "support/host_native.h"
 
-namespace ploven::host {
-
-std::int64_t seconds_now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+namespace ploven::host::native {
 
 std::uint64_t file_size_limit() { return std::numeric_limits<std::uint64_t>::max(); }
 
-}  // namespace ploven::host
+}  // namespace ploven::host::native

@@ -1,7 +1,9 @@
-// The DOS rules of names and files, the same on every host: a name is cut at its NUL and
+// The DOS rules of names and entries, the same on every host: a name is cut at its NUL and
 // resolved before any operation, what must exist or must not is checked once here, a rename
-// never replaces, a find matches and orders as DOS does, and a lock is waited for.
+// never replaces, the device prefixes name the console, and a find matches and orders as DOS
+// does.
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "support/dos_name.h"
@@ -20,12 +22,6 @@ DosError resolve_existing(std::string_view name, std::string& path) {
 }
 
 }  // namespace
-
-std::intptr_t File::release() {
-  const std::intptr_t native = native_;
-  native_ = invalid;
-  return native;
-}
 
 DosError resolve_name(std::string_view name, std::string& host_path, bool& exists) {
   host_path.clear();
@@ -104,31 +100,6 @@ DosError open_device(std::string_view prefix, Access access, File& file) {
     return native::duplicate_standard(native::StandardStream::error, file);
   }
   return DosError::invalid_drive;
-}
-
-DosError write_file(File& file, std::span<const std::uint8_t> bytes, std::size_t& written) {
-  return native::write_bytes(file, -1, bytes, written);
-}
-
-DosError write_file_at(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
-                       std::size_t& written) {
-  return native::write_bytes(file, static_cast<std::int64_t>(offset), bytes, written);
-}
-
-// Tried again and again, with pauses that grow to 20 ms, until the wait is over: neither host
-// waits for a lock with a limit.
-DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind) {
-  using std::chrono::steady_clock;
-  const steady_clock::time_point deadline = steady_clock::now() + wait;
-  std::chrono::milliseconds pause(1);
-  for (;;) {
-    const DosError error = native::try_lock(file, kind);
-    if (error != DosError::sharing_violation) return error;
-    const steady_clock::time_point now = steady_clock::now();
-    if (now >= deadline) return DosError::sharing_violation;
-    std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
-  }
 }
 
 // The name is looked at while the lock is waited for, too: a file that has lost its name will

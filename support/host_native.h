@@ -1,5 +1,7 @@
-// What each host file gives the host-neutral DOS rules of host_files.cpp: the resolver, and
-// operations on host paths that a name has already been resolved to.
+// The primitives each host file gives the host-neutral rules of host_files.cpp, host_handles.cpp
+// and host_process.cpp: the resolver, operations on host paths that a name has already been
+// resolved to, single transfers on an open handle, and the process's own streams and facts.
+// Nothing here decides a DOS rule that both hosts share; that is done once above.
 #pragma once
 
 #include <cstddef>
@@ -47,20 +49,45 @@ DosError rename_no_replace(const std::string& old_path, const std::string& new_p
 DosError replace_file(File& from_file, const std::string& from_path, const std::string& to_path,
                       bool to_exists);
 
-// Writes the bytes at `offset`, or at the handle's own position when it is negative; a full
-// disk is a short write and no error, as on DOS.
-DosError write_bytes(File& file, std::int64_t offset, std::span<const std::uint8_t> bytes,
-                     std::size_t& written);
-
 // The null device, opened for `access`.
 DosError open_null_device(Access access, File& file);
 
 // A handle of its own on the process's standard input or standard error.
-enum class StandardStream { input, error };
+enum class StandardStream { input, output, error };
 DosError duplicate_standard(StandardStream stream, File& file);
+
+// Closes the handle; the handle is gone afterwards whatever the result.
+DosError close_handle(std::intptr_t handle);
+
+// Whether the handle is open on a disk file, one that reading comes to the end of and that has
+// a position and a size (not a device or a pipe).
+bool is_disk_file(const File& file);
+bool is_character_device(const File& file);
+
+// One transfer: what the host gives or takes in one call, `got` 0 at the end of the file. The
+// positioned ones leave the handle's own position where it was.
+DosError read_some(File& file, std::span<std::uint8_t> buffer, std::size_t& got);
+DosError read_some_at(File& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
+                      std::size_t& got);
+// A full disk is handle_disk_full.
+DosError write_some(File& file, std::span<const std::uint8_t> bytes, std::size_t& written);
+DosError write_some_at(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                       std::size_t& written);
+
+// On a disk file, `offset` and `length` no more than the largest signed 64-bit number.
+DosError seek(File& file, std::uint64_t offset);
+DosError size_of(File& file, std::uint64_t& size);
+// The end of the file moves; the handle's position stays where it was.
+DosError truncate(File& file, std::uint64_t length);
+// To the disk itself; a file system that cannot do so has nothing to flush.
+DosError flush(File& file);
+
+bool same_file(const File& a, const File& b);
 
 // One try of the whole-file lock; a lock held through another handle is sharing_violation.
 DosError try_lock(File& file, LockKind kind);
+// Unlocking a handle that holds no lock changes nothing.
+DosError unlock(File& file);
 
 // An entry of the directory a find pattern searches: its host name, and whether the normal
 // search of delete sees it (a plain file, neither hidden nor a system file).
@@ -72,5 +99,21 @@ struct DirectoryEntry {
 // The entries of the directory that the last component of `pattern` is looked for in, "." and
 // ".." left out; a missing directory is path_not_found.
 DosError list_pattern_directory(std::string_view pattern, std::vector<DirectoryEntry>& entries);
+
+// The local clock; the start of 1980 when the host cannot tell.
+LocalTime local_time();
+
+// The host's environment block, entries of the form name=value, in order.
+std::vector<std::string> environment();
+
+// Writes all of the bytes to the process's standard output or standard error, as far as it
+// takes them: a stream that is gone has no one to tell.
+void write_standard(StandardStream stream, std::string_view bytes);
+
+// The command tail as host::command_tail_text describes it.
+std::string command_tail(int argc, char** argv);
+
+// The largest size a file this process writes may grow to (host_facts_*.cpp).
+std::uint64_t file_size_limit();
 
 }  // namespace ploven::host::native

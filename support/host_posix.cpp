@@ -1,4 +1,4 @@
-// The host services over POSIX (Linux): DOS-style names on a case-sensitive file system.
+// The host primitives over POSIX (Linux): DOS-style names on a case-sensitive file system.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
 #include <memory>
 
 #include "support/dos_name.h"
@@ -19,8 +17,7 @@
 
 extern char** environ;
 
-namespace ploven::host {
-
+namespace ploven::host::native {
 namespace {
 
 DosError last_error() { return dos_error_from_errno(errno); }
@@ -171,7 +168,7 @@ DosError sync_directory(const std::string& path) {
       error != DosError::none) {
     return error;
   }
-  return flush_file(directory);
+  return flush(directory);
 }
 
 // For hosts whose rename cannot refuse to replace: a hard link refuses an existing name.
@@ -193,21 +190,19 @@ DosError rename_without_noreplace(const std::string& old_path, const std::string
   return DosError::none;
 }
 
-}  // namespace
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) ::close(static_cast<int>(native_));
-    native_ = other.release();
+int standard_descriptor(StandardStream stream) {
+  switch (stream) {
+    case StandardStream::input:
+      return STDIN_FILENO;
+    case StandardStream::output:
+      return STDOUT_FILENO;
+    case StandardStream::error:
+      return STDERR_FILENO;
   }
-  return *this;
+  return STDERR_FILENO;
 }
 
-File::~File() {
-  if (is_open()) ::close(static_cast<int>(native_));
-}
-
-namespace native {
+}  // namespace
 
 DosError link_target(const std::string& path, LinkTarget& target) {
   struct stat status {};
@@ -316,35 +311,39 @@ DosError delete_unused_file(const std::string& path, bool only_look) {
   return unlink(path.c_str()) == 0 ? DosError::none : last_error();
 }
 
-}  // namespace native
-
-DosError native::open_null_device(Access access, File& file) {
+DosError open_null_device(Access access, File& file) {
   return open_path("/dev/null", open_flags(access), file);
 }
 
-DosError native::duplicate_standard(StandardStream stream, File& file) {
-  return duplicate(stream == StandardStream::input ? STDIN_FILENO : STDERR_FILENO, file);
+DosError duplicate_standard(StandardStream stream, File& file) {
+  return duplicate(standard_descriptor(stream), file);
 }
 
-// A disk file is read until the buffer is full or the file ends; a device or pipe gives what
-// it has at hand.
-DosError read_file(File& file, std::span<std::uint8_t> buffer, std::size_t& got) {
-  got = 0;
-  const int fd = descriptor(file);
-  while (got < buffer.size()) {
-    const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-    if (got < buffer.size() && !is_regular_file(fd)) break;
-  }
+// Linux releases the descriptor even when close reports EINTR, so it is never retried.
+DosError close_handle(std::intptr_t handle) {
+  if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return last_error();
   return DosError::none;
 }
 
-DosError read_file_at(File& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
+bool is_disk_file(const File& file) { return is_regular_file(descriptor(file)); }
+
+bool is_character_device(const File& file) {
+  struct stat status {};
+  return fstat(descriptor(file), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+DosError read_some(File& file, std::span<std::uint8_t> buffer, std::size_t& got) {
+  got = 0;
+  ssize_t n;
+  do {
+    n = ::read(descriptor(file), buffer.data(), buffer.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return last_error();
+  got = static_cast<std::size_t>(n);
+  return DosError::none;
+}
+
+DosError read_some_at(File& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
                       std::size_t& got) {
   got = 0;
   ssize_t n;
@@ -356,48 +355,42 @@ DosError read_file_at(File& file, std::uint64_t offset, std::span<std::uint8_t> 
   return DosError::none;
 }
 
-// A full disk is a short write and no error; the caller sees it in `written`. A negative
-// offset writes at the descriptor's own position.
-DosError native::write_bytes(File& file, std::int64_t offset, std::span<const std::uint8_t> bytes,
-                             std::size_t& written) {
+DosError write_some(File& file, std::span<const std::uint8_t> bytes, std::size_t& written) {
   written = 0;
-  const int fd = descriptor(file);
-  while (written < bytes.size()) {
-    const std::span<const std::uint8_t> rest = bytes.subspan(written);
-    const ssize_t n =
-        offset < 0 ? ::write(fd, rest.data(), rest.size())
-                   : ::pwrite(fd, rest.data(), rest.size(), static_cast<off_t>(offset + written));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const DosError error = last_error();
-      return error == DosError::handle_disk_full ? DosError::none : error;
-    }
-    if (n == 0) break;
-    written += static_cast<std::size_t>(n);
-  }
+  ssize_t n;
+  do {
+    n = ::write(descriptor(file), bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return last_error();
+  written = static_cast<std::size_t>(n);
   return DosError::none;
 }
 
-// A device or pipe has no position; seeking it succeeds and changes nothing, as on DOS.
-DosError seek_file(File& file, std::uint64_t offset) {
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-    return dos_error_from_errno(EINVAL);
-  }
-  if (lseek(descriptor(file), static_cast<off_t>(offset), SEEK_SET) >= 0) return DosError::none;
-  return errno == ESPIPE ? DosError::none : last_error();
+DosError write_some_at(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                       std::size_t& written) {
+  written = 0;
+  ssize_t n;
+  do {
+    n = ::pwrite(descriptor(file), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return last_error();
+  written = static_cast<std::size_t>(n);
+  return DosError::none;
 }
 
-DosError file_size(File& file, std::uint64_t& size) {
+DosError seek(File& file, std::uint64_t offset) {
+  if (lseek(descriptor(file), static_cast<off_t>(offset), SEEK_SET) >= 0) return DosError::none;
+  return last_error();
+}
+
+DosError size_of(File& file, std::uint64_t& size) {
   struct stat status {};
   if (fstat(descriptor(file), &status) != 0) return last_error();
   size = static_cast<std::uint64_t>(status.st_size);
   return DosError::none;
 }
 
-DosError truncate_file(File& file, std::uint64_t length) {
-  if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-    return dos_error_from_errno(EFBIG);
-  }
+DosError truncate(File& file, std::uint64_t length) {
   int result;
   do {
     result = ftruncate(descriptor(file), static_cast<off_t>(length));
@@ -405,8 +398,8 @@ DosError truncate_file(File& file, std::uint64_t length) {
   return result == 0 ? DosError::none : last_error();
 }
 
-// Devices and some file systems cannot be synchronised; there is nothing to flush then.
-DosError flush_file(File& file) {
+// Some file systems cannot be synchronised; there is nothing to flush then.
+DosError flush(File& file) {
   int result;
   do {
     result = fsync(descriptor(file));
@@ -415,19 +408,6 @@ DosError flush_file(File& file) {
     return DosError::none;
   }
   return last_error();
-}
-
-// Linux releases the descriptor even when close reports EINTR, so it is never retried.
-DosError close_file(File& file) {
-  if (!file.is_open()) return dos_error_from_errno(EBADF);
-  const int fd = static_cast<int>(file.release());
-  if (::close(fd) != 0 && errno != EINTR) return last_error();
-  return DosError::none;
-}
-
-bool is_character_device(const File& file) {
-  struct stat status {};
-  return fstat(descriptor(file), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
 bool same_file(const File& a, const File& b) {
@@ -440,11 +420,11 @@ bool same_file(const File& a, const File& b) {
 // An open-file-description lock belongs to this open of the file, not to the process: it
 // conflicts with every other open, in this process too, and survives the close of another
 // descriptor of the same file (a process-owned POSIX lock would be dropped by that close).
-DosError native::try_lock(File& file, LockKind kind) {
+DosError try_lock(File& file, LockKind kind) {
   return try_lock_descriptor(descriptor(file), kind == LockKind::shared ? F_RDLCK : F_WRLCK);
 }
 
-DosError unlock_file(File& file) {
+DosError unlock(File& file) {
   struct flock lock {};
   lock.l_type = F_UNLCK;
   lock.l_whence = SEEK_SET;
@@ -453,8 +433,7 @@ DosError unlock_file(File& file) {
 
 // A normal search sees regular files only (a link counts as what it points to) and leaves out
 // the hidden dot files.
-DosError native::list_pattern_directory(std::string_view pattern,
-                                        std::vector<DirectoryEntry>& entries) {
+DosError list_pattern_directory(std::string_view pattern, std::vector<DirectoryEntry>& entries) {
   const DosName dos = split_dos_name(pattern);
   if (dos.has_drive) return DosError::path_not_found;
   std::string directory = ".";
@@ -488,7 +467,7 @@ DosError native::list_pattern_directory(std::string_view pattern,
   return DosError::none;
 }
 
-DosError native::rename_no_replace(const std::string& old_path, const std::string& new_path) {
+DosError rename_no_replace(const std::string& old_path, const std::string& new_path) {
   if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0) {
     return DosError::none;
   }
@@ -497,8 +476,8 @@ DosError native::rename_no_replace(const std::string& old_path, const std::strin
   return last_error();
 }
 
-DosError native::replace_file(File& from_file, const std::string& from_path,
-                              const std::string& to_path, bool to_exists) {
+DosError replace_file(File& from_file, const std::string& from_path, const std::string& to_path,
+                      bool to_exists) {
   if (!names_file(from_path, descriptor(from_file))) return DosError::file_not_found;
   // The board reads the replaced file with the rights it gave the old one.
   struct stat old_status {};
@@ -516,7 +495,7 @@ DosError native::replace_file(File& from_file, const std::string& from_path,
 }
 
 // A file without any write permission bit carries the DOS read-only attribute.
-DosError native::delete_file(const std::string& path) {
+DosError delete_file(const std::string& path) {
   struct stat status {};
   if (fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
   if (S_ISDIR(status.st_mode)) return DosError::access_denied;
@@ -551,24 +530,17 @@ std::vector<std::string> environment() {
   return entries;
 }
 
-namespace {
-
-void write_all(int fd, std::string_view bytes) {
+void write_standard(StandardStream stream, std::string_view bytes) {
+  const int fd = standard_descriptor(stream);
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the console is gone; there is no one to tell
+    if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-}  // namespace
-
-void write_console(std::string_view bytes) { write_all(STDERR_FILENO, bytes); }
-
-void write_standard_output(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
-
-std::string command_tail_text(int argc, char** argv) {
+std::string command_tail(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
@@ -577,6 +549,4 @@ std::string command_tail_text(int argc, char** argv) {
   return tail;
 }
 
-void exit_process(int code) { std::exit(code); }
-
-}  // namespace ploven::host
+}  // namespace ploven::host::native

@@ -1,4 +1,4 @@
-// The host services over Win32: DOS-style names on Windows's own case-insensitive file system.
+// The host primitives over Win32: DOS-style names on Windows's own case-insensitive file system.
 //
 // Names are bytes of the DOS code page; they reach the wide-character calls through the OEM
 // code page (CP_OEMCP), which is the code page a board's files were named in. The file system
@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 #include "support/command_line.h"
@@ -18,8 +17,7 @@
 #include "support/host.h"
 #include "support/host_native.h"
 
-namespace ploven::host {
-
+namespace ploven::host::native {
 namespace {
 
 DosError last_error() { return dos_error_from_windows(GetLastError()); }
@@ -169,21 +167,38 @@ std::string directory_part(std::string_view pattern) {
   return with_backslashes(directory);
 }
 
-}  // namespace
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) CloseHandle(reinterpret_cast<HANDLE>(native_));
-    native_ = other.release();
+DWORD standard_handle_of(StandardStream stream) {
+  switch (stream) {
+    case StandardStream::input:
+      return STD_INPUT_HANDLE;
+    case StandardStream::output:
+      return STD_OUTPUT_HANDLE;
+    case StandardStream::error:
+      return STD_ERROR_HANDLE;
   }
-  return *this;
+  return STD_ERROR_HANDLE;
 }
 
-File::~File() {
-  if (is_open()) CloseHandle(reinterpret_cast<HANDLE>(native_));
+// What one ReadFile or WriteFile call takes of `size` bytes.
+DWORD chunk_of(std::size_t size) {
+  return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
 }
 
-namespace native {
+// The whole file, however long it grows: every byte offset there is.
+constexpr DWORD whole_range_low = MAXDWORD;
+constexpr DWORD whole_range_high = MAXDWORD;
+
+// Whether `path` still names the file open on `file`, and not a link or another file.
+bool names_file(const std::string& path, const File& file) {
+  const HANDLE handle = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const File named(native_of(handle));
+  return native::same_file(named, file);
+}
+
+}  // namespace
 
 // A link (a reparse point) is not followed here: replacing the file it leads to is refused. Hard
 // links are not counted.
@@ -289,111 +304,93 @@ DosError delete_unused_file(const std::string& path, bool only_look) {
   return DeleteFileW(wide(path).c_str()) ? DosError::none : last_error();
 }
 
-}  // namespace native
-
-DosError native::open_null_device(Access access, File& file) {
+DosError open_null_device(Access access, File& file) {
   return open_path("NUL", desired_access(access), FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                    file);
 }
 
-DosError native::duplicate_standard(StandardStream stream, File& file) {
-  return duplicate(stream == StandardStream::input ? STD_INPUT_HANDLE : STD_ERROR_HANDLE, file);
+DosError duplicate_standard(StandardStream stream, File& file) {
+  return duplicate(standard_handle_of(stream), file);
 }
 
-// A disk file is read until the buffer is full or the file ends; a device or pipe gives what
-// it has at hand. A pipe whose writer is gone has ended.
-DosError read_file(File& file, std::span<std::uint8_t> buffer, std::size_t& got) {
+DosError close_handle(std::intptr_t handle) {
+  return CloseHandle(reinterpret_cast<HANDLE>(handle)) ? DosError::none : last_error();
+}
+
+bool is_disk_file(const File& file) { return is_disk_file(handle_of(file)); }
+
+bool is_character_device(const File& file) {
+  return GetFileType(handle_of(file)) == FILE_TYPE_CHAR;
+}
+
+// A pipe whose writer is gone has ended.
+DosError read_some(File& file, std::span<std::uint8_t> buffer, std::size_t& got) {
   got = 0;
-  const HANDLE handle = handle_of(file);
-  const bool disk = is_disk_file(handle);
-  while (got < buffer.size()) {
-    const DWORD chunk = static_cast<DWORD>(
-        std::min<std::size_t>(buffer.size() - got, std::numeric_limits<DWORD>::max()));
-    DWORD n = 0;
-    if (!ReadFile(handle, buffer.data() + got, chunk, &n, nullptr)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
-      return dos_error_from_windows(error);
-    }
-    if (n == 0) break;
-    got += n;
-    if (got < buffer.size() && !disk) break;
+  DWORD n = 0;
+  if (!ReadFile(handle_of(file), buffer.data(), chunk_of(buffer.size()), &n, nullptr)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return DosError::none;
+    return dos_error_from_windows(error);
   }
+  got = n;
   return DosError::none;
 }
 
-DosError read_file_at(File& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
+DosError read_some_at(File& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
                       std::size_t& got) {
   got = 0;
   const HANDLE handle = handle_of(file);
   const KeepPosition keep(handle);
-  while (got < buffer.size()) {
-    const DWORD chunk = static_cast<DWORD>(
-        std::min<std::size_t>(buffer.size() - got, std::numeric_limits<DWORD>::max()));
-    OVERLAPPED overlapped = at_offset(offset + got);
-    DWORD n = 0;
-    if (!ReadFile(handle, buffer.data() + got, chunk, &n, &overlapped)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
-      return dos_error_from_windows(error);
-    }
-    if (n == 0) break;
-    got += n;
+  OVERLAPPED overlapped = at_offset(offset);
+  DWORD n = 0;
+  if (!ReadFile(handle, buffer.data(), chunk_of(buffer.size()), &n, &overlapped)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return DosError::none;
+    return dos_error_from_windows(error);
   }
+  got = n;
   return DosError::none;
 }
 
-// A full disk is a short write and no error; the caller sees it in `written`. A negative
-// offset writes at the handle's own position.
-DosError native::write_bytes(File& file, std::int64_t offset, std::span<const std::uint8_t> bytes,
-                             std::size_t& written) {
+DosError write_some(File& file, std::span<const std::uint8_t> bytes, std::size_t& written) {
+  written = 0;
+  DWORD n = 0;
+  if (!WriteFile(handle_of(file), bytes.data(), chunk_of(bytes.size()), &n, nullptr)) {
+    return last_error();
+  }
+  written = n;
+  return DosError::none;
+}
+
+DosError write_some_at(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                       std::size_t& written) {
   written = 0;
   const HANDLE handle = handle_of(file);
-  const KeepPosition keep(offset < 0 ? INVALID_HANDLE_VALUE : handle);
-  while (written < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(
-        std::min<std::size_t>(bytes.size() - written, std::numeric_limits<DWORD>::max()));
-    OVERLAPPED overlapped = at_offset(static_cast<std::uint64_t>(offset) + written);
-    DWORD n = 0;
-    if (!WriteFile(handle, bytes.data() + written, chunk, &n, offset < 0 ? nullptr : &overlapped)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return DosError::none;
-      return dos_error_from_windows(error);
-    }
-    if (n == 0) break;
-    written += n;
+  const KeepPosition keep(handle);
+  OVERLAPPED overlapped = at_offset(offset);
+  DWORD n = 0;
+  if (!WriteFile(handle, bytes.data(), chunk_of(bytes.size()), &n, &overlapped)) {
+    return last_error();
   }
+  written = n;
   return DosError::none;
 }
 
-// A device or pipe has no position; seeking it succeeds and changes nothing, as on DOS.
-DosError seek_file(File& file, std::uint64_t offset) {
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
-    return DosError::invalid_function;
-  }
-  const HANDLE handle = handle_of(file);
-  if (!is_disk_file(handle)) return DosError::none;
+DosError seek(File& file, std::uint64_t offset) {
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(offset);
-  return set_position(handle, position);
+  return set_position(handle_of(file), position);
 }
 
-// A device has no size; it reads as an empty file.
-DosError file_size(File& file, std::uint64_t& size) {
-  size = 0;
-  const HANDLE handle = handle_of(file);
-  if (!is_disk_file(handle)) return DosError::none;
+DosError size_of(File& file, std::uint64_t& size) {
   LARGE_INTEGER length{};
-  if (!GetFileSizeEx(handle, &length)) return last_error();
+  if (!GetFileSizeEx(handle_of(file), &length)) return last_error();
   size = static_cast<std::uint64_t>(length.QuadPart);
   return DosError::none;
 }
 
-// The end of the file moves; the handle's position stays where it was, as with ftruncate.
-DosError truncate_file(File& file, std::uint64_t length) {
-  if (length > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
-    return DosError::handle_disk_full;
-  }
+// SetEndOfFile cuts at the handle's position, which is put back afterwards.
+DosError truncate(File& file, std::uint64_t length) {
   const HANDLE handle = handle_of(file);
   LARGE_INTEGER position{};
   if (const DosError error = file_position(handle, position); error != DosError::none) {
@@ -407,21 +404,8 @@ DosError truncate_file(File& file, std::uint64_t length) {
   return error;
 }
 
-// Devices and pipes cannot be flushed to a disk; there is nothing to flush then.
-DosError flush_file(File& file) {
-  const HANDLE handle = handle_of(file);
-  if (!is_disk_file(handle)) return DosError::none;
-  return FlushFileBuffers(handle) ? DosError::none : last_error();
-}
-
-DosError close_file(File& file) {
-  if (!file.is_open()) return DosError::invalid_handle;
-  const HANDLE handle = reinterpret_cast<HANDLE>(file.release());
-  return CloseHandle(handle) ? DosError::none : last_error();
-}
-
-bool is_character_device(const File& file) {
-  return GetFileType(handle_of(file)) == FILE_TYPE_CHAR;
+DosError flush(File& file) {
+  return FlushFileBuffers(handle_of(file)) ? DosError::none : last_error();
 }
 
 bool same_file(const File& a, const File& b) {
@@ -434,17 +418,9 @@ bool same_file(const File& a, const File& b) {
          first.nFileIndexLow == second.nFileIndexLow;
 }
 
-namespace {
-
-// The whole file, however long it grows: every byte offset there is.
-constexpr DWORD whole_range_low = MAXDWORD;
-constexpr DWORD whole_range_high = MAXDWORD;
-
-}  // namespace
-
 // A byte-range lock belongs to this handle: it conflicts with every other handle, in this
 // process too.
-DosError native::try_lock(File& file, LockKind kind) {
+DosError try_lock(File& file, LockKind kind) {
   const DWORD flags =
       (kind == LockKind::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK) | LOCKFILE_FAIL_IMMEDIATELY;
   OVERLAPPED overlapped = at_offset(0);
@@ -459,8 +435,7 @@ DosError native::try_lock(File& file, LockKind kind) {
   return dos_error_from_windows(error);
 }
 
-// Unlocking a file that holds no lock changes nothing, as on POSIX.
-DosError unlock_file(File& file) {
+DosError unlock(File& file) {
   OVERLAPPED overlapped = at_offset(0);
   if (UnlockFileEx(handle_of(file), 0, whole_range_low, whole_range_high, &overlapped)) {
     return DosError::none;
@@ -471,8 +446,7 @@ DosError unlock_file(File& file) {
 
 // Windows's own wildcards are not used (they also match the short names). A normal search sees
 // files only, neither hidden nor system ones.
-DosError native::list_pattern_directory(std::string_view pattern,
-                                        std::vector<DirectoryEntry>& entries) {
+DosError list_pattern_directory(std::string_view pattern, std::vector<DirectoryEntry>& entries) {
   const std::string directory = directory_part(pattern);
   if (!directory.empty() && !directory_exists(directory)) return DosError::path_not_found;
   std::string search = directory;
@@ -499,32 +473,18 @@ DosError native::list_pattern_directory(std::string_view pattern,
   return error == ERROR_NO_MORE_FILES ? DosError::none : dos_error_from_windows(error);
 }
 
-DosError native::rename_no_replace(const std::string& old_path, const std::string& new_path) {
+DosError rename_no_replace(const std::string& old_path, const std::string& new_path) {
   if (MoveFileExW(wide(old_path).c_str(), wide(new_path).c_str(), 0)) return DosError::none;
   const DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return DosError::access_denied;
   return dos_error_from_windows(error);
 }
 
-// A read-only `to` would refuse to be replaced; its attribute is set aside for the move and
-// given to the file that takes its place.
-namespace {
-
-// Whether `path` still names the file open on `file`, and not a link or another file.
-bool names_file(const std::string& path, const File& file) {
-  const HANDLE handle = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  const File named(native_of(handle));
-  return same_file(named, file);
-}
-
-}  // namespace
-
-// The file open on `from_file` shares its deletion, so it can be moved while open.
-DosError native::replace_file(File& from_file, const std::string& from_path,
-                              const std::string& to_path, bool to_exists) {
+// The file open on `from_file` shares its deletion, so it can be moved while open. A read-only
+// `to` would refuse to be replaced; its attribute is set aside for the move and given to the
+// file that takes its place.
+DosError replace_file(File& from_file, const std::string& from_path, const std::string& to_path,
+                      bool to_exists) {
   if (!names_file(from_path, from_file)) return DosError::file_not_found;
   const std::wstring wide_to = wide(to_path);
   const DWORD old_attributes = to_exists ? attributes_of(to_path) : INVALID_FILE_ATTRIBUTES;
@@ -550,7 +510,7 @@ DosError native::replace_file(File& from_file, const std::string& from_path,
   return DosError::none;
 }
 
-DosError native::delete_file(const std::string& path) {
+DosError delete_file(const std::string& path) {
   const DWORD attributes = attributes_of(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
@@ -588,35 +548,21 @@ std::vector<std::string> environment() {
   return entries;
 }
 
-namespace {
-
-void write_all(DWORD standard_handle, std::string_view bytes) {
-  const HANDLE handle = GetStdHandle(standard_handle);
+void write_standard(StandardStream stream, std::string_view bytes) {
+  const HANDLE handle = GetStdHandle(standard_handle_of(stream));
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   while (!bytes.empty()) {
-    const DWORD chunk =
-        static_cast<DWORD>(std::min<std::size_t>(bytes.size(), std::numeric_limits<DWORD>::max()));
     DWORD n = 0;
-    if (!WriteFile(handle, bytes.data(), chunk, &n, nullptr) || n == 0) {
-      return;  // the console is gone; there is no one to tell
-    }
+    if (!WriteFile(handle, bytes.data(), chunk_of(bytes.size()), &n, nullptr) || n == 0) return;
     bytes.remove_prefix(n);
   }
 }
 
-}  // namespace
-
-void write_console(std::string_view bytes) { write_all(STD_ERROR_HANDLE, bytes); }
-
-void write_standard_output(std::string_view bytes) { write_all(STD_OUTPUT_HANDLE, bytes); }
-
 // The tail as it was typed, quotes and runs of blanks included: the C run-time's argv has
 // lost them.
-std::string command_tail_text(int /*argc*/, char** /*argv*/) {
+std::string command_tail(int /*argc*/, char** /*argv*/) {
   const char* line = GetCommandLineA();
   return std::string(tail_after_program_name(line == nullptr ? "" : line));
 }
 
-void exit_process(int code) { std::exit(code); }
-
-}  // namespace ploven::host
+}  // namespace ploven::host::native

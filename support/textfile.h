@@ -113,9 +113,6 @@ AppendedBytes end_append_batch(std::int16_t channel, const Site& site = Site::cu
 // Whether two open channels are open on one and the same file.
 bool same_file(std::int16_t channel, std::int16_t other, const Site& site = Site::current());
 
-// Forces what an output channel has written onto the disk.
-void flush_channel(std::int16_t channel, const Site& site = Site::current());
-
 // Puts the scratch file of output channel `channel`, once it is on the disk, in place of `to` in
 // one atomic step, with the access rights of `to`, and closes the channel.
 void replace_file(std::int16_t channel, std::string_view to, const Site& site = Site::current());

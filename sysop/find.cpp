@@ -15,14 +15,14 @@ struct FindOptions {
 };
 
 void find(const FindOptions& options) {
-  RegisterView view;
-  if (!read_register_view("find", options.config_directory, view)) return;
+  RegisterListing listing;
+  if (!read_register_listing("find", options.config_directory, listing)) return;
   const std::string wanted = register_form(options.number);
   nlohmann::json entries = nlohmann::json::array();
-  for (const TextLine& line : view.register_lines.lines) {
+  for (const TextLine& line : listing.register_lines.lines) {
     if (register_form(line.text) != wanted) continue;
-    entries.push_back(listed_json(view, line));
-    if (!options.json) std::cout << listed_line(view, line) << "\n";
+    entries.push_back(listed_json(listing, line));
+    if (!options.json) std::cout << listed_line(listing, line) << "\n";
   }
   if (options.json) std::cout << entries.dump(2) << "\n";
   if (entries.empty()) {

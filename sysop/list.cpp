@@ -14,14 +14,14 @@ struct ListOptions {
 };
 
 void list(const ListOptions& options) {
-  RegisterView view;
-  if (!read_register_view("list", options.config_directory, view)) return;
+  RegisterListing listing;
+  if (!read_register_listing("list", options.config_directory, listing)) return;
   nlohmann::json entries = nlohmann::json::array();
-  for (const TextLine& line : view.register_lines.lines) {
+  for (const TextLine& line : listing.register_lines.lines) {
     if (options.json) {
-      entries.push_back(listed_json(view, line));
+      entries.push_back(listed_json(listing, line));
     } else {
-      std::cout << listed_line(view, line) << "\n";
+      std::cout << listed_line(listing, line) << "\n";
     }
   }
   if (options.json) std::cout << entries.dump(2) << "\n";

@@ -1,7 +1,7 @@
 // Reading the register and the call log for the sysop.
 #include "sysop/register_lines.h"
 
-#include "door/call_log.h"
+#include "log/call_log.h"
 #include "support/dos_lines.h"
 #include "support/whole_file.h"
 

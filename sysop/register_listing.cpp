@@ -8,37 +8,37 @@
 
 namespace ploven::sysop {
 
-bool read_register_view(const std::string& command, const std::string& directory,
-                        RegisterView& view) {
+bool read_register_listing(const std::string& command, const std::string& directory,
+                           RegisterListing& listing) {
   std::string reason;
   std::string bytes;
-  if (!read_node_files(directory, view.files, reason) ||
-      !read_named_file(view.files.register_name, bytes, reason)) {
-    if (reason.find(':') == std::string::npos) reason = view.files.register_name + ": " + reason;
+  if (!read_node_files(directory, listing.files, reason) ||
+      !read_named_file(listing.files.register_name, bytes, reason)) {
+    if (reason.find(':') == std::string::npos) reason = listing.files.register_name + ": " + reason;
     std::cerr << "ploven " << command << ": " << reason << "\n";
     exit_code() = exit_findings;
     return false;
   }
-  view.register_lines = text_lines(bytes);
+  listing.register_lines = text_lines(bytes);
   std::string log;
-  if (read_named_file(view.files.log_name, log, reason)) view.calls = logged_calls(log);
+  if (read_named_file(listing.files.log_name, log, reason)) listing.calls = logged_calls(log);
   return true;
 }
 
-std::string listed_line(const RegisterView& view, const TextLine& line) {
+std::string listed_line(const RegisterListing& listing, const TextLine& line) {
   std::string shown = visible(line.text);
-  const auto call = view.calls.find(line.text);
-  if (call != view.calls.end()) {
+  const auto call = listing.calls.find(line.text);
+  if (call != listing.calls.end()) {
     shown += "  " + call->second.date + " " + call->second.time + "  " +
              visible(call->second.name) + "  " + visible(call->second.city);
   }
   return shown;
 }
 
-nlohmann::json listed_json(const RegisterView& view, const TextLine& line) {
+nlohmann::json listed_json(const RegisterListing& listing, const TextLine& line) {
   nlohmann::json entry = {{"number", code_points(line.text)}};
-  const auto call = view.calls.find(line.text);
-  if (call != view.calls.end()) {
+  const auto call = listing.calls.find(line.text);
+  if (call != listing.calls.end()) {
     entry["date"] = code_points(call->second.date);
     entry["time"] = code_points(call->second.time);
     entry["name"] = code_points(call->second.name);

@@ -14,15 +14,15 @@ namespace ploven::sysop {
 // The register's lines and the call log's calls of a node; false, with the reason on standard
 // error and the exit code set, when the register cannot be read (a missing call log is no
 // failure).
-struct RegisterView {
+struct RegisterListing {
   NodeFiles files;
   TextLines register_lines;
   std::map<std::string, LoggedCall> calls;
 };
-bool read_register_view(const std::string& command, const std::string& directory,
-                        RegisterView& view);
+bool read_register_listing(const std::string& command, const std::string& directory,
+                           RegisterListing& listing);
 
-std::string listed_line(const RegisterView& view, const TextLine& line);
-nlohmann::json listed_json(const RegisterView& view, const TextLine& line);
+std::string listed_line(const RegisterListing& listing, const TextLine& line);
+nlohmann::json listed_json(const RegisterListing& listing, const TextLine& line);
 
 }  // namespace ploven::sysop

@@ -1,6 +1,6 @@
 // The call-log line's fields as the door writes them, and the register line the rebuild takes
 // back out of a line.
-#include "door/call_log.h"
+#include "log/call_log.h"
 
 #include <gtest/gtest.h>
 

@@ -434,6 +434,27 @@ TEST_F(HostTest, OpenDevice) {
   EXPECT_EQ(written, 4u);
 }
 
+// A pipe gives what it has at hand and the read ends there, without waiting for the buffer to
+// fill; it has no position, no size and no disk to flush to, and none of these is an error.
+TEST_F(HostTest, APipeGivesWhatIsAtHandAndHasNoPositionOrSize) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);  // a second read would fail, not wait
+  File reader(ends[0]);
+  File writer(ends[1]);
+  std::size_t written = 0;
+  ASSERT_EQ(write_all(writer, "abc", written), DosError::none);
+
+  std::uint8_t buffer[16];
+  std::size_t got = 0;
+  EXPECT_EQ(host::read_file(reader, buffer, got), DosError::none);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "abc");
+  EXPECT_EQ(host::seek_file(reader, 2), DosError::none);
+  std::uint64_t size = 99;
+  EXPECT_EQ(host::file_size(reader, size), DosError::none);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(host::flush_file(writer), DosError::none);
+}
+
 bool descriptor_is_open(std::intptr_t fd) { return fcntl(static_cast<int>(fd), F_GETFD) != -1; }
 
 TEST_F(HostTest, FileOwnsItsDescriptor) {

@@ -1,5 +1,5 @@
 // The call-log line's fields, written by the door and read back by the rebuild.
-#include "door/call_log.h"
+#include "log/call_log.h"
 
 #include <algorithm>
 
