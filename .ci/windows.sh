@@ -7,18 +7,16 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 . .ci/lib.sh
-need=($(build_needs))
-command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
-command -v wine >/dev/null || need+=(wine wine64)
+need=($(build_needs) $(windows_needs))
 need_packages "${need[@]}"
 
 echo "== Windows build"
 cmake --preset windows
-cmake --build --preset windows
+cmake --build --preset windows -j "$(jobs)"
 
 echo "== native test build (the scenarios start the programs)"
 [ -f build/release/CMakeCache.txt ] || cmake --preset release
-cmake --build --preset release
+cmake --build --preset release -j "$(jobs)"
 
 echo "== wine prefix"
 export WINEPREFIX=$root/build/wineprefix
@@ -37,11 +35,9 @@ scratch=$(mktemp -d)
 rm -rf "$scratch"
 
 # The tests labelled wine: the scenarios that hold under Windows semantics (tests/CMakeLists.txt
-# says which do not, and why). A program start under wine fails now and then for wine's own
-# reasons (about one run of the 150-case vornaq model test in four, never natively): a failing
-# scenario gets one more try.
+# says which do not, and why). Each runs once: a failure fails the run.
 echo "== scenarios under wine"
 PLOVEN_PLOVCHK=$root/build/windows/plovchk.exe \
 PLOVEN_VORNAQ=$root/build/windows/vornaq.exe \
 PLOVEN_RUN_UNDER="env WINEPREFIX=$WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES=$WINEDLLOVERRIDES wine" \
-  ctest --preset release -L '^wine$' --no-tests=error --repeat until-pass:2
+  ctest --preset release -j "$(jobs)" -L '^wine$' --no-tests=error

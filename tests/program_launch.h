@@ -28,15 +28,6 @@ inline std::string program_under_test(const char* variable, const std::string& b
   return other != nullptr && *other != '\0' ? std::string(other) : built;
 }
 
-// Whether the programs run as built: no other build named, and no command in front of them.
-inline bool programs_as_built() {
-  for (const char* variable : {"PLOVEN_PLOVCHK", "PLOVEN_VORNAQ", "PLOVEN_RUN_UNDER"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return false;
-  }
-  return true;
-}
-
 inline std::string door_program() { return program_under_test("PLOVEN_PLOVCHK", PLOVCHK_PATH); }
 inline std::string rebuild_program() { return program_under_test("PLOVEN_VORNAQ", VORNAQ_PATH); }
 

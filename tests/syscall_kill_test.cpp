@@ -322,7 +322,7 @@ void check_door(Findings& findings, const std::filesystem::path& root, const Tre
 class VerifiedCallKilledAtEachCall : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(VerifiedCallKilledAtEachCall, LeavesWholeLinesAndTheNextRunsFinish) {
-  if (!tracer().refusal.empty()) GTEST_SKIP() << tracer().refusal;
+  if (!tracer().refusal.empty()) PLOVEN_CANNOT_CHECK(tracer().refusal);
   const Subject door = door_subject();
   const Undisturbed undisturbed = run_counted(door, GetParam());
   ASSERT_EQ(undisturbed.run.exit_code, 100) << undisturbed.run.err;
@@ -437,20 +437,20 @@ void sweep_rebuild(const Rebuild& rebuild, const std::string& call, bool calls_m
 class RebuildKilledAtEachCall : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RebuildKilledAtEachCall, LeavesWholeLinesAndTheNextRunFinishes) {
-  if (!tracer().refusal.empty()) GTEST_SKIP() << tracer().refusal;
+  if (!tracer().refusal.empty()) PLOVEN_CANNOT_CHECK(tracer().refusal);
   sweep_rebuild(few_keys(), GetParam(), false);
 }
 
 // Killed while it writes one of several batches, or between them: the batches before are in
 // whole, the one under way whole or not at all.
 TEST_P(RebuildKilledAtEachCall, InTheMiddleOfItsBatchesLeavesWholeLinesAndTheNextRunFinishes) {
-  if (!tracer().refusal.empty()) GTEST_SKIP() << tracer().refusal;
+  if (!tracer().refusal.empty()) PLOVEN_CANNOT_CHECK(tracer().refusal);
   sweep_rebuild(many_batches(), GetParam(), true);
 }
 
 // A run-time error stop writes the batch of the keys read before it, and then its message.
 TEST(RebuildStoppedByAnError, WritesItsBatchBeforeTheMessage) {
-  if (!tracer().refusal.empty()) GTEST_SKIP() << tracer().refusal;
+  if (!tracer().refusal.empty()) PLOVEN_CANNOT_CHECK(tracer().refusal);
   const Rebuild rebuild =
       rebuild_of("the rebuild tool stopped by a long line",
                  kLog + logged_call("555-123-4567") + logged_call("555-777-8888") +
