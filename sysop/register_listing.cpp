@@ -19,7 +19,7 @@ bool read_register_view(const std::string& command, const std::string& directory
     exit_code() = exit_findings;
     return false;
   }
-  view.register_lines = text_lines(bytes);
+  view.register_lines = appended_lines(bytes);
   std::string log;
   if (read_named_file(view.files.log_name, log, reason)) view.calls = logged_calls(log);
   return true;

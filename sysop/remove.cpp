@@ -112,7 +112,7 @@ void remove(const RemoveOptions& options) {
     return;
   }
   int removed = 0;
-  const std::string kept = without_number(text_lines(bytes), options.number, removed);
+  const std::string kept = without_number(appended_lines(bytes), options.number, removed);
   if (removed == 0) {
     std::cerr << "ploven remove: " << register_form(options.number) << " is not in "
               << files.register_name << "\n";
