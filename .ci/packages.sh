@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # CI: build the release programs and the ARM ones, make their .debs, and check what each holds,
 # what it says about itself, that dpkg installs and removes it, and that the installed programs
-# (under qemu-user for ARM) and pages work.
-# and the Windows .zip.
+# (under qemu-user for ARM) and pages work; and what the Windows .zip holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
