@@ -24,10 +24,14 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer on first start
 [ -f "$WINEPREFIX/system.reg" ] || wine wineboot --init >/dev/null 2>&1 || true
 # One wineserver for the whole run: each start of a program then takes a fraction of a second.
-# It may already be running for this prefix; only one that this script started is stopped.
-if wineserver -p; then
-  trap 'wineserver -k || true' EXIT
-fi
+# Without it each program starts a server of its own that ends with it, and a program that
+# starts while the last one's server is ending fails ("wine client error:0: recvmsg: Connection
+# reset by peer"). So a server that wineboot or an earlier run left in this prefix (the build
+# tree's own) is stopped and waited for, and then the one that stays is started.
+wineserver -k 2>/dev/null || true
+wineserver -w
+wineserver -p
+trap 'wineserver -k || true' EXIT
 
 echo "== the Windows host's unit test under wine"
 scratch=$(mktemp -d)
