@@ -38,7 +38,10 @@ check_deb() {
   local build=build/$preset
   local tag="[$arch]"
   echo "== the .deb for $arch"
-  cmake --preset "$preset" >/dev/null
+  # The release tree that .ci/run's other stages may be using meanwhile is not configured again.
+  if [ "$preset" != release ] || [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake --preset "$preset" >/dev/null
+  fi
   cmake --build --preset "$preset" -j "$(jobs)" --target plovchk vornaq ploven ploven_man_pages
   rm -f "$build"/ploven_*.deb
   cpack --preset "$package_preset"

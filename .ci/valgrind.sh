@@ -11,7 +11,9 @@ need=($(build_needs) $(valgrind_needs))
 need_packages "${need[@]}"
 
 echo "== building (release)"
-cmake --preset release >/dev/null
+# A release tree that is there is built on, not configured again: .ci/run may be running other
+# stages in it meanwhile.
+[ -f build/release/CMakeCache.txt ] || cmake --preset release >/dev/null
 cmake --build --preset release -j "$(jobs)"
 
 # The tests labelled scenario: the door's tables (ordinary boards, faults, hostile data), the
