@@ -8,16 +8,13 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 . .ci/lib.sh
-need=($(build_needs))
-command -v aarch64-linux-gnu-g++ >/dev/null || need+=(g++-aarch64-linux-gnu)
-command -v arm-linux-gnueabihf-g++ >/dev/null || need+=(g++-arm-linux-gnueabihf)
-command -v qemu-aarch64 >/dev/null && command -v qemu-arm >/dev/null || need+=(qemu-user)
+need=($(build_needs) $(cross_needs))
 need_packages "${need[@]}"
 
 echo "== native test build (the scenarios start the programs)"
 [ -f build/release/CMakeCache.txt ] || cmake --preset release
-cmake --build --preset release
-cmake --build --preset release --target number_digest
+cmake --build --preset release -j "$(jobs)"
+cmake --build --preset release -j "$(jobs)" --target number_digest
 # The numbers' results on this x86 host, whose x87 the differential test compares them with.
 operands=200000
 build/release/number_digest $operands | tee build/release/number_digest.txt
@@ -33,8 +30,8 @@ for target in aarch64:qemu-aarch64 armhf:qemu-arm; do
   emulator=${target#*:}
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  cmake --build --preset "$preset" --target number_digest
+  cmake --build --preset "$preset" -j "$(jobs)"
+  cmake --build --preset "$preset" -j "$(jobs)" --target number_digest
   for program in plovchk vornaq; do
     if readelf -d "build/$preset/$program" | grep -q NEEDED; then
       echo "build/$preset/$program is not static" >&2
@@ -60,6 +57,6 @@ for target in aarch64:qemu-aarch64 armhf:qemu-arm; do
   PLOVEN_PLOVCHK=$root/build/$preset/plovchk \
   PLOVEN_VORNAQ=$root/build/$preset/vornaq \
   PLOVEN_RUN_UNDER=$emulator \
-    ctest --preset release -R "$scenarios" --no-tests=error
+    ctest --preset release -j "$(jobs)" -R "$scenarios" --no-tests=error
   echo "== $preset scenarios took $(($(date +%s) - start)) s"
 done

@@ -7,24 +7,14 @@ top=$(pwd)
 seconds=${FUZZ_SECONDS:-20}
 targets=(number_fuzz textfile_fuzz door_fuzz)
 
-# The fuzz preset's compiler: the standard library's source_location needs clang 15 or later,
-# and libFuzzer comes with clang's run-time package.
-compiler=$(sed -n 's/.*"CMAKE_CXX_COMPILER": "\(clang++-[0-9]*\)".*/\1/p' CMakePresets.json)
-version=${compiler#clang++-}
 . .ci/lib.sh
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-command -v "$compiler" >/dev/null || need+=("clang-$version")
-if ! command -v "$compiler" >/dev/null ||
-  [ ! -f "$("$compiler" --print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]; then
-  need+=("libclang-rt-$version-dev")
-fi
+need=($(build_needs) $(fuzz_needs))
 need_packages "${need[@]}"
+compiler=$(fuzz_compiler)
 
 echo "== building the fuzz targets ($compiler)"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+cmake --build --preset fuzz -j "$(jobs)"
 
 # Inputs found in this run go to a scratch corpus; the committed seeds are only read.
 runs="$top/build/fuzz/runs"

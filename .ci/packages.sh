@@ -1,19 +1,12 @@
 #!/usr/bin/env bash
 # CI: build the release programs and the ARM ones, make their .debs, and check what each holds,
 # what it says about itself, that dpkg installs and removes it, and that the installed programs
-# (under qemu-user for ARM) and pages work.
-# Checks the Windows .zip too where the mingw-w64 cross compiler is installed.
+# (under qemu-user for ARM) and pages work; and what the Windows .zip holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 . .ci/lib.sh
-need=($(build_needs))
-command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
-command -v man >/dev/null || need+=(man-db)
-command -v unzip >/dev/null || need+=(unzip)
-command -v aarch64-linux-gnu-g++ >/dev/null || need+=(g++-aarch64-linux-gnu)
-command -v arm-linux-gnueabihf-g++ >/dev/null || need+=(g++-arm-linux-gnueabihf)
-command -v qemu-aarch64 >/dev/null && command -v qemu-arm >/dev/null || need+=(qemu-user)
+need=($(build_needs) $(packages_needs))
 need_packages "${need[@]}"
 
 scratch=$(mktemp -d)
@@ -45,8 +38,11 @@ check_deb() {
   local build=build/$preset
   local tag="[$arch]"
   echo "== the .deb for $arch"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" --target plovchk vornaq ploven ploven_man_pages
+  # The release tree that .ci/run's other stages may be using meanwhile is not configured again.
+  if [ "$preset" != release ] || [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake --preset "$preset" >/dev/null
+  fi
+  cmake --build --preset "$preset" -j "$(jobs)" --target plovchk vornaq ploven ploven_man_pages
   rm -f "$build"/ploven_*.deb
   cpack --preset "$package_preset"
   local version deb
@@ -194,29 +190,25 @@ check_deb release deb "$(dpkg --print-architecture)" ""
 check_deb aarch64 deb-arm64 arm64 qemu-aarch64
 check_deb armhf deb-armhf armhf qemu-arm
 
-# The Windows .zip, when the windows preset and its cross compiler are there.
-if grep -q '"name": "windows"' CMakePresets.json && command -v x86_64-w64-mingw32-g++ >/dev/null; then
-  echo "== the .zip"
-  cmake --preset windows
-  cmake --build --preset windows
-  rm -f build/windows/ploven-*.zip
-  cpack --preset zip
-  zip=$(ls build/windows/ploven-*.zip)
-  unzip -l "$zip" | tee "$scratch/zip.list"
-  in_zip() { grep -qE "^ *[0-9]+ +[-0-9]+ +[0-9:]+ +[^/]+/$1\$" "$scratch/zip.list"; }
-  check "zip: bin/plovchk" in_zip 'bin/plovchk(\.exe)?'
-  check "zip: bin/vornaq" in_zip 'bin/vornaq(\.exe)?'
-  check "zip: bin/ploven" in_zip 'bin/ploven(\.exe)?'
-  check "zip: plovchk.1" in_zip 'share/man/man1/plovchk\.1(\.gz)?'
-  check "zip: vornaq.1" in_zip 'share/man/man1/vornaq\.1(\.gz)?'
-  check "zip: ploven.1" in_zip 'share/man/man1/ploven\.1(\.gz)?'
-  check "zip: manual" in_zip 'share/doc/ploven/manual\.md'
-  while IFS= read -r file; do
-    check "zip: example board file $file" in_zip "share/doc/ploven/examples/bbs/$file"
-  done < <(cd examples/bbs && find . -type f | sed 's|^\./||' | sort)
-else
-  echo "== no windows preset or no x86_64-w64-mingw32-g++: the .zip not checked"
-fi
+# The Windows .zip.
+echo "== the .zip"
+cmake --preset windows
+cmake --build --preset windows -j "$(jobs)"
+rm -f build/windows/ploven-*.zip
+cpack --preset zip
+zip=$(ls build/windows/ploven-*.zip)
+unzip -l "$zip" | tee "$scratch/zip.list"
+in_zip() { grep -qE "^ *[0-9]+ +[-0-9]+ +[0-9:]+ +[^/]+/$1\$" "$scratch/zip.list"; }
+check "zip: bin/plovchk" in_zip 'bin/plovchk(\.exe)?'
+check "zip: bin/vornaq" in_zip 'bin/vornaq(\.exe)?'
+check "zip: bin/ploven" in_zip 'bin/ploven(\.exe)?'
+check "zip: plovchk.1" in_zip 'share/man/man1/plovchk\.1(\.gz)?'
+check "zip: vornaq.1" in_zip 'share/man/man1/vornaq\.1(\.gz)?'
+check "zip: ploven.1" in_zip 'share/man/man1/ploven\.1(\.gz)?'
+check "zip: manual" in_zip 'share/doc/ploven/manual\.md'
+while IFS= read -r file; do
+  check "zip: example board file $file" in_zip "share/doc/ploven/examples/bbs/$file"
+done < <(cd examples/bbs && find . -type f | sed 's|^\./||' | sort)
 
 echo "packages: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -7,13 +7,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 . .ci/lib.sh
-need=($(build_needs))
-command -v valgrind >/dev/null || need+=(valgrind)
+need=($(build_needs) $(valgrind_needs))
 need_packages "${need[@]}"
 
 echo "== building (release)"
-cmake --preset release >/dev/null
-cmake --build --preset release
+# A release tree that is there is built on, not configured again: .ci/run may be running other
+# stages in it meanwhile.
+[ -f build/release/CMakeCache.txt ] || cmake --preset release >/dev/null
+cmake --build --preset release -j "$(jobs)"
 
 # The tests labelled scenario: the door's tables (ordinary boards, faults, hostile data), the
 # doors on several nodes at once, and vornaq's scenarios. Left out are the reliability runs,
@@ -22,5 +23,5 @@ cmake --build --preset release
 export PLOVEN_RUN_UNDER="valgrind --error-exitcode=99 --leak-check=full -q"
 echo "== scenarios under: $PLOVEN_RUN_UNDER"
 start=$(date +%s)
-ctest --preset release -L '^scenario$' --no-tests=error --timeout 900
+ctest --preset release -j "$(jobs)" -L '^scenario$' --no-tests=error --timeout 900
 echo "== valgrind scenarios took $(($(date +%s) - start)) s"

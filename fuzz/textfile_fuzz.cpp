@@ -9,7 +9,8 @@
 //
 // The model: a file with no CR at all, opened with accept_unix, reads as if every LF were
 // CR LF; the stream ends at the first Ctrl-Z; CR and one LF after it end a line, a lone LF is
-// data. Every read that succeeds consumes at least one byte of the file, so at_end must be true
+// data; opened without accept_unix, a last line that a killed appender may have cut is left out.
+// Every read that succeeds consumes at least one byte of the file, so at_end must be true
 // after at most (file size + 2) reads per pass over the file.
 #include <algorithm>
 #include <cstdint>
@@ -53,9 +54,22 @@ struct Model {
   }
 };
 
+// The DOS reading of a file that programs append lines to leaves out a last line that a kill may
+// have cut: one not ended by CR LF, of at most 16,367 bytes (16,366 and a CR), with no Ctrl-Z in
+// it, in a file whose size is a multiple of 4096.
+std::string_view without_cut_line(std::string_view file) {
+  if (file.empty() || file.size() % 4096 != 0 || file.ends_with("\r\n")) return file;
+  const std::size_t cr = file.substr(0, file.size() - 1).rfind('\r');
+  const std::size_t start = cr == std::string_view::npos ? 0 : cr + (file[cr + 1] == '\n' ? 2 : 1);
+  const std::string_view last = file.substr(start);
+  if (last.size() > 16367 || last.find('\x1a') != std::string_view::npos) return file;
+  return file.substr(0, start);
+}
+
 Model model_of(std::string_view file, bool accept_unix) {
   Model model;
   model.unix_text = accept_unix && file.find('\r') == std::string_view::npos;
+  if (!accept_unix) file = without_cut_line(file);
   file = file.substr(0, std::min(file.find('\x1a'), file.size()));
   if (!model.unix_text) {
     model.stream = file;

@@ -30,6 +30,9 @@ struct Channel {
   // A file without any CR read as if each LF were CR LF; `lf_half` marks the LF half of one.
   bool unix_text = false;
   bool lf_half = false;
+  // A file that the programs append lines to (read as DOS text only): a cut line at its end
+  // (cut_line.h) is left out.
+  bool leaves_out_cut_line = false;
 
   // Append only: the lock is taken for each line and let go at its end, instead of being held
   // from the open to the close.

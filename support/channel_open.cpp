@@ -95,6 +95,7 @@ void open_input(std::int16_t channel_number, std::string_view name, TextInput te
   channel.buffer.resize(input_block_size);
   if (channel.kind == ChannelKind::disk_file) {
     channel.unix_text = text == TextInput::accept_unix && !file_holds_cr(channel, site);
+    channel.leaves_out_cut_line = text == TextInput::dos;
     refill(channel, site);
   }
   add_channel(channel_number, std::move(channel));

@@ -1,9 +1,12 @@
 // The read buffer of an input channel, by the DOS text-file rules.
 #include "support/input_buffer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
+#include "support/cut_line.h"
 #include "support/dos_failure.h"
 #include "support/textfile.h"
 
@@ -27,10 +30,20 @@ bool refill(Channel& channel, const Site& site) {
   channel.index = 0;
   channel.count = 0;
   channel.ctrl_z_at = 0;
+  std::span<std::uint8_t> room(channel.buffer);
+  if (channel.kind == ChannelKind::disk_file && channel.leaves_out_cut_line) {
+    // A killed appender's cut line is no line; the block ends before it.
+    std::uint64_t size = 0;
+    std::uint64_t end = 0;
+    check_dos_call(host::file_size(channel.file, size), site);
+    check_dos_call(whole_lines_end(channel.file, size, end), site);
+    room = room.first(static_cast<std::size_t>(
+        std::min<std::uint64_t>(room.size(), end > channel.position ? end - channel.position : 0)));
+  }
   std::size_t got = 0;
   check_dos_call(channel.kind == ChannelKind::disk_file
-                     ? host::read_file_at(channel.file, channel.position, channel.buffer, got)
-                     : host::read_file(channel.file, channel.buffer, got),
+                     ? host::read_file_at(channel.file, channel.position, room, got)
+                     : host::read_file(channel.file, room, got),
                  site);
   channel.count = got;
   const void* z = std::memchr(channel.buffer.data(), ctrl_z, got);

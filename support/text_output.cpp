@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/cut_line.h"
 #include "support/dos_failure.h"
 #include "support/run_context.h"
 #include "support/text_bytes.h"
@@ -73,6 +74,23 @@ DosError find_append_place(Channel& channel, AppendPlace& place) {
   return DosError::none;
 }
 
+// Cuts off the cut line that a killed appender left at the file's end (cut_line.h), so that the
+// next line starts where it started and joins nothing; the lock must be held. Nothing to cut
+// where an append writes at a Ctrl-Z.
+DosError cut_off_cut_line(Channel& channel, AppendPlace& place) {
+  if (!place.overwrites.empty()) return DosError::none;
+  std::uint64_t end = 0;
+  if (const DosError error = whole_lines_end(channel.file, place.position, end);
+      error != DosError::none || end == place.position) {
+    return error;
+  }
+  if (const DosError error = host::truncate_file(channel.file, end); error != DosError::none)
+    return error;
+  place.position = end;
+  place.last_line_ended = true;
+  return DosError::none;
+}
+
 // Puts the file back as it was before the lines of one write, keeping the first `kept` bytes of
 // what was written: the whole lines that went in before a failure.
 void take_back_lines(Channel& channel, const AppendPlace& place, std::size_t kept) {
@@ -90,14 +108,17 @@ void take_back_lines(Channel& channel, const AppendPlace& place, std::size_t kep
 }
 
 // Writes whole lines (`lines`, each ended by its line end at the offsets `line_ends`) in one
-// write where the append rule puts them; the lock must be held. A last line that a killed writer
-// or an editor left without its line end gets one first, so that no new line joins it. When the
+// write where the append rule puts them; the lock must be held. A last line that a kill cut is
+// cut off first; one that an editor (or a program before this version) left without its line end
+// gets one first, so that no new line joins it. When the
 // write cannot be made whole, the lines that went in whole stay and the rest is taken out again.
 // `at` is where the write began.
 std::int16_t put_lines(Channel& channel, std::string_view lines,
                        std::span<const std::size_t> line_ends, std::uint64_t& at) {
   AppendPlace place;
   if (const DosError error = find_append_place(channel, place); error != DosError::none)
+    return runtime_error_number(error);
+  if (const DosError error = cut_off_cut_line(channel, place); error != DosError::none)
     return runtime_error_number(error);
   at = place.position;
   const std::string_view line_end_first = place.last_line_ended ? "" : "\r\n";

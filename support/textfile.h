@@ -22,6 +22,9 @@ inline constexpr std::size_t number_field_limit = 255;
 
 // How an input channel reads line ends. `accept_unix`: a file that holds no CR byte at all is
 // read as if each of its LF bytes were CR LF; a file with any CR in it follows the DOS rules.
+// `dos`, the reading of the files that the programs append lines to (the register, the call
+// log): the DOS rules, and a cut line that a killed appender left at the end is left out
+// (cut_line.h).
 enum class TextInput { dos, accept_unix };
 
 // The line end an output channel writes: CR LF, or LF alone to keep a Unix file's convention.

@@ -380,7 +380,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
   std::string bytes;
   if (read_named_file(register_name, bytes, reason)) {
     int line_number = 0;
-    for (const TextLine& line : text_lines(bytes).lines) {
+    for (const TextLine& line : appended_lines(bytes).lines) {
       ++line_number;
       if (line.text.empty() || (line.text.front() != ' ' && line.text.back() != ' ')) continue;
       check.add(absolute(state_of(register_name).host_path),

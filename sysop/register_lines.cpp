@@ -1,7 +1,10 @@
 // Reading the register and the call log for the sysop.
 #include "sysop/register_lines.h"
 
+#include <algorithm>
+
 #include "log/call_log.h"
+#include "support/cut_line.h"
 #include "support/dos_lines.h"
 #include "support/whole_file.h"
 
@@ -33,6 +36,11 @@ TextLines text_lines(std::string_view bytes) {
   return result;
 }
 
+TextLines appended_lines(std::string_view bytes) {
+  const std::string_view tail = bytes.substr(bytes.size() - std::min(bytes.size(), cut_line_tail));
+  return text_lines(bytes.substr(0, bytes.size() - cut_line_length(tail, bytes.size())));
+}
+
 std::string without_number(const TextLines& register_lines, std::string_view number, int& removed) {
   const std::string wanted = register_form(number);
   std::string bytes;
@@ -49,7 +57,7 @@ std::string without_number(const TextLines& register_lines, std::string_view num
 
 std::map<std::string, LoggedCall> logged_calls(std::string_view log_bytes) {
   std::map<std::string, LoggedCall> calls;
-  for (const TextLine& line : text_lines(log_bytes).lines) {
+  for (const TextLine& line : appended_lines(log_bytes).lines) {
     // phone, name, tag, time and date, city: separated by code 1.
     std::vector<std::string_view> parts;
     std::string_view rest = line.text;

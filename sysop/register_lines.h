@@ -27,6 +27,10 @@ struct TextLines {
   std::string after_text;
 };
 TextLines text_lines(std::string_view bytes);
+// The same for the register or the call log, which the programs append lines to: a cut line
+// that a killed appender left at the end (support/cut_line.h) is none of its lines, and a
+// rewrite from these lines drops it, as the next append would.
+TextLines appended_lines(std::string_view bytes);
 
 // The bytes of the register without the lines of `number` (in the register's form), and how
 // many lines went.

@@ -19,7 +19,7 @@ bool read_register_listing(const std::string& command, const std::string& direct
     exit_code() = exit_findings;
     return false;
   }
-  listing.register_lines = text_lines(bytes);
+  listing.register_lines = appended_lines(bytes);
   std::string log;
   if (read_named_file(listing.files.log_name, log, reason)) listing.calls = logged_calls(log);
   return true;

@@ -196,7 +196,7 @@ void remove(const RemoveOptions& options) {
   }
   int removed = 0;
   const std::string number = register_form(options.number);
-  const std::string kept = without_number(text_lines(bytes), number, removed);
+  const std::string kept = without_number(appended_lines(bytes), number, removed);
   if (removed == 0) {
     std::cerr << "ploven remove: " << number << " is not in " << files.register_name << "\n";
     exit_code() = exit_findings;

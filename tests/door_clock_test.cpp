@@ -2,6 +2,7 @@
 // cannot wait for: the two-digit year of the 1990s, the four digits from 2000 on.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ struct ClockCase {
 };
 
 TEST(DoorClock, TheCallLogShowsTheTimeAndTheDateOfTheCall) {
-  if (!programs_as_built())
-    GTEST_SKIP() << "the door is another build or runs under a command: the clock cannot be fixed";
+  // The dynamic loader puts the clock in front of the built door, also under a command such as
+  // valgrind, which keeps LD_PRELOAD for the program it runs; another build cannot have it.
+  if (const char* other = std::getenv("PLOVEN_PLOVCHK"); other != nullptr && *other != '\0')
+    PLOVEN_CANNOT_CHECK("the door is another build (PLOVEN_PLOVCHK): the clock cannot be fixed");
   const ClockCase cases[] = {
       {"a day in 1996", "832341839", "14:03:59 05-17-96"},
       {"the first second of 1990", "631152000", "00:00:00 01-01-90"},

@@ -533,7 +533,7 @@ TEST_P(FaultScenario, ExitCodeAndEveryFile) {
   FaultsInPlace faults;
   if (const std::string refused = apply(c.fault, root.path(), scratch.path(), faults);
       !refused.empty())
-    GTEST_SKIP() << "no private mount for this fault: " << refused;
+    PLOVEN_CANNOT_CHECK("no private mount for this fault: " + refused);
   if (HasFatalFailure()) return;
   const Tree before = tree_of(root.path());
 

@@ -1,33 +1,33 @@
-// The door killed with SIGKILL at random moments while it rewrites a drop file of a few
-// megabytes: the node always holds exactly one whole drop file under the board's own name, the
-// old one or the new one, and the next run of the door works.
+// The door killed with SIGKILL at a hundred points spread over its run while it rewrites a large
+// drop file: the node always holds exactly one whole drop file under the board's own name, the
+// old one or the new one, and the next run of the door works. The tracer kills the door on
+// entering one of its file writes, counted, so the points stay where they are on a loaded or a
+// slow machine (and under an emulator).
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <iostream>
-#include <random>
 #include <set>
+#include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "board_support.h"
+#include "tracer.h"
 
 namespace ploven {
 namespace {
 
 using namespace testing;
-using std::chrono::microseconds;
-using std::chrono::steady_clock;
 
 constexpr int kKills = kSanitized ? 40 : 100;
 
-// The standard drop file with lines after line 19 enough to make copying it most of a run.
+// The standard drop file with lines after line 19 enough to make copying it most of a run's
+// file writes.
 Lines large_drop() {
   Lines lines = kDrop;
-  for (int i = 0; i < 12000; ++i)
+  for (int i = 0; i < 1000; ++i)
     lines.push_back("LINE " + std::to_string(i) + " " + std::string(200, 'x'));
   return lines;
 }
@@ -42,10 +42,39 @@ std::set<std::string> node_files(const std::filesystem::path& node) {
   return names;
 }
 
+// The door on the board at `root` under the tracer, which writes its file writes (pwrite64, how
+// the programs write to files) to `trace` and, with `kill_at` above 0, kills it on entering
+// write number `kill_at`.
+RunResult run_door_traced(const std::filesystem::path& root, int kill_at,
+                          const std::string& trace = "/dev/null") {
+  std::vector<std::string> words = {"-f", "-qq", "-o", trace, "-e", "trace=?pwrite64"};
+  if (kill_at > 0) {
+    words.push_back("-e");
+    words.push_back("inject=?pwrite64:signal=KILL:when=" + std::to_string(kill_at));
+  }
+  words.push_back("--");
+  // A command that runs the door (an emulator) goes after the tracer, which follows it.
+  for (const std::string& word : command_words(door_program(), {})) words.push_back(word);
+  std::vector<std::string> environment = {"TASK=1"};
+  if (kSanitized) environment.push_back("ASAN_OPTIONS=detect_leaks=0");  // no leak check traced
+  Launch launch{tracer().path, root, environment, words};
+  launch.run_under = false;
+  return run_watched(launch);
+}
+
+// How many lines of the trace record a call.
+int calls_in(const std::string& trace) {
+  std::istringstream lines(trace);
+  int calls = 0;
+  for (std::string line; std::getline(lines, line);) calls += line.find("pwrite64(") != line.npos;
+  return calls;
+}
+
 // The parameter is the host name of the drop file, as the board wrote it.
 class DropFileUnderKill : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DropFileUnderKill, StaysWholeAndTheNextRunWorks) {
+  if (!tracer().refusal.empty()) PLOVEN_CANNOT_CHECK(tracer().refusal);
   const std::string host_name = GetParam();
   const std::string drop_name = "NODE1/" + host_name;
   const Lines lines = large_drop();
@@ -63,37 +92,27 @@ TEST_P(DropFileUnderKill, StaysWholeAndTheNextRunWorks) {
     write_file(root / drop_name, old_drop);
   };
 
-  // The kills are spread over the time of a whole run and a little beyond.
-  steady_clock::duration run_time{};
-  for (int i = 0; i < 3; ++i) {
-    reset();
-    const auto started = steady_clock::now();
-    const RunResult run = run_door(root.path());
-    run_time = std::max(run_time, steady_clock::now() - started);
-    ASSERT_EQ(run.exit_code, 100);
-    ASSERT_EQ(read_file(root / drop_name), new_drop);
-  }
-  const auto seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<long long> delay(
-      0, std::chrono::duration_cast<microseconds>(run_time).count() * 11 / 10);
+  // The kills are spread evenly over the file writes of a whole run and a little beyond.
+  reset();
+  const RunResult counted = run_door_traced(root.path(), 0, scratch / "trace");
+  ASSERT_EQ(counted.exit_code, 100) << counted.err;
+  ASSERT_EQ(read_file(root / drop_name), new_drop);
+  const int writes = calls_in(read_file(scratch / "trace"));
+  ASSERT_GT(writes, 1000) << "the rewrite's lines are not among the counted writes";
 
   int mid_rewrite = 0;  // kills that left the temporary file
   int new_drop_at_kill = 0;
   int ran_to_its_end = 0;
   for (int kill = 0; kill < kKills; ++kill) {
-    SCOPED_TRACE("kill " + std::to_string(kill));
+    const int kill_at =
+        1 + static_cast<int>(static_cast<long long>(writes) * 11 / 10 * kill / kKills);
+    SCOPED_TRACE("kill at write " + std::to_string(kill_at) + " of " + std::to_string(writes));
     reset();
-    Launch launch{door_program(), root.path(), {"TASK=1"}, {}, scratch / "out", scratch / "err"};
-    const pid_t pid = start(launch);
-    std::this_thread::sleep_for(microseconds(delay(random)));
-    ::kill(pid, SIGKILL);
-    finish(launch, pid);
-    if (launch.exit_code == 100) {
+    const RunResult killed = run_door_traced(root.path(), kill_at);
+    if (killed.exit_code == 100) {
       ++ran_to_its_end;
     } else {
-      ASSERT_EQ(launch.signal, SIGKILL) << "exit code " << launch.exit_code;
+      ASSERT_EQ(killed.signal, SIGKILL) << "exit code " << killed.exit_code << ": " << killed.err;
     }
 
     std::set<std::string> names = node_files(root.path() / "NODE1");
@@ -120,13 +139,13 @@ TEST_P(DropFileUnderKill, StaysWholeAndTheNextRunWorks) {
     }
   }
   std::cout << kKills << " kills of a door rewriting " << host_name << " ("
-            << old_drop.size() / 1024 << " KiB, a run of "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(run_time).count()
-            << " ms): " << kKills - mid_rewrite - new_drop_at_kill << " before the rewrite, "
-            << mid_rewrite << " during it, " << new_drop_at_kill
+            << old_drop.size() / 1024 << " KiB, a run of " << writes
+            << " file writes): " << kKills - mid_rewrite - new_drop_at_kill
+            << " before the rewrite, " << mid_rewrite << " during it, " << new_drop_at_kill
             << " after the new drop file was in place (" << ran_to_its_end
             << " of them after the door had ended)\n";
-  EXPECT_GT(mid_rewrite, 0) << "no kill came in the middle of a rewrite";
+  EXPECT_GT(mid_rewrite, kKills / 2) << "few kills came in the middle of a rewrite";
+  EXPECT_GT(ran_to_its_end, 0) << "no run went past the last kill point";
 }
 
 INSTANTIATE_TEST_SUITE_P(DropFileNames, DropFileUnderKill,

@@ -10,11 +10,17 @@
 # (mgetty's log, the modem's view).
 #
 #   mgetty_caller_id_test.sh PLOVCHK PLOVEN SOURCE_DIR      exit 77: skipped, with the reason
+#
+# Under CI=true a test that cannot be made fails (exit 1) with the reason instead of skipping.
 set -euo pipefail
 plovchk=$1 ploven=$2 source_dir=$3
 boards=$source_dir/examples/boards
 
 skip() {
+  if [ "${CI:-}" = true ]; then
+    echo "FAILED, cannot check: $*"
+    exit 1
+  fi
   echo "SKIPPED: $*"
   exit 77
 }

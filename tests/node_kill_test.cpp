@@ -1,13 +1,16 @@
 // Sixteen nodes sharing one register and one call log, round after round a new caller on every
 // node, with the rebuild tool running beside the doors; most of the programs are killed with
 // SIGKILL at a random moment of their run. No register or call-log line is ever joined to
-// another or left without its line end, and every drop file is the old or the new one.
+// another or left without its line end, and every drop file is the old or the new one. A kill
+// may cut a write short at a page boundary: the start of the killed program's line may then
+// stand at the file's end, where no reader takes it and the next append cuts it off.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
@@ -30,6 +33,17 @@ constexpr int kNodes = 16;
 constexpr int kRounds = kSanitized ? 100 : 500;
 constexpr int kUndisturbedRounds = 3;  // the first rounds, which time a round
 constexpr double kKilledShare = 0.75;  // of the programs of a later round
+
+// `bytes` without the cut line that a killed writer may leave at the end: an unended last line
+// at an offset that is a multiple of 4096 which `starts_a_line` takes for the start of a line
+// that some run writes, CR LF included.
+std::string_view without_cut_line(std::string_view bytes,
+                                  const std::function<bool(std::string_view)>& starts_a_line) {
+  if (bytes.empty() || bytes.size() % 4096 != 0 || bytes.ends_with(kCrLf)) return bytes;
+  const std::size_t last_end = bytes.rfind(kCrLf);
+  const std::size_t start = last_end == std::string_view::npos ? 0 : last_end + kCrLf.size();
+  return starts_a_line(bytes.substr(start)) ? bytes.substr(0, start) : bytes;
+}
 
 // One program of a round, and when to kill it, counted from the start of the round.
 struct ProgramRun {
@@ -60,6 +74,23 @@ TEST(RandomKillsOnSixteenNodes, NoLineJoinedAndEveryDropFileOldOrNew) {
     return expected != log_lines.end() && mask_clocks(std::string(line) + std::string(kCrLf),
                                                       expected->second) == expected->second;
   };
+  // The starts of the lines a run writes, for a cut line: a number's, or a log line's up to its
+  // clock, or with the clock and what follows it when the cut comes after the clock.
+  const auto starts_a_number_line = [&](std::string_view cut) {
+    return std::any_of(numbers.begin(), numbers.end(), [&](const std::string& number) {
+      return (number + std::string(kCrLf)).starts_with(cut);
+    });
+  };
+  const auto starts_a_log_line = [&](std::string_view cut) {
+    return std::any_of(log_lines.begin(), log_lines.end(), [&](const auto& entry) {
+      const std::string& line = entry.second;
+      const std::size_t clock = line.find(kClock);
+      if (cut.size() <= clock) return line.starts_with(cut);
+      if (!line.starts_with(cut.substr(0, clock))) return false;
+      // A cut inside the clock (at most "HH:MM:SS MM-DD-YYYY") leaves a piece of one.
+      return cut.size() < clock + 19 || line.starts_with(mask_clocks(cut, line));
+    });
+  };
 
   const auto seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -67,6 +98,7 @@ TEST(RandomKillsOnSixteenNodes, NoLineJoinedAndEveryDropFileOldOrNew) {
   std::bernoulli_distribution killed(kKilledShare);
   microseconds round_time{};
   int doors = 0, doors_killed = 0, rebuilds = 0, rebuilds_killed = 0;
+  int cut_lines = 0;  // rounds that ended with a cut line in the register or the call log
   const auto started = steady_clock::now();
 
   for (int round = 0; round < kRounds; ++round) {
@@ -150,15 +182,21 @@ TEST(RandomKillsOnSixteenNodes, NoLineJoinedAndEveryDropFileOldOrNew) {
     }
 
     // Every writer of this round has ended: whatever they left is there to stay.
-    const auto register_fault =
-        line_fault(kRegisterName, read_file(root / kRegisterName), known_number);
+    const std::string register_bytes = read_file(root / kRegisterName);
+    const auto register_fault = line_fault(
+        kRegisterName, without_cut_line(register_bytes, starts_a_number_line), known_number);
     ASSERT_FALSE(register_fault.has_value()) << *register_fault;
-    const auto log_fault = line_fault(kLogName, read_file(root / kLogName), known_log_line);
+    const std::string log_bytes = read_file(root / kLogName);
+    const auto log_fault =
+        line_fault(kLogName, without_cut_line(log_bytes, starts_a_log_line), known_log_line);
     ASSERT_FALSE(log_fault.has_value()) << *log_fault;
+    cut_lines += register_bytes.size() % 4096 == 0 && !register_bytes.ends_with(kCrLf);
+    cut_lines += log_bytes.size() % 4096 == 0 && !log_bytes.ends_with(kCrLf);
   }
   std::cout << kRounds << " rounds on " << kNodes << " nodes (a round of " << round_time.count()
             << " us undisturbed): " << doors << " door runs, " << doors_killed << " killed; "
-            << rebuilds << " rebuild runs, " << rebuilds_killed << " killed; "
+            << rebuilds << " rebuild runs, " << rebuilds_killed << " killed; " << cut_lines
+            << " cut lines left at a file's end; "
             << std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - started)
                    .count()
             << " ms\n";

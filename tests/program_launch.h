@@ -28,15 +28,6 @@ inline std::string program_under_test(const char* variable, const std::string& b
   return other != nullptr && *other != '\0' ? std::string(other) : built;
 }
 
-// Whether the programs run as built: no other build named, and no command in front of them.
-inline bool programs_as_built() {
-  for (const char* variable : {"PLOVEN_PLOVCHK", "PLOVEN_VORNAQ", "PLOVEN_RUN_UNDER"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return false;
-  }
-  return true;
-}
-
 inline std::string door_program() { return program_under_test("PLOVEN_PLOVCHK", PLOVCHK_PATH); }
 inline std::string rebuild_program() { return program_under_test("PLOVEN_VORNAQ", VORNAQ_PATH); }
 
@@ -56,12 +47,15 @@ inline std::string executable_path(const std::string& word) {
 
 // The words to execute for `program` with `arguments`: the words of PLOVEN_RUN_UNDER, split at
 // blanks, go in front ("wine", "valgrind -q", "env WINEDEBUG=-all wine"), the first of them
-// found on PATH.
+// found on PATH; with `run_under` false, none.
 inline std::vector<std::string> command_words(const std::string& program,
-                                              const std::vector<std::string>& arguments) {
+                                              const std::vector<std::string>& arguments,
+                                              bool run_under = true) {
   std::vector<std::string> words;
-  if (const char* run_under = std::getenv("PLOVEN_RUN_UNDER"); run_under != nullptr) {
-    for (std::string_view rest = run_under; !rest.empty();) {
+  if (const char* command = run_under ? std::getenv("PLOVEN_RUN_UNDER") : nullptr;
+      command != nullptr) {
+    const std::string_view run_under_words = command;
+    for (std::string_view rest = run_under_words; !rest.empty();) {
       const std::size_t blank = rest.find(' ');
       if (blank != 0) words.emplace_back(rest.substr(0, blank));
       rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
@@ -86,6 +80,9 @@ struct Launch {
   unsigned watchdog_seconds = kWatchdogSeconds;
   int exit_code = -1;  // -1 when it did not exit normally
   int signal = 0;      // the signal that ended it (SIGALRM: the watchdog)
+  // False for a program that PLOVEN_RUN_UNDER's command must not run (a tracer, which puts the
+  // command in front of the program it traces itself).
+  bool run_under = true;
 };
 
 // The door in `directory` as the node `environment` gives it.
@@ -97,7 +94,8 @@ inline Launch door_launch(const std::filesystem::path& directory,
 // Forks a child that waits until the write end of the pipe `gate` (when given) is closed, then
 // runs the launch under the watchdog. Everything the child needs is made before the fork.
 inline pid_t start(Launch& launch, const int* gate = nullptr) {
-  std::vector<std::string> words = command_words(launch.program, launch.arguments);
+  std::vector<std::string> words =
+      command_words(launch.program, launch.arguments, launch.run_under);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "board_support.h"
+#include "tracer.h"
 
 namespace ploven {
 namespace {
@@ -34,28 +35,13 @@ const std::vector<std::string> kCalls = {
     "renameat", "renameat2", "link",     "linkat",    "unlink",   "unlinkat",
     "fsync",    "fdatasync", "fcntl",    "ftruncate", "openat"};
 
-// The tracer on PATH, or why the tests cannot use it.
-struct Tracer {
-  std::string path;
-  std::string refusal;  // empty when it traces
-};
-
-const Tracer& tracer() {
-  static const Tracer found = []() -> Tracer {
-    if (std::getenv("PLOVEN_RUN_UNDER") != nullptr)
-      return {"", "the programs run under PLOVEN_RUN_UNDER, whose calls the tracer would count"};
-    const std::string path = executable_path("strace");
-    if (::access(path.c_str(), X_OK) != 0)
-      return {"", "strace is not installed (apt-get install strace)"};
-    TempDir scratch;
-    const RunResult probe = run_watched(
-        path, scratch.path(), {},
-        {"-qq", "-o", "/dev/null", "-e", "trace=?write", "--", executable_path("true")});
-    if (probe.exit_code != 0)
-      return {"", "strace cannot trace a program here (is ptrace refused?): " + probe.err};
-    return {path, ""};
-  }();
-  return found;
+// Why the tests cannot count the programs' calls here, or nothing when they can: the tracer
+// must be there and trace, and see the programs' own calls, not those of a command that runs
+// them.
+std::string refusal() {
+  if (std::getenv("PLOVEN_RUN_UNDER") != nullptr)
+    return "the programs run under PLOVEN_RUN_UNDER, whose calls the tracer would count";
+  return tracer().refusal;
 }
 
 // A program on the board it runs on.
@@ -322,7 +308,7 @@ void check_door(Findings& findings, const std::filesystem::path& root, const Tre
 class VerifiedCallKilledAtEachCall : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(VerifiedCallKilledAtEachCall, LeavesWholeLinesAndTheNextRunsFinish) {
-  if (!tracer().refusal.empty()) GTEST_SKIP() << tracer().refusal;
+  if (const std::string why = refusal(); !why.empty()) PLOVEN_CANNOT_CHECK(why);
   const Subject door = door_subject();
   const Undisturbed undisturbed = run_counted(door, GetParam());
   ASSERT_EQ(undisturbed.run.exit_code, 100) << undisturbed.run.err;
@@ -437,20 +423,20 @@ void sweep_rebuild(const Rebuild& rebuild, const std::string& call, bool calls_m
 class RebuildKilledAtEachCall : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RebuildKilledAtEachCall, LeavesWholeLinesAndTheNextRunFinishes) {
-  if (!tracer().refusal.empty()) GTEST_SKIP() << tracer().refusal;
+  if (const std::string why = refusal(); !why.empty()) PLOVEN_CANNOT_CHECK(why);
   sweep_rebuild(few_keys(), GetParam(), false);
 }
 
 // Killed while it writes one of several batches, or between them: the batches before are in
 // whole, the one under way whole or not at all.
 TEST_P(RebuildKilledAtEachCall, InTheMiddleOfItsBatchesLeavesWholeLinesAndTheNextRunFinishes) {
-  if (!tracer().refusal.empty()) GTEST_SKIP() << tracer().refusal;
+  if (const std::string why = refusal(); !why.empty()) PLOVEN_CANNOT_CHECK(why);
   sweep_rebuild(many_batches(), GetParam(), true);
 }
 
 // A run-time error stop writes the batch of the keys read before it, and then its message.
 TEST(RebuildStoppedByAnError, WritesItsBatchBeforeTheMessage) {
-  if (!tracer().refusal.empty()) GTEST_SKIP() << tracer().refusal;
+  if (const std::string why = refusal(); !why.empty()) PLOVEN_CANNOT_CHECK(why);
   const Rebuild rebuild =
       rebuild_of("the rebuild tool stopped by a long line",
                  kLog + logged_call("555-123-4567") + logged_call("555-777-8888") +

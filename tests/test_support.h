@@ -5,17 +5,33 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "support/process_frame.h"
 #include "support/runtime.h"
 
 namespace ploven::testing {
+
+// Whether the tests run in CI (CI=true), where a check that cannot be made fails instead of
+// being skipped: a run that checked less must not pass.
+inline bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
+// Ends a test whose check cannot be made on this machine, saying why: a skip, or in CI a failure.
+#define PLOVEN_CANNOT_CHECK(reason)                                               \
+  do {                                                                            \
+    if (::ploven::testing::in_ci()) GTEST_FAIL() << "cannot check: " << (reason); \
+    GTEST_SKIP() << (reason);                                                     \
+  } while (false)
 
 // A fresh directory under the system's temp directory, removed with everything in it.
 class TempDir {

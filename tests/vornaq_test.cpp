@@ -639,12 +639,9 @@ TEST(VornaqTest, DoorsAppendingMeanwhileLoseNothingAndBreakNoLine) {
 // Doors register numbers of the log's second half, from its end backwards, and callers who are
 // not in the log, while vornaq appends the log's numbers in batch after batch: each number goes
 // in once, whoever writes it, and nothing else goes in. The log's first half is vornaq's alone,
-// so a caller's line with such numbers before and after it fell between two of its batches.
-TEST(VornaqTest, DoorsRegisteringBetweenTheBatchesGetEveryNumberInOnce) {
-  // The doors here lock through this host's open-file-description locks, which a Windows build
-  // under wine does not reliably exclude.
-  if (rebuild_program().ends_with(".exe"))
-    GTEST_SKIP() << "the doors' locks and a Windows build's exclude each other only natively";
+// so a caller's line with such numbers before and after it fell between two of its batches;
+// `crossings` counts those.
+void register_between_the_batches(int& crossings) {
   constexpr int count = 24000;
   constexpr int doors = 2;
   constexpr int numbers_per_door = 150;
@@ -687,7 +684,7 @@ TEST(VornaqTest, DoorsRegisteringBetweenTheBatchesGetEveryNumberInOnce) {
   for (int k = 0; k < count / 2; ++k) first_half[number_of(k)] = k;
   int last_first_half = -1;
   int callers_between = 0;  // callers' lines since the last first-half number
-  int crossings = 0;
+  crossings = 0;
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t end = bytes.find("\r\n", at);
     const std::string line = bytes.substr(at, end - at);
@@ -707,8 +704,26 @@ TEST(VornaqTest, DoorsRegisteringBetweenTheBatchesGetEveryNumberInOnce) {
     seen.erase(number);
   }
   expect_only_writers_lines(seen, callers, minimum_lines);
-  EXPECT_GT(crossings, 0) << "no caller's line between two of vornaq's batches";
+}
+
+TEST(VornaqTest, DoorsRegisteringBetweenTheBatchesGetEveryNumberInOnce) {
+  // The doors here lock through this host's open-file-description locks, which a Windows build
+  // under wine does not reliably exclude.
+  if (rebuild_program().ends_with(".exe"))
+    GTEST_SKIP() << "the doors' locks and a Windows build's exclude each other only natively";
+  // Whether a caller's line falls between two batches is the scheduler's choice: on a loaded
+  // machine the callers may not run at all while vornaq does. Every run is checked whole, and
+  // runs are made until one has such a line, a few at most.
+  int crossings = 0;
+  int runs = 0;
+  while (crossings == 0 && runs < 8 && !HasFailure()) {
+    ++runs;
+    register_between_the_batches(crossings);
+  }
+  EXPECT_GT(crossings, 0) << "no caller's line between two of vornaq's batches in " << runs
+                          << " runs";
   ::testing::Test::RecordProperty("crossings", crossings);
+  ::testing::Test::RecordProperty("runs", runs);
 }
 
 }  // namespace
