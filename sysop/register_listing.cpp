@@ -1,28 +1,22 @@
 // Showing the register's lines with their calls.
 #include "sysop/register_listing.h"
 
-#include <iostream>
-
 #include "sysop/commands.h"
 #include "sysop/visible.h"
 
 namespace ploven::sysop {
 
-bool read_register_view(const std::string& command, const std::string& directory,
-                        RegisterView& view) {
+void read_register_view(const std::string& directory, RegisterView& view) {
   std::string reason;
   std::string bytes;
   if (!read_node_files(directory, view.files, reason) ||
       !read_named_file(view.files.register_name, bytes, reason)) {
     if (reason.find(':') == std::string::npos) reason = view.files.register_name + ": " + reason;
-    std::cerr << "ploven " << command << ": " << reason << "\n";
-    exit_code() = exit_findings;
-    return false;
+    fail(exit_findings, reason);
   }
   view.register_lines = text_lines(bytes);
   std::string log;
   if (read_named_file(view.files.log_name, log, reason)) view.calls = logged_calls(log);
-  return true;
 }
 
 std::string listed_line(const RegisterView& view, const TextLine& line) {
