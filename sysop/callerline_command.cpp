@@ -48,11 +48,6 @@ CLI::Validator digits(std::size_t most, const std::string& what) {
       "DIGITS");
 }
 
-void fail(const std::string& message, int code) {
-  std::cerr << "ploven callerline: " << message << "\n";
-  exit_code() = code;
-}
-
 // A caller-ID report from a file (a plain file, never a device that would not end) or from
 // standard input ("-"); false, with the reason in `why`, when it cannot be read.
 bool read_report(const std::string& name, std::string& report, std::string& why) {
@@ -89,11 +84,10 @@ bool read_report(const std::string& name, std::string& report, std::string& why)
   }
 }
 
-void run_callerline(const CallerLineOptions& options) {
+int run_callerline(const CallerLineOptions& options, const Messages& messages) {
   const std::string task = options.task ? *options.task : std::string(env_value("TASK"));
   if (!task.empty() && !all_digits(task, 5)) {
-    fail("the task \"" + task.substr(0, 20) + "\" is not a node number (digits only)", exit_usage);
-    return;
+    fail(exit_usage, "the task \"" + task.substr(0, 20) + "\" is not a node number (digits only)");
   }
 
   // A source that cannot be read still gives this call its own line, one with no number, so
@@ -122,8 +116,7 @@ void run_callerline(const CallerLineOptions& options) {
       if (const std::optional<FrontEnd> front_end = front_end_from_text(text)) {
         front_ends.push_back(*front_end);
       } else {
-        fail("--front-end " + text + ": give ADDRESS:PORT", exit_usage);
-        return;
+        fail(exit_usage, "--front-end " + text + ": give ADDRESS:PORT");
       }
     }
     report_number(*options.synchronet_client, [&](std::string_view report) {
@@ -133,15 +126,14 @@ void run_callerline(const CallerLineOptions& options) {
     number = {"", "the call is over"};
   }
   if (number.digits.empty() && !options.no_number) {
-    std::cerr << "ploven callerline: " << number.why_none << ": the caller line has no number\n";
+    write_message(messages, number.why_none + ": the caller line has no number");
   }
 
   std::error_code error;
   std::filesystem::current_path(options.directory, error);
   if (error) {
-    fail(options.directory + ": cannot change to the node's directory: " + error.message(),
-         exit_findings);
-    return;
+    fail(exit_findings,
+         options.directory + ": cannot change to the node's directory: " + error.message());
   }
   const CallerLineFields fields{host::local_time(), options.time_limit,
                                 options.node ? *options.node : (task.empty() ? "1" : task),
@@ -149,17 +141,16 @@ void run_callerline(const CallerLineOptions& options) {
   const std::string line = caller_line_text(fields);
   const WriteOutcome outcome = write_caller_line(task, line);
   if (!outcome.written) {
-    fail(outcome.batch_file + ": the caller line was not written: " + outcome.reason,
-         exit_findings);
-    return;
+    fail(exit_findings,
+         outcome.batch_file + ": the caller line was not written: " + outcome.reason);
   }
   if (options.show) std::cout << outcome.batch_file << ": " << line << "\n";
-  exit_code() = source_failed ? exit_findings : exit_ok;
+  return source_failed ? exit_findings : exit_ok;
 }
 
 }  // namespace
 
-void add_callerline_command(CLI::App& app) {
+Command add_callerline_command(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "callerline",
       "Write the caller line of one node (REM CID <date> <time limit> <time> <node> <number>) "
@@ -208,7 +199,8 @@ void add_callerline_command(CLI::App& app) {
                       "may be given more than once");
   source->require_option(1);
 
-  command->callback([options] { run_callerline(*options); });
+  return {command,
+          [options](const Messages& messages) { return run_callerline(*options, messages); }};
 }
 
 }  // namespace ploven::sysop

@@ -1,10 +1,10 @@
 // ploven callerline: writes the caller line of one node from a caller-ID source.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "sysop/commands.h"
 
 namespace ploven::sysop {
 
-void add_callerline_command(CLI::App& app);
+Command add_callerline_command(CLI::App& app);
 
 }  // namespace ploven::sysop

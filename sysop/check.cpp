@@ -19,7 +19,7 @@ struct CheckOptions {
   std::optional<std::string> user;
 };
 
-void check(const CheckOptions& options) {
+int check(const CheckOptions& options) {
   const std::filesystem::path start = std::filesystem::current_path();
   std::vector<std::string> directories = options.directories;
   if (directories.empty()) directories.push_back(".");
@@ -28,9 +28,7 @@ void check(const CheckOptions& options) {
   if (options.user) {
     std::string reason;
     if (!host::named_user(*options.user, setup.user, reason)) {
-      std::cerr << "ploven check: --user " << *options.user << ": " << reason << "\n";
-      exit_code() = exit_usage;
-      return;
+      fail(exit_usage, "--user " + *options.user + ": " + reason);
     }
     setup.user_named = true;
   }
@@ -61,12 +59,12 @@ void check(const CheckOptions& options) {
     }
     found += static_cast<int>(node.findings.size());
   }
-  if (found > 0) exit_code() = exit_findings;
+  return found > 0 ? exit_findings : exit_ok;
 }
 
 }  // namespace
 
-void add_check(CLI::App& app) {
+Command add_check(CLI::App& app) {
   auto options = std::make_shared<CheckOptions>();
   CLI::App* command = app.add_subcommand(
       "check",
@@ -80,7 +78,7 @@ void add_check(CLI::App& app) {
   command->add_option("--user", options->user,
                       "The user the board runs the door as, whose rights are checked (default: "
                       "the user running check)");
-  command->callback([options] { check(*options); });
+  return {command, [options](const Messages&) { return check(*options); }};
 }
 
 }  // namespace ploven::sysop

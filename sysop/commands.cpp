@@ -1,14 +1,27 @@
-// The list of ploven's subcommands.
+// The list of ploven's subcommands, and the one way each of them ends.
 #include "sysop/commands.h"
+
+#include <utility>
 
 #include "sysop/callerline_command.h"
 #include "sysop/dropfile_command.h"
 
 namespace ploven::sysop {
 
-int& exit_code() {
-  static int code = exit_ok;
-  return code;
+void fail(int exit_code, std::string message) { throw Failure{exit_code, std::move(message)}; }
+
+void write_message(const Messages& to, std::string_view message) {
+  to.err << "ploven " << to.command << ": " << message << "\n";
+}
+
+int run_command(const Command& command, std::ostream& err) {
+  const Messages messages{command.app->get_name(), err};
+  try {
+    return command.run(messages);
+  } catch (const Failure& failure) {
+    write_message(messages, failure.message);
+    return failure.exit_code;
+  }
 }
 
 const std::array<AddCommand, 7> commands = {

@@ -1,9 +1,14 @@
 // The subcommands of ploven: each one's file gives a function that adds it to the command line,
-// with its options and the callback that runs it.
+// with its options, and returns the function that runs it. main runs the one chosen, so that
+// every subcommand ends, and writes its messages, the same way.
 #pragma once
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
 
 namespace ploven::sysop {
 
@@ -13,17 +18,40 @@ inline constexpr int exit_ok = 0;
 inline constexpr int exit_findings = 1;
 inline constexpr int exit_usage = 2;
 
-// The exit code the subcommand that ran has set (exit_ok when it set none).
-int& exit_code();
+// What ends a subcommand early: the code it exits with and the message that says why.
+struct Failure {
+  int exit_code;
+  std::string message;
+};
+[[noreturn]] void fail(int exit_code, std::string message);
 
-using AddCommand = void (*)(CLI::App& app);
+// Where a subcommand's messages go: standard error, each on a line of its own after
+// "ploven <command>: ".
+struct Messages {
+  std::string command;
+  std::ostream& err;
+};
+void write_message(const Messages& to, std::string_view message);
+
+// A subcommand's run: it returns its exit code, or throws a Failure; a message that does not end
+// the run (a note) it writes to `messages` itself.
+using Run = std::function<int(const Messages& messages)>;
+struct Command {
+  const CLI::App* app;  // the subcommand on the command line, which gives its name
+  Run run;
+};
+
+// Runs the command: its exit code, or a Failure's, with the Failure's message written to `err`.
+int run_command(const Command& command, std::ostream& err);
+
+using AddCommand = Command (*)(CLI::App& app);
 
 // The subcommands, each in its file of the same name.
-void add_explain(CLI::App& app);
-void add_check(CLI::App& app);
-void add_list(CLI::App& app);
-void add_find(CLI::App& app);
-void add_remove(CLI::App& app);
+Command add_explain(CLI::App& app);
+Command add_check(CLI::App& app);
+Command add_list(CLI::App& app);
+Command add_find(CLI::App& app);
+Command add_remove(CLI::App& app);
 
 // Every subcommand, in the order --help lists them.
 extern const std::array<AddCommand, 7> commands;

@@ -25,7 +25,7 @@ struct DropFileOptions {
 
 constexpr std::int16_t drop_channel = 1;
 
-void run_dropfile(const DropFileOptions& options) {
+int run_dropfile(const DropFileOptions& options) {
   const ErrorMode saved = process_frame().error_mode;
   continue_on_error();
   Text line;
@@ -42,18 +42,15 @@ void run_dropfile(const DropFileOptions& options) {
     const std::string what = at == 0 && error != errors::input_past_end
                                  ? "cannot be read"
                                  : "has no line " + std::to_string(options.line);
-    std::cerr << "ploven dropfile: " << options.file << " " << what << ": " << error_meaning(error)
-              << "\n";
-    exit_code() = exit_findings;
-    return;
+    fail(exit_findings, options.file + " " + what + ": " + std::string(error_meaning(error)));
   }
   std::cout << line << "\n";
-  exit_code() = exit_ok;
+  return exit_ok;
 }
 
 }  // namespace
 
-void add_dropfile_command(CLI::App& app) {
+Command add_dropfile_command(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "dropfile",
       "Print one line of a drop file (DOOR.SYS) as the door reads it: lines end at CR (with one "
@@ -63,7 +60,7 @@ void add_dropfile_command(CLI::App& app) {
   command->add_option("--line", options->line, "The line to print, from 1")
       ->required()
       ->check(CLI::Range(1, 10000));
-  command->callback([options] { run_dropfile(*options); });
+  return {command, [options](const Messages&) { return run_dropfile(*options); }};
 }
 
 }  // namespace ploven::sysop

@@ -1,10 +1,10 @@
 // ploven dropfile: one line of a drop file, read as the door reads it.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "sysop/commands.h"
 
 namespace ploven::sysop {
 
-void add_dropfile_command(CLI::App& app);
+Command add_dropfile_command(CLI::App& app);
 
 }  // namespace ploven::sysop

@@ -295,27 +295,23 @@ nlohmann::json to_json(const Explanation& e) {
   return j;
 }
 
-void explain(const ExplainOptions& options) {
+int explain(const ExplainOptions& options) {
   std::error_code error;
   if (!std::filesystem::is_directory(options.config_directory, error)) {
-    std::cerr << "ploven explain: " << options.config_directory << ": "
-              << (error ? error.message() : "not a directory") << "\n";
-    exit_code() = exit_findings;
-    return;
+    fail(exit_findings,
+         options.config_directory + ": " + (error ? error.message() : "not a directory"));
   }
   host::DoorUser user = host::running_user();
   std::string reason;
   if (options.user && !host::named_user(*options.user, user, reason)) {
-    std::cerr << "ploven explain: --user " << *options.user << ": " << reason << "\n";
-    exit_code() = exit_usage;
-    return;
+    fail(exit_usage, "--user " + *options.user + ": " + reason);
   }
   HeldRun run(rights_of(user));
   run_held_back(run, options.task, options.tail, options.config_directory);
   const Explanation explanation = explain_run(run, user);
   if (options.json) {
     std::cout << to_json(explanation).dump(2) << "\n";
-    return;
+    return exit_ok;
   }
   // The superuser may write where the board's user may not.
   if (!options.user && host::is_superuser(user)) {
@@ -323,11 +319,12 @@ void explain(const ExplainOptions& options) {
                  "board runs the door as with --user.\n\n";
   }
   print_text(explanation, std::cout);
+  return exit_ok;
 }
 
 }  // namespace
 
-void add_explain(CLI::App& app) {
+Command add_explain(CLI::App& app) {
   auto options = std::make_shared<ExplainOptions>();
   CLI::App* command = app.add_subcommand(
       "explain",
@@ -342,7 +339,7 @@ void add_explain(CLI::App& app) {
                       "The user the board runs the door as (default: the one running explain): "
                       "its rights to the files decide");
   command->add_flag("--json", options->json, "One JSON object for scripts");
-  command->callback([options] { explain(*options); });
+  return {command, [options](const Messages&) { return explain(*options); }};
 }
 
 }  // namespace ploven::sysop

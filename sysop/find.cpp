@@ -14,9 +14,9 @@ struct FindOptions {
   bool json = false;
 };
 
-void find(const FindOptions& options) {
+int find(const FindOptions& options) {
   RegisterListing listing;
-  if (!read_register_listing("find", options.config_directory, listing)) return;
+  read_register_listing(options.config_directory, listing);
   const std::string wanted = register_form(options.number);
   nlohmann::json entries = nlohmann::json::array();
   for (const TextLine& line : listing.register_lines.lines) {
@@ -25,15 +25,14 @@ void find(const FindOptions& options) {
     if (!options.json) std::cout << listed_line(listing, line) << "\n";
   }
   if (options.json) std::cout << entries.dump(2) << "\n";
-  if (entries.empty()) {
-    if (!options.json) std::cerr << "ploven find: " << wanted << " is not in the register\n";
-    exit_code() = exit_findings;
-  }
+  // A script asking for JSON has its answer in the empty list and the exit code.
+  if (entries.empty() && !options.json) fail(exit_findings, wanted + " is not in the register");
+  return entries.empty() ? exit_findings : exit_ok;
 }
 
 }  // namespace
 
-void add_find(CLI::App& app) {
+Command add_find(CLI::App& app) {
   auto options = std::make_shared<FindOptions>();
   CLI::App* command = app.add_subcommand(
       "find", "Show the register lines of a number (exit code 1 when there is none)");
@@ -43,7 +42,7 @@ void add_find(CLI::App& app) {
   command->add_option("--config", options->config_directory, "The directory of a node's PLOVEN.CFG")
       ->capture_default_str();
   command->add_flag("--json", options->json, "A JSON list for scripts");
-  command->callback([options] { find(*options); });
+  return {command, [options](const Messages&) { return find(*options); }};
 }
 
 }  // namespace ploven::sysop

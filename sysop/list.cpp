@@ -13,9 +13,9 @@ struct ListOptions {
   bool json = false;
 };
 
-void list(const ListOptions& options) {
+int list(const ListOptions& options) {
   RegisterListing listing;
-  if (!read_register_listing("list", options.config_directory, listing)) return;
+  read_register_listing(options.config_directory, listing);
   nlohmann::json entries = nlohmann::json::array();
   for (const TextLine& line : listing.register_lines.lines) {
     if (options.json) {
@@ -25,18 +25,19 @@ void list(const ListOptions& options) {
     }
   }
   if (options.json) std::cout << entries.dump(2) << "\n";
+  return exit_ok;
 }
 
 }  // namespace
 
-void add_list(CLI::App& app) {
+Command add_list(CLI::App& app) {
   auto options = std::make_shared<ListOptions>();
   CLI::App* command = app.add_subcommand(
       "list", "List every verified number, with the date, time, name and city of its call");
   command->add_option("--config", options->config_directory, "The directory of a node's PLOVEN.CFG")
       ->capture_default_str();
   command->add_flag("--json", options->json, "A JSON list for scripts");
-  command->callback([options] { list(*options); });
+  return {command, [options](const Messages&) { return list(*options); }};
 }
 
 }  // namespace ploven::sysop

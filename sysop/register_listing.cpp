@@ -1,28 +1,22 @@
 // Showing the register's lines with their calls.
 #include "sysop/register_listing.h"
 
-#include <iostream>
-
 #include "sysop/commands.h"
 #include "sysop/visible.h"
 
 namespace ploven::sysop {
 
-bool read_register_listing(const std::string& command, const std::string& directory,
-                           RegisterListing& listing) {
+void read_register_listing(const std::string& directory, RegisterListing& listing) {
   std::string reason;
   std::string bytes;
   if (!read_node_files(directory, listing.files, reason) ||
       !read_named_file(listing.files.register_name, bytes, reason)) {
     if (reason.find(':') == std::string::npos) reason = listing.files.register_name + ": " + reason;
-    std::cerr << "ploven " << command << ": " << reason << "\n";
-    exit_code() = exit_findings;
-    return false;
+    fail(exit_findings, reason);
   }
   listing.register_lines = appended_lines(bytes);
   std::string log;
   if (read_named_file(listing.files.log_name, log, reason)) listing.calls = logged_calls(log);
-  return true;
 }
 
 std::string listed_line(const RegisterListing& listing, const TextLine& line) {

@@ -11,16 +11,14 @@
 
 namespace ploven::sysop {
 
-// The register's lines and the call log's calls of a node; false, with the reason on standard
-// error and the exit code set, when the register cannot be read (a missing call log is no
-// failure).
+// The register's lines and the call log's calls of a node; a Failure, with the reason, when the
+// register cannot be read (a missing call log is no failure).
 struct RegisterListing {
   NodeFiles files;
   TextLines register_lines;
   std::map<std::string, LoggedCall> calls;
 };
-bool read_register_listing(const std::string& command, const std::string& directory,
-                           RegisterListing& listing);
+void read_register_listing(const std::string& directory, RegisterListing& listing);
 
 std::string listed_line(const RegisterListing& listing, const TextLine& line);
 nlohmann::json listed_json(const RegisterListing& listing, const TextLine& line);

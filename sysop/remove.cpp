@@ -29,12 +29,6 @@ struct RemoveOptions {
   std::string config_directory = ".";
 };
 
-bool fail(const std::string& file, std::string_view reason) {
-  std::cerr << "ploven remove: " << file << ": " << reason << "\n";
-  exit_code() = exit_findings;
-  return false;
-}
-
 std::string directory_of(const std::string& name) {
   const std::size_t end = name.find_last_of("\\/:");
   return end == std::string::npos ? std::string() : name.substr(0, end + 1);
@@ -74,29 +68,30 @@ struct RemovalNote {
 // Puts `number` on the removal list `list_name` unless it is there, made when missing: a line of
 // its own where the list's reading ends (at a Ctrl-Z, or at the end), after a line end for a last
 // line without one.
-bool note_removal(const std::string& list_name, const std::string& number, RemovalNote& note) {
+void note_removal(const std::string& list_name, const std::string& number, RemovalNote& note) {
   const DosError opened = host::open_existing(list_name, host::Access::read_write,
                                               host::Share::compatibility, note.list);
   note.existed = opened == DosError::none;
   if ((opened != DosError::none && (opened != DosError::file_not_found ||
                                     host::create_file(list_name, note.list) != DosError::none)) ||
       !read_locked(note.list, note.old_bytes)) {
-    return fail(list_name, "cannot be written, so the rebuild would put the number back");
+    fail(exit_findings,
+         list_name + ": cannot be written, so the rebuild would put the number back");
   }
   const std::string& bytes = note.old_bytes;
   const TextLines lines = text_lines(bytes);
   for (const TextLine& line : lines.lines) {
-    if (line.text == number) return true;
+    if (line.text == number) return;
   }
   const std::size_t end = bytes.size() - lines.after_text.size();
   const bool ended = end == 0 || bytes[end - 1] == '\r' ||
                      (end >= 2 && bytes[end - 1] == '\n' && bytes[end - 2] == '\r');
   note.added = true;
   if (!write_at(note.list, end, (ended ? "" : "\r\n") + number + "\r\n")) {
-    fail(list_name, "cannot be written (the disk full?), so the rebuild would put the number back");
-    return false;
+    fail(exit_findings,
+         list_name +
+             ": cannot be written (the disk full?), so the rebuild would put the number back");
   }
-  return true;
 }
 
 // A removal that failed leaves the list as it was: gone again when this remove made it.
@@ -114,7 +109,7 @@ void take_back_note(const std::string& list_name, RemovalNote& note) {
 // register open), the locked register is written over in place instead, and the scratch file,
 // which holds the whole new register until then, goes only afterwards. The scratch file goes
 // again when anything fails.
-bool replace_register(host::File& locked, const std::string& register_name,
+void replace_register(host::File& locked, const std::string& register_name,
                       std::string_view bytes) {
   const bool replaced = step([&] {
     open_scratch_output(scratch_channel, directory_of(register_name), scratch_stem,
@@ -131,45 +126,40 @@ bool replace_register(host::File& locked, const std::string& register_name,
        write_at(locked, 0, bytes));
   step([&] { discard_scratch(scratch_channel); });
   if (!done) {
-    return fail(register_name, "cannot be replaced: " + std::string(error_meaning(error)) +
-                                   " (the disk full, or no right to write in its directory)");
+    fail(exit_findings, register_name +
+                            ": cannot be replaced: " + std::string(error_meaning(error)) +
+                            " (the disk full, or no right to write in its directory)");
   }
-  return true;
 }
 
-void remove(const RemoveOptions& options) {
+int remove(const RemoveOptions& options) {
   NodeFiles files;
   std::string reason;
-  if (!read_node_files(options.config_directory, files, reason)) {
-    std::cerr << "ploven remove: " << reason << "\n";
-    exit_code() = exit_findings;
-    return;
-  }
+  if (!read_node_files(options.config_directory, files, reason)) fail(exit_findings, reason);
   const ContinueOnErrorScope rule;
   // A register that is a link stays one: the file it leads to is the one rewritten.
   host::LinkTarget link;
   if (const DosError error = host::link_target(files.register_name, link);
       error != DosError::none) {
     if (link.is_link && error == DosError::access_denied) {
-      fail(files.register_name,
-           "is a link, which ploven does not follow on this host; remove the number from the "
-           "file it leads to by hand");
-    } else if (link.is_link) {
-      fail(files.register_name, "is a link that leads to no file");
-    } else {
-      fail(files.register_name, error == DosError::file_not_found ? "no such file"
-                                : error == DosError::path_not_found
-                                    ? "a directory on the way is missing"
-                                    : "cannot be opened for writing");
+      fail(exit_findings, files.register_name +
+                              ": is a link, which ploven does not follow on this host; remove the "
+                              "number from the file it leads to by hand");
     }
-    return;
+    if (link.is_link) {
+      fail(exit_findings, files.register_name + ": is a link that leads to no file");
+    }
+    fail(exit_findings,
+         files.register_name + ": " +
+             (error == DosError::file_not_found   ? "no such file"
+              : error == DosError::path_not_found ? "a directory on the way is missing"
+                                                  : "cannot be opened for writing"));
   }
   // A new file would take only this one name: the others would keep the old register.
   if (link.names > 1) {
-    fail(files.register_name, "has " + std::to_string(link.names) +
-                                  " names (hard links), and a new register would take this one "
-                                  "alone; remove the number with a single name, or by hand");
-    return;
+    fail(exit_findings, files.register_name + ": has " + std::to_string(link.names) +
+                            " names (hard links), and a new register would take this one alone; "
+                            "remove the number with a single name, or by hand");
   }
   const bool is_link = link.is_link;
   // A plain register keeps its name as the board gives it, in the messages too.
@@ -177,36 +167,32 @@ void remove(const RemoveOptions& options) {
   host::File file;
   if (host::open_existing(target, host::Access::read_write, host::Share::compatibility, file) !=
       DosError::none) {
-    fail(target, "cannot be opened for writing");
-    return;
+    fail(exit_findings, target + ": cannot be opened for writing");
   }
   bool reopened = false;
   if (host::lock_named_file(target, host::Access::read_write, host::Share::compatibility, file,
                             append_lock_wait, reopened) != DosError::none) {
-    fail(target, "stays locked by another program; try again");
-    return;
+    fail(exit_findings, target + ": stays locked by another program; try again");
   }
   // The scratch files of removes that were killed; one in use is another remove's, which waits
   // for this one's lock.
   step([&] { delete_abandoned_scratch(directory_of(target), scratch_stem, scratch_extension); });
   std::string bytes;
   if (!read_locked(file, bytes)) {
-    fail(target, "cannot be read");
-    return;
+    fail(exit_findings, target + ": cannot be read");
   }
   int removed = 0;
   const std::string number = register_form(options.number);
   const std::string kept = without_number(appended_lines(bytes), number, removed);
-  if (removed == 0) {
-    std::cerr << "ploven remove: " << number << " is not in " << files.register_name << "\n";
-    exit_code() = exit_findings;
-    return;
-  }
+  if (removed == 0) fail(exit_findings, number + " is not in " + files.register_name);
   const std::string list_name = directory_of(files.register_name) + std::string(removal_list_name);
   RemovalNote note;
-  if (!note_removal(list_name, number, note) || !replace_register(file, target, kept)) {
+  try {
+    note_removal(list_name, number, note);
+    replace_register(file, target, kept);
+  } catch (const Failure&) {
     take_back_note(list_name, note);
-    return;
+    throw;
   }
   std::cout << "Removed " << removed << (removed == 1 ? " line" : " lines") << " of " << number
             << " from " << files.register_name;
@@ -215,11 +201,12 @@ void remove(const RemoveOptions& options) {
             << "vornaq leaves it out from now on: " << list_name
             << " lists it (delete its line there to let vornaq take it from the call log).\n";
   // The lock goes with the old file's handle, after the new register is in place.
+  return exit_ok;
 }
 
 }  // namespace
 
-void add_remove(CLI::App& app) {
+Command add_remove(CLI::App& app) {
   auto options = std::make_shared<RemoveOptions>();
   CLI::App* command = app.add_subcommand(
       "remove",
@@ -230,7 +217,7 @@ void add_remove(CLI::App& app) {
       ->check(telephone_number());
   command->add_option("--config", options->config_directory, "The directory of a node's PLOVEN.CFG")
       ->capture_default_str();
-  command->callback([options] { remove(*options); });
+  return {command, [options](const Messages&) { return remove(*options); }};
 }
 
 }  // namespace ploven::sysop
