@@ -2,6 +2,7 @@
 #include "door/call_log.h"
 
 #include <algorithm>
+#include <string>
 
 namespace ploven {
 namespace {
@@ -29,18 +30,57 @@ CallLogFields call_log_fields(std::string_view phone_raw, std::string_view phone
   return fields;
 }
 
-std::string_view registered_number_in(std::string_view log_line, Text& storage) {
-  std::string_view number = log_line.substr(0, log_line.find(log_field_separator));
-  if (number.find('-') != std::string_view::npos) {
-    storage.clear();
-    for (const char c : number)
-      if (c != '-') storage.push_back(c);
-    number = storage;
+namespace {
+
+// Where the telephone field ends: at the first separator, which stands a few bytes into the
+// line (a plain loop finds it sooner than a search call would start).
+std::size_t telephone_field_end(std::string_view line) {
+  for (std::size_t at = 0; at + 2 < line.size(); ++at) {
+    if (line[at + 1] == log_field_separator[1] && line.substr(at, 3) == log_field_separator)
+      return at;
   }
-  // Dashes go first: blanks that only dashes stood between are at the end too.
-  const std::size_t first = number.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return number.substr(first, number.find_last_not_of(' ') - first + 1);
+  return line.size();
+}
+
+// Whether the line starts the way the door writes nearly every line: three digits, dash, three
+// digits, dash, four digits, the separator. Its number is those ten digits then.
+bool starts_with_dashed_number(std::string_view line) {
+  constexpr std::string_view digits_at = "ddd-ddd-dddd";
+  if (line.size() < digits_at.size() + log_field_separator.size() ||
+      line.substr(digits_at.size(), log_field_separator.size()) != log_field_separator) {
+    return false;
+  }
+  for (std::size_t i = 0; i < digits_at.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (digit != (digits_at[i] == 'd') || (!digit && line[i] != '-')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view registered_number_in(std::string_view log_line, Text& storage) {
+  if (starts_with_dashed_number(log_line)) {
+    storage.resize(10);
+    log_line.copy(storage.data(), 3, 0);
+    log_line.copy(storage.data() + 3, 3, 4);
+    log_line.copy(storage.data() + 6, 4, 8);
+    return storage;
+  }
+  const std::string_view field = log_line.substr(0, telephone_field_end(log_line));
+  // Dashes go first, then blanks at both ends: the bytes before the first byte that is neither
+  // go, and those after the last one.
+  auto kept = [](char c) { return c != ' ' && c != '-'; };
+  std::size_t first = 0;
+  while (first < field.size() && !kept(field[first])) ++first;
+  if (first == field.size()) return {};
+  std::size_t last = field.size();
+  while (!kept(field[last - 1])) --last;
+  const std::string_view number = field.substr(first, last - first);
+  if (number.find('-') == std::string_view::npos) return number;
+  storage.assign(number);
+  std::erase(storage, '-');
+  return storage;
 }
 
 Text registered_number_of(std::string_view log_line) {

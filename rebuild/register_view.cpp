@@ -22,7 +22,7 @@ void RegisterView::read_new_lines(LineSet* appended) {
     // A line that the end of the data ended is the tail, even when its line end has come
     // since: reading on from there would take that line end for an empty line.
     const bool ended = end_offset_ > start + line.size();
-    if (read_any) final_lines_.insert(tail_);
+    if (read_any) final_lines_.add(LineSet::key_of(tail_));
     // The first line read is the tail read again, new only when it has changed.
     if (appended != nullptr && (read_any || !has_tail_ || line != tail_)) appended->insert(line);
     tail_.assign(line);

@@ -25,10 +25,13 @@ class RegisterView {
   void open();
   bool is_open() const { return open_; }
 
-  // Whether the register as last read holds `key` (hashed by LineSet::hash_of).
-  bool holds(std::string_view key, std::uint64_t hash) const {
-    return (has_tail_ && key == tail_) || final_lines_.contains(key, hash);
+  // Whether the register as last read holds the key.
+  bool holds(const LineKey& key) const {
+    return (has_tail_ && key.text == tail_) || final_lines_.contains(key);
   }
+
+  // Asks for the set's slot of `key` to be fetched from memory, for a look-up soon after.
+  void prefetch(const LineKey& key) const { final_lines_.prefetch(key); }
 
   // Whether the last reading ended at the end of the file's bytes, not at a Ctrl-Z: then every
   // line appended is one that a scan from the start reads, and the append rule writes at the end.
@@ -36,8 +39,8 @@ class RegisterView {
 
   // Counts a key that is about to be appended as held; false when it is held already. Only while
   // the reading goes to the end, where an appended line is sure to be read.
-  bool claim(std::string_view key, std::uint64_t hash) {
-    return !(has_tail_ && key == tail_) && final_lines_.insert(key, hash);
+  bool claim(const LineKey& key) {
+    return !(has_tail_ && key.text == tail_) && final_lines_.insert(key);
   }
 
   // Reads what was appended since the last reading. With `appended`, the lines read that were not

@@ -17,6 +17,16 @@ std::string_view read_line_in_place(std::int16_t channel_number, Text& storage, 
   return next.line;
 }
 
+std::optional<PlacedLine> read_placed_line(std::int16_t channel_number, Text& storage,
+                                           const Site& site) {
+  Channel& channel = input_channel(channel_number, site);
+  const std::uint64_t start = channel.position + channel.index;
+  const NextLine next = next_line(channel, storage, site);
+  if (next.outcome == NextLine::nothing_left) return std::nullopt;
+  if (next.outcome == NextLine::too_long) runtime_error(errors::text_too_long, site);
+  return PlacedLine{next.line, start, channel.position + channel.index};
+}
+
 Text read_line(std::int16_t channel_number, const Site& site) {
   Text storage;
   return Text(read_line_in_place(channel_number, storage, site));

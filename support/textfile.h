@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -57,6 +58,16 @@ Text read_line(std::int16_t channel, const Site& site = Site::current());
 // `storage`. For a reader that only looks at each line once.
 std::string_view read_line_in_place(std::int16_t channel, Text& storage,
                                     const Site& site = Site::current());
+// The next line as read_line_in_place reads it, with the file offsets of its first byte and of
+// the byte after its line end; none where at_end is true (and read_line_in_place fails). One
+// call for a reader of many lines that also wants to know where each one lies.
+struct PlacedLine {
+  std::string_view text;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+std::optional<PlacedLine> read_placed_line(std::int16_t channel, Text& storage,
+                                           const Site& site = Site::current());
 // Reads every line left on an input channel, as read_line would one after the other, and tells
 // whether one of them equals `wanted`; a line too long for a text is passed over. This is the
 // scan of a file that is read to its end only to look for one line.
