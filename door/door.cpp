@@ -164,10 +164,7 @@ void rewrite_drop_file(Door& door) {
   bool complete =
       step([&] { open_scratch_output(2, door.config.node_dir, "PLOV", ".TMP", line_end); });
   auto write_line = [&](const Text& line) {
-    complete &= step([&] {
-      write_text(2, line);
-      end_line(2);
-    });
+    complete &= step([&] { ploven::write_line(2, line); });
   };
   auto copy_line = [&] {
     complete &= step([&] { door.scratch_line = read_line(1); });

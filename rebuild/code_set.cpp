@@ -14,14 +14,6 @@ CodeSet::Slots CodeSet::zeroed_slots(std::size_t count) {
   return Slots(slots);
 }
 
-bool CodeSet::insert(std::uint64_t code, std::uint64_t hash) {
-  std::uint64_t& slot = slots_[find_slot(code, hash)];
-  if (slot != 0) return false;
-  slot = code;
-  if (++count_ * 4 > (std::size_t{3} << bits_)) grow();
-  return true;
-}
-
 // The slot index is the hash's top bits, so the old table's slots, taken in order, go to the
 // new one nearly in order too: the copy writes memory almost sequentially.
 void CodeSet::grow() {

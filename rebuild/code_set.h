@@ -36,7 +36,13 @@ class CodeSet {
   }
 
   // True when the code was added, false when the set held it.
-  bool insert(std::uint64_t code, std::uint64_t hash);
+  bool insert(std::uint64_t code, std::uint64_t hash) {
+    std::uint64_t& slot = slots_[find_slot(code, hash)];
+    if (slot != 0) return false;
+    slot = code;
+    if (++count_ * 4 > (std::size_t{3} << bits_)) grow();
+    return true;
+  }
 
   std::size_t size() const { return count_; }
 

@@ -30,7 +30,7 @@ LineKey LineSet::key_of(std::string_view line) {
   return {line, std::hash<std::string_view>{}(line), 0};
 }
 
-void LineSet::settle() const {
+void LineSet::settle_waiting() const {
   for (std::size_t k = 0; k < waiting_count_; ++k) {
     const Waiting& number = waiting_[(first_waiting_ + k) % max_waiting];
     numbers_.insert(number.code, number.hash);
@@ -77,20 +77,8 @@ std::size_t LineSet::find_slot(std::string_view line, std::uint64_t hash) const 
   }
 }
 
-bool LineSet::contains(const LineKey& key) const {
-  if (key.code != 0) {
-    settle();
-    return numbers_.contains(key.code, key.hash);
-  }
+bool LineSet::contains_text(const LineKey& key) const {
   return slots_[find_slot(key.text, key.hash)] != 0;
-}
-
-bool LineSet::insert(const LineKey& key) {
-  if (key.code != 0) {
-    settle();
-    return numbers_.insert(key.code, key.hash);
-  }
-  return insert_text(key);
 }
 
 bool LineSet::insert_text(const LineKey& key) {

@@ -28,12 +28,20 @@ class LineSet {
  public:
   static LineKey key_of(std::string_view line);
 
-  bool contains(const LineKey& key) const;
+  bool contains(const LineKey& key) const {
+    if (key.code == 0) return contains_text(key);
+    settle();
+    return numbers_.contains(key.code, key.hash);
+  }
   bool contains(std::string_view line) const { return contains(key_of(line)); }
 
   // Adds the text when the set does not hold it yet; true when it was added. A text is at most
   // max_line_length bytes long.
-  bool insert(const LineKey& key);
+  bool insert(const LineKey& key) {
+    if (key.code == 0) return insert_text(key);
+    settle();
+    return numbers_.insert(key.code, key.hash);
+  }
   bool insert(std::string_view line) { return insert(key_of(line)); }
 
   // Adds the text as insert does, but without saying whether it was new: the look-up of a
@@ -61,7 +69,11 @@ class LineSet {
   static constexpr std::size_t max_waiting = 16;
 
   // Inserts the numbers that add left waiting.
-  void settle() const;
+  void settle() const {
+    if (waiting_count_ != 0) settle_waiting();
+  }
+  void settle_waiting() const;
+  bool contains_text(const LineKey& key) const;
 
   std::string_view text_at(std::uint64_t place) const;
   // The slot that holds `line`, or the unused slot where it belongs.

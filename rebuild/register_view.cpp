@@ -5,8 +5,7 @@
 
 namespace ploven {
 
-void RegisterView::open() {
-  if (open_) return;
+void RegisterView::open_and_read() {
   open_input(channel_, name_);
   open_ = true;
   read_new_lines();

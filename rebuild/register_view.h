@@ -22,7 +22,9 @@ class RegisterView {
 
   // Opens the register and reads it whole, the first time only: a missing register stops the
   // tool only when a log line needs it.
-  void open();
+  void open() {
+    if (!open_) open_and_read();
+  }
   bool is_open() const { return open_; }
 
   // Whether the register as last read holds the key.
@@ -53,6 +55,8 @@ class RegisterView {
   void own_lines_appended(std::uint64_t at, std::uint64_t bytes, std::string_view last_line);
 
  private:
+  void open_and_read();
+
   std::int16_t channel_;
   std::string_view name_;
   bool open_ = false;

@@ -46,8 +46,8 @@ Text read_log_path() {
 // would be read as a line of its own. Such a line is read again while the doors' appends are held
 // off, as far as they had written it. The line is read in place and stays valid until the next
 // read; `storage` holds one that spans two blocks. None at the end of the log.
-std::optional<std::string_view> next_log_line(Text& storage) {
-  const std::optional<PlacedLine> line = read_placed_line(log_channel, storage);
+std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& storage) {
+  const std::optional<PlacedLine> line = log.next(storage);
   if (!line) return std::nullopt;
   if (line->end >= line->start + line->text.size() + 2) return line->text;
   hold_appends(log_channel);
@@ -72,7 +72,8 @@ std::optional<std::string_view> next_log_line(Text& storage) {
   });
   Text line_storage;
   Text key_storage;
-  while (const std::optional<std::string_view> line = next_log_line(line_storage)) {
+  PlacedLineReader log(log_channel);
+  while (const std::optional<std::string_view> line = next_log_line(log, line_storage)) {
     // A line without a telephone field (the tag first, or an empty line) holds no number.
     const LineKey key = LineSet::key_of(registered_number_in(*line, key_storage));
     if (key.code != 0 || holds_digit(key.text)) next_keys.take(key);

@@ -17,9 +17,11 @@ std::string_view read_line_in_place(std::int16_t channel_number, Text& storage, 
   return next.line;
 }
 
-std::optional<PlacedLine> read_placed_line(std::int16_t channel_number, Text& storage,
-                                           const Site& site) {
-  Channel& channel = input_channel(channel_number, site);
+PlacedLineReader::PlacedLineReader(std::int16_t channel_number, const Site& site)
+    : channel_(&input_channel(channel_number, site)) {}
+
+std::optional<PlacedLine> PlacedLineReader::next(Text& storage, const Site& site) {
+  Channel& channel = *channel_;
   const std::uint64_t start = channel.position + channel.index;
   const NextLine next = next_line(channel, storage, site);
   if (next.outcome == NextLine::nothing_left) return std::nullopt;

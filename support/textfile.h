@@ -14,6 +14,8 @@
 
 namespace ploven {
 
+struct Channel;
+
 // Input is read in blocks of this size: larger than DOS's 128 bytes, which changes no result on a
 // file that nobody writes meanwhile and makes long files (the register) quick to scan.
 inline constexpr std::size_t input_block_size = 64 * 1024;
@@ -58,16 +60,23 @@ Text read_line(std::int16_t channel, const Site& site = Site::current());
 // `storage`. For a reader that only looks at each line once.
 std::string_view read_line_in_place(std::int16_t channel, Text& storage,
                                     const Site& site = Site::current());
-// The next line as read_line_in_place reads it, with the file offsets of its first byte and of
-// the byte after its line end; none where at_end is true (and read_line_in_place fails). One
-// call for a reader of many lines that also wants to know where each one lies.
+// The lines of an input channel one after another, as read_line_in_place reads them, each with
+// the file offsets of its first byte and of the byte after its line end; none where at_end is
+// true (and read_line_in_place fails). For a reader of very many lines that also wants to know
+// where each one lies: the channel is looked up once, and must stay open while the reader reads.
 struct PlacedLine {
   std::string_view text;
   std::uint64_t start = 0;
   std::uint64_t end = 0;
 };
-std::optional<PlacedLine> read_placed_line(std::int16_t channel, Text& storage,
-                                           const Site& site = Site::current());
+class PlacedLineReader {
+ public:
+  explicit PlacedLineReader(std::int16_t channel, const Site& site = Site::current());
+  std::optional<PlacedLine> next(Text& storage, const Site& site = Site::current());
+
+ private:
+  Channel* channel_;
+};
 // Reads every line left on an input channel, as read_line would one after the other, and tells
 // whether one of them equals `wanted`; a line too long for a text is passed over. This is the
 // scan of a file that is read to its end only to look for one line.
@@ -82,6 +91,9 @@ LineSearch search_lines(std::int16_t channel, std::string_view wanted,
 Number read_number(std::int16_t channel, const Site& site = Site::current());
 void write_text(std::int16_t channel, std::string_view text, const Site& site = Site::current());
 void end_line(std::int16_t channel, const Site& site = Site::current());
+// write_text and then end_line; on an output channel the text and its line end go into the file
+// in one write.
+void write_line(std::int16_t channel, std::string_view text, const Site& site = Site::current());
 bool at_end(std::int16_t channel, const Site& site = Site::current());
 // Whether an input channel stands at a Ctrl-Z, which ends its reading before the end of the file.
 bool at_ctrl_z(std::int16_t channel, const Site& site = Site::current());
