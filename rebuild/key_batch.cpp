@@ -26,6 +26,9 @@ void KeyBatch::take(const LineKey& key) {
   if (keys_.empty()) {
     first_taken_ = std::chrono::steady_clock::now();
     lines_since_clock_ = 0;
+    // Room for a whole batch at once, instead of growing to it key by key.
+    keys_.reserve(bounds_.max_lines);
+    bytes_.reserve(bounds_.max_bytes);
   }
   bytes_.append(key.text);
   keys_.push_back({bytes_.size(), key.hash, key.code});
