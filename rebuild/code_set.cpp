@@ -14,6 +14,10 @@ CodeSet::Slots CodeSet::zeroed_slots(std::size_t count) {
   return Slots(slots);
 }
 
+void CodeSet::reserve(std::size_t count) {
+  while (count * 4 > (std::size_t{3} << bits_)) grow();
+}
+
 // The slot index is the hash's top bits, so the old table's slots, taken in order, go to the
 // new one nearly in order too: the copy writes memory almost sequentially.
 void CodeSet::grow() {

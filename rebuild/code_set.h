@@ -46,6 +46,9 @@ class CodeSet {
 
   std::size_t size() const { return count_; }
 
+  // Makes room for `count` codes in all, so that the table need not grow on the way to them.
+  void reserve(std::size_t count);
+
  private:
   struct Free {
     void operator()(std::uint64_t* p) const { std::free(p); }

@@ -55,6 +55,9 @@ class LineSet {
 
   std::size_t size() const;
 
+  // Makes room for `count` numbers, so that the set need not grow on the way to them.
+  void reserve_numbers(std::size_t count) { numbers_.reserve(count); }
+
   static constexpr std::size_t max_line_length = 0xFFFF;
 
  private:

@@ -1,12 +1,18 @@
 // Reading the register on as it grows: the final lines in a set, the last line apart.
 #include "rebuild/register_view.h"
 
+#include <optional>
+
 #include "support/textfile.h"
 
 namespace ploven {
 
+// A register line is a number of ten digits and its line end, nearly always.
+constexpr std::uint64_t usual_line_bytes = 12;
+
 void RegisterView::open_and_read() {
   open_input(channel_, name_);
+  final_lines_.reserve_numbers(input_file_size(channel_) / usual_line_bytes);
   open_ = true;
   read_new_lines();
 }
@@ -14,18 +20,18 @@ void RegisterView::open_and_read() {
 void RegisterView::read_new_lines(LineSet* appended) {
   seek_input(channel_, tail_start_);
   bool read_any = false;
-  while (!at_end(channel_)) {
-    const std::uint64_t start = input_offset(channel_);
-    const std::string_view line = read_line_in_place(channel_, storage_);
-    end_offset_ = input_offset(channel_);
+  PlacedLineReader reader(channel_);
+  while (const std::optional<PlacedLine> placed = reader.next(storage_)) {
+    const std::string_view line = placed->text;
+    end_offset_ = placed->end;
     // A line that the end of the data ended is the tail, even when its line end has come
     // since: reading on from there would take that line end for an empty line.
-    const bool ended = end_offset_ > start + line.size();
+    const bool ended = end_offset_ > placed->start + line.size();
     if (read_any) final_lines_.add(LineSet::key_of(tail_));
     // The first line read is the tail read again, new only when it has changed.
     if (appended != nullptr && (read_any || !has_tail_ || line != tail_)) appended->insert(line);
     tail_.assign(line);
-    tail_start_ = start;
+    tail_start_ = placed->start;
     read_any = true;
     if (!ended) break;
   }

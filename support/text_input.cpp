@@ -96,6 +96,12 @@ std::uint64_t input_offset(std::int16_t channel_number, const Site& site) {
   return channel.position + channel.index;
 }
 
+std::uint64_t input_file_size(std::int16_t channel_number, const Site& site) {
+  std::uint64_t size = 0;
+  check_dos_call(host::file_size(input_channel(channel_number, site).file, size), site);
+  return size;
+}
+
 void seek_input(std::int16_t channel_number, std::uint64_t offset, const Site& site) {
   Channel& channel = input_channel(channel_number, site);
   if (channel.kind == ChannelKind::device) runtime_error(errors::bad_file_mode, site);

@@ -106,6 +106,8 @@ bool reads_unix_text(std::int16_t channel, const Site& site = Site::current());
 // a reader that keeps a file open can go back to a line that the file's writer may still extend.
 std::uint64_t input_offset(std::int16_t channel, const Site& site = Site::current());
 void seek_input(std::int16_t channel, std::uint64_t offset, const Site& site = Site::current());
+// The size of an input channel's file as it is now.
+std::uint64_t input_file_size(std::int16_t channel, const Site& site = Site::current());
 
 // Holds off the appends to an input channel's file, waiting for one under way as an append waits
 // for another: while they are held off, the file ends where a whole line of theirs ends. A reader

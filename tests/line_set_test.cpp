@@ -125,6 +125,7 @@ TEST(CodeSetTest, AgreesWithAStandardSetThroughGrowth) {
   for (int i = 0; i < 200000; ++i) {
     const std::uint64_t code = i % 2 == 0 ? (random() | 1) : std::uint64_t(1 + random() % 50000);
     ASSERT_EQ(set.insert(code, CodeSet::hash_of(code)), model.insert(code).second) << i;
+    if (i == 100000) set.reserve(400000);  // room made on the way keeps what is in it
   }
   EXPECT_EQ(set.size(), model.size());
   for (const std::uint64_t code : model) ASSERT_TRUE(set.contains(code, CodeSet::hash_of(code)));
