@@ -27,15 +27,15 @@ void RegisterView::read_new_lines(LineSet* appended) {
     // A line that the end of the data ended is the tail, even when its line end has come
     // since: reading on from there would take that line end for an empty line.
     const bool ended = end_offset_ > placed->start + line.size();
-    if (read_any) final_lines_.add(LineSet::key_of(tail_));
+    if (read_any) final_lines_.add({tail_, tail_hash_, tail_code_});
+    const LineKey key = LineSet::key_of(line);
     // The first line read is the tail read again, new only when it has changed.
-    if (appended != nullptr && (read_any || !has_tail_ || line != tail_)) appended->insert(line);
-    tail_.assign(line);
+    if (appended != nullptr && (read_any || !is_tail(key))) appended->insert(key);
+    set_tail(line, key);
     tail_start_ = placed->start;
     read_any = true;
     if (!ended) break;
   }
-  has_tail_ = has_tail_ || read_any;
   if (!read_any) end_offset_ = input_offset(channel_);
   read_to_end_ = !at_ctrl_z(channel_);
 }
@@ -43,9 +43,8 @@ void RegisterView::read_new_lines(LineSet* appended) {
 void RegisterView::own_lines_appended(std::uint64_t at, std::uint64_t bytes,
                                       std::string_view last_line) {
   if (!read_to_end_ || at != end_offset_ || bytes < last_line.size() + 2) return;
-  if (has_tail_) final_lines_.insert(tail_);
-  tail_.assign(last_line);
-  has_tail_ = true;
+  if (has_tail_) final_lines_.insert({tail_, tail_hash_, tail_code_});
+  set_tail(last_line, LineSet::key_of(last_line));
   end_offset_ = at + bytes;
   tail_start_ = end_offset_ - last_line.size() - 2;
 }

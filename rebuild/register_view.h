@@ -28,9 +28,7 @@ class RegisterView {
   bool is_open() const { return open_; }
 
   // Whether the register as last read holds the key.
-  bool holds(const LineKey& key) const {
-    return (has_tail_ && key.text == tail_) || final_lines_.contains(key);
-  }
+  bool holds(const LineKey& key) const { return is_tail(key) || final_lines_.contains(key); }
 
   // Asks for the set's slot of `key` to be fetched from memory, for a look-up soon after.
   void prefetch(const LineKey& key) const { final_lines_.prefetch(key); }
@@ -41,9 +39,7 @@ class RegisterView {
 
   // Counts a key that is about to be appended as held; false when it is held already. Only while
   // the reading goes to the end, where an appended line is sure to be read.
-  bool claim(const LineKey& key) {
-    return !(has_tail_ && key.text == tail_) && final_lines_.insert(key);
-  }
+  bool claim(const LineKey& key) { return !is_tail(key) && final_lines_.insert(key); }
 
   // Reads what was appended since the last reading. With `appended`, the lines read that were not
   // read before go into it as well.
@@ -56,12 +52,24 @@ class RegisterView {
 
  private:
   void open_and_read();
+  // A number is the tail when their codes agree.
+  bool is_tail(const LineKey& key) const {
+    return has_tail_ && (key.code != 0 ? key.code == tail_code_ : key.text == tail_);
+  }
+  void set_tail(std::string_view line, const LineKey& key) {
+    tail_.assign(line);
+    tail_hash_ = key.hash;
+    tail_code_ = key.code;
+    has_tail_ = true;
+  }
 
   std::int16_t channel_;
   std::string_view name_;
   bool open_ = false;
   LineSet final_lines_;
   Text tail_;
+  std::uint64_t tail_hash_ = 0;
+  std::uint64_t tail_code_ = 0;
   bool has_tail_ = false;
   std::uint64_t tail_start_ = 0;
   std::uint64_t end_offset_ = 0;
