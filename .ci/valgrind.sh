@@ -11,9 +11,13 @@ need=($(build_needs))
 command -v valgrind >/dev/null || need+=(valgrind)
 need_packages "${need[@]}"
 
-echo "== building (release)"
-cmake --preset release >/dev/null
-cmake --build --preset release
+# The door and vornaq linked to the C library dynamically, as memcheck needs to watch their heap
+# (in a static program it can replace no allocator, and the C library's own start reads as
+# errors); otherwise the release build.
+build=build/valgrind
+echo "== building (release, the C library linked dynamically, in $build)"
+cmake --preset release -B "$build" -DPLOVEN_STATIC_PROGRAMS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
 
 # The tests labelled scenario: the door's tables (ordinary boards, faults, hostile data), the
 # doors on several nodes at once, and vornaq's scenarios. Left out are the reliability runs,
@@ -22,5 +26,6 @@ cmake --build --preset release
 export PLOVEN_RUN_UNDER="valgrind --error-exitcode=99 --leak-check=full -q"
 echo "== scenarios under: $PLOVEN_RUN_UNDER"
 start=$(date +%s)
-ctest --preset release -L '^scenario$' --no-tests=error --timeout 900
+ctest --test-dir "$build" -L '^scenario$' -LE mgetty --output-on-failure -j "$(nproc)" \
+  --no-tests=error --timeout 900
 echo "== valgrind scenarios took $(($(date +%s) - start)) s"
