@@ -45,6 +45,7 @@ windows_needs() {
 packages_needs() {
   command -v dpkg-shlibdeps >/dev/null || echo dpkg-dev
   command -v man >/dev/null || echo man-db
+  command -v readelf >/dev/null || echo binutils  # the programs' NEEDED entries
   command -v unzip >/dev/null || echo unzip
   cross_needs
   command -v x86_64-w64-mingw32-g++ >/dev/null || echo g++-mingw-w64-x86-64  # the .zip

@@ -73,7 +73,8 @@ check_deb() {
     check "$tag example board file $file in the .deb" has_path "usr/share/doc/ploven/examples/bbs/$file"
   done < <(cd examples/bbs && find . -type f | sed 's|^\./||' | sort)
 
-  # Control fields. The host's build links the C library dynamically; the ARM builds are static.
+  # Control fields. On the host only the sysop's tool links the C library dynamically; the ARM
+  # builds are all static.
   dpkg-deb -I "$deb"
   field() { dpkg-deb -f "$deb" "$1"; }
   field_is() { [ "$(field "$1")" = "$2" ]; }
@@ -95,6 +96,10 @@ check_deb() {
   # Unpacked into a scratch root: the files are the source's bytes.
   local root=$s/root
   dpkg-deb -x "$deb" "$root"
+  # The door and the rebuild load no shared library on any Linux host: the C library is in them.
+  static_program() { readelf -d "$root/usr/bin/$1" >"$s/dynamic" && ! grep -q '(NEEDED)' "$s/dynamic"; }
+  check "$tag plovchk needs no shared library" static_program plovchk
+  check "$tag vornaq needs no shared library" static_program vornaq
   local doc=$root/usr/share/doc/ploven
   check "$tag example board unpacked byte for byte" diff -r examples/bbs "$doc/examples/bbs"
   check "$tag manual unpacked byte for byte" cmp docs/manual.md "$doc/manual.md"

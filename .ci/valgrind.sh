@@ -10,11 +10,13 @@ cd "$(dirname "$0")/.."
 need=($(build_needs) $(valgrind_needs))
 need_packages "${need[@]}"
 
-echo "== building (release)"
-# A release tree that is there is built on, not configured again: .ci/run may be running other
-# stages in it meanwhile.
-[ -f build/release/CMakeCache.txt ] || cmake --preset release >/dev/null
-cmake --build --preset release -j "$(jobs)"
+# The door and vornaq linked to the C library dynamically, as memcheck needs to watch their heap
+# (in a static program it can replace no allocator, and the C library's own start reads as
+# errors); otherwise the release build.
+build=build/valgrind
+echo "== building (release, the C library linked dynamically, in $build)"
+cmake --preset release -B "$build" -DPLOVEN_STATIC_PROGRAMS=OFF >/dev/null
+cmake --build "$build" -j "$(jobs)"
 
 # The tests labelled scenario: the door's tables (ordinary boards, faults, hostile data), the
 # doors on several nodes at once, and vornaq's scenarios. Left out are the reliability runs,
@@ -23,5 +25,6 @@ cmake --build --preset release -j "$(jobs)"
 export PLOVEN_RUN_UNDER="valgrind --error-exitcode=99 --leak-check=full -q"
 echo "== scenarios under: $PLOVEN_RUN_UNDER"
 start=$(date +%s)
-ctest --preset release -j "$(jobs)" -L '^scenario$' --no-tests=error --timeout 900
+ctest --test-dir "$build" -L '^scenario$' -LE mgetty --output-on-failure -j "$(jobs)" \
+  --no-tests=error --timeout 900
 echo "== valgrind scenarios took $(($(date +%s) - start)) s"

@@ -67,7 +67,10 @@ def main():
     with open(os.path.join(directory, "PLOVEN.CFG"), "wb") as f:
         f.write(b"CALLERID\\\r\nDATA\\\r\nPLOVEN.LOG\r\nPLOVEN.LOG\r\n50\r\n30\r\n")
     with open(os.path.join(directory, "PLOVEN.LOG"), "wb") as f:
-        f.write("".join(log_line(rng, n) for n in calls).encode("latin-1"))
+        # In pieces: a log of ten million lines is a gigabyte.
+        for first in range(0, len(calls), 100_000):
+            piece = calls[first:first + 100_000]
+            f.write("".join(log_line(rng, n) for n in piece).encode("latin-1"))
     register = "".join(f"{n}\r\n" for n in registered)
     if unended and register:
         register = register[:-2]

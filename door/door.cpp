@@ -167,10 +167,7 @@ void rewrite_drop_file(Door& door) {
     open_scratch_output(2, door.config.node_dir, scratch_stem, scratch_extension, line_end);
   });
   auto write_line = [&](const Text& line) {
-    complete &= step([&] {
-      write_text(2, line);
-      end_line(2);
-    });
+    complete &= step([&] { ploven::write_line(2, line); });
   };
   auto copy_line = [&] {
     complete &= step([&] { door.scratch_line = read_line(1); });

@@ -2,6 +2,10 @@
 #include "log/call_log.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace ploven {
 namespace {
@@ -29,18 +33,86 @@ CallLogFields call_log_fields(std::string_view phone_raw, std::string_view phone
   return fields;
 }
 
-std::string_view registered_number_in(std::string_view log_line, Text& storage) {
-  std::string_view number = log_line.substr(0, log_line.find(log_field_separator));
-  if (number.find('-') != std::string_view::npos) {
-    storage.clear();
-    for (const char c : number)
-      if (c != '-') storage.push_back(c);
-    number = storage;
+namespace {
+
+// Where the telephone field ends: at the first separator, which stands a few bytes into the
+// line (a plain loop finds it sooner than a search call would start).
+std::size_t telephone_field_end(std::string_view line) {
+  for (std::size_t at = 0; at + 2 < line.size(); ++at) {
+    if (line[at + 1] == log_field_separator[1] && line.substr(at, 3) == log_field_separator)
+      return at;
   }
-  // Dashes go first: blanks that only dashes stood between are at the end too.
-  const std::size_t first = number.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return number.substr(first, number.find_last_not_of(' ') - first + 1);
+  return line.size();
+}
+
+// Whether all the bytes that `mask` covers are digits (0x30 to 0x39).
+constexpr bool digits_under(std::uint64_t x, std::uint64_t mask) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  const std::uint64_t high = mask & (0xF0 * ones);
+  // The first test leaves no byte that adding 6 could carry out of.
+  return (x & high) == (mask & (0x30 * ones)) &&
+         ((x + (mask & (0x06 * ones))) & high) == (mask & (0x30 * ones));
+}
+
+// The number of a line that starts the way the door writes nearly every one: three digits,
+// dash, three digits, dash, four digits, the separator. Its number is those ten digits, put in
+// `digits`; false for any other line. Eight bytes at a time, where the host keeps the first byte
+// lowest.
+bool dashed_number_at_start(std::string_view line, char* digits) {
+  static_assert(log_field_separator == " \001 ");
+  if (line.size() < 15) return false;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t a;  // bytes 0 to 7: ddd-ddd-
+    std::uint64_t b;  // bytes 7 to 14: -dddd, the separator
+    std::memcpy(&a, line.data(), 8);
+    std::memcpy(&b, line.data() + 7, 8);
+    constexpr std::uint64_t a_digits = 0x00FFFFFF00FFFFFFu;
+    constexpr std::uint64_t a_dashes = 0x2D0000002D000000u;
+    constexpr std::uint64_t b_digits = 0x000000FFFFFFFF00u;
+    constexpr std::uint64_t b_others = 0x200120000000002Du;
+    if ((a & ~a_digits) != a_dashes || (b & ~b_digits) != b_others || !digits_under(a, a_digits) ||
+        !digits_under(b, b_digits)) {
+      return false;
+    }
+    const std::uint64_t first = (a & 0xFFFFFF) | ((a >> 8) & 0xFFFFFF000000u) | (b >> 8) << 48;
+    const std::uint16_t last = static_cast<std::uint16_t>(b >> 24);
+    std::memcpy(digits, &first, 8);
+    std::memcpy(digits + 8, &last, 2);
+    return true;
+  } else {
+    constexpr std::string_view form = "ddd-ddd-dddd \001 ";
+    for (std::size_t i = 0, n = 0; i < form.size(); ++i) {
+      if (form[i] != 'd') {
+        if (line[i] != form[i]) return false;
+      } else if (line[i] < '0' || line[i] > '9') {
+        return false;
+      } else {
+        digits[n++] = line[i];
+      }
+    }
+    return true;
+  }
+}
+
+}  // namespace
+
+std::string_view registered_number_in(std::string_view log_line, Text& storage) {
+  storage.resize(10);
+  if (dashed_number_at_start(log_line, storage.data())) return storage;
+  const std::string_view field = log_line.substr(0, telephone_field_end(log_line));
+  // Dashes go first, then blanks at both ends: the bytes before the first byte that is neither
+  // go, and those after the last one.
+  auto kept = [](char c) { return c != ' ' && c != '-'; };
+  std::size_t first = 0;
+  while (first < field.size() && !kept(field[first])) ++first;
+  if (first == field.size()) return {};
+  std::size_t last = field.size();
+  while (!kept(field[last - 1])) --last;
+  const std::string_view number = field.substr(first, last - first);
+  if (number.find('-') == std::string_view::npos) return number;
+  storage.assign(number);
+  std::erase(storage, '-');
+  return storage;
 }
 
 Text registered_number_of(std::string_view log_line) {

@@ -8,30 +8,34 @@
 
 namespace ploven {
 
-void KeyBatch::take(std::string_view key) {
-  const std::uint64_t hash = LineSet::hash_of(key);
+void KeyBatch::take(const LineKey& key) {
   if (!view_.is_open()) {
     view_.open();
     removed_.read();
   }
-  if (view_.holds(key, hash) || removed_.holds(key)) return;
+  if (removed_.holds(key.text)) return;
   if (!view_.read_to_end()) {
+    if (view_.holds(key)) return;
     // Whether a scan from the register's start reads an appended line depends on where the
     // append rule puts it: before or after the Ctrl-Z that ends the reading, or over it. So the
     // register is read again for every key and each key appended at once, as a scan for every log
     // line would have it. (A batch is empty here: one is gathered only while reading goes to the
     // end, and nothing but the batch's own write reads the register meanwhile.)
     view_.read_new_lines();
-    if (view_.holds(key, hash)) return;
-    if (!view_.read_to_end()) return append_now(key);
+    if (view_.holds(key)) return;
+    if (!view_.read_to_end()) return append_now(key.text);
   }
-  if (!view_.claim(key, hash)) return;
+  // Held already, or claimed for the batch.
+  if (!view_.claim(key)) return;
   if (keys_.empty()) {
     first_taken_ = std::chrono::steady_clock::now();
     lines_since_clock_ = 0;
+    // Room for a whole batch at once, instead of growing to it key by key.
+    keys_.reserve(bounds_.max_lines);
+    bytes_.reserve(bounds_.max_bytes);
   }
-  bytes_.append(key);
-  keys_.push_back({bytes_.size(), hash});
+  bytes_.append(key.text);
+  keys_.push_back({bytes_.size(), key.hash, key.code});
   if (keys_.size() >= bounds_.max_lines || bytes_.size() + 2 * keys_.size() >= bounds_.max_bytes)
     write();
 }
@@ -59,8 +63,8 @@ void KeyBatch::write() {
     const std::string_view text = std::string_view(bytes).substr(start, key.end - start);
     start = key.end;
     if (removed_.holds(text)) continue;
-    if (replaced ? !view_.claim(text, key.hash)
-                 : appended.size() > 0 && appended.contains(text, key.hash)) {
+    const LineKey line_key{text, key.hash, key.code};
+    if (replaced ? !view_.claim(line_key) : appended.size() > 0 && appended.contains(line_key)) {
       continue;
     }
     write_text(channel_, text);
@@ -88,7 +92,7 @@ void KeyBatch::open_channel() {
 
 void KeyBatch::append_now(std::string_view key) {
   open_channel();
-  if (lock_register() && view_.holds(key, LineSet::hash_of(key))) {
+  if (lock_register() && view_.holds(LineSet::key_of(key))) {
     end_append_batch(channel_);
     return;
   }

@@ -36,7 +36,8 @@ class KeyBatch {
   // A key of a log line: appended when the register does not hold it and it is not a removed
   // number, and only once however often the log holds it. The first key opens the register
   // (error 53 when it is missing) and reads the removal list.
-  void take(std::string_view key);
+  void take(std::string_view key) { take(LineSet::key_of(key)); }
+  void take(const LineKey& key);
 
   // Once per log line: writes the batch when its first key has waited long enough. The clock is
   // read only every so many lines.
@@ -57,6 +58,7 @@ class KeyBatch {
   struct Key {
     std::size_t end;  // in bytes_
     std::uint64_t hash;
+    std::uint64_t code;
   };
 
   void write_when_old();

@@ -1,9 +1,12 @@
-// The set of texts: open addressing over eight-byte slots, the texts in fixed chunks.
+// The set of texts: the numbers' codes apart; open addressing over eight-byte slots for the
+// others, their texts in fixed chunks.
 #include "rebuild/line_set.h"
 
 #include <cstring>
 #include <functional>
 #include <utility>
+
+#include "rebuild/number_code.h"
 
 namespace ploven {
 namespace {
@@ -21,8 +24,39 @@ std::uint64_t tag_of(std::uint64_t hash) { return (mixed(hash) & 0xFFFFFF) << pl
 
 }  // namespace
 
-std::uint64_t LineSet::hash_of(std::string_view line) {
-  return std::hash<std::string_view>{}(line);
+LineKey LineSet::key_of(std::string_view line) {
+  const std::uint64_t code = number_code(line);
+  if (code != 0) return {line, CodeSet::hash_of(code), code};
+  return {line, std::hash<std::string_view>{}(line), 0};
+}
+
+void LineSet::settle_waiting() const {
+  for (std::size_t k = 0; k < waiting_count_; ++k) {
+    const Waiting& number = waiting_[(first_waiting_ + k) % max_waiting];
+    numbers_.insert(number.code, number.hash);
+  }
+  waiting_count_ = 0;
+}
+
+void LineSet::add(const LineKey& key) {
+  if (key.code == 0) {
+    insert_text(key);
+    return;
+  }
+  if (waiting_count_ == max_waiting) {
+    // The oldest goes in: its slot has had the time of the later adds to arrive.
+    const Waiting& oldest = waiting_[first_waiting_];
+    numbers_.insert(oldest.code, oldest.hash);
+    first_waiting_ = (first_waiting_ + 1) % max_waiting;
+    --waiting_count_;
+  }
+  numbers_.prefetch(key.hash);
+  waiting_[(first_waiting_ + waiting_count_++) % max_waiting] = {key.code, key.hash};
+}
+
+std::size_t LineSet::size() const {
+  settle();
+  return numbers_.size() + count_;
 }
 
 std::string_view LineSet::text_at(std::uint64_t place) const {
@@ -43,11 +77,13 @@ std::size_t LineSet::find_slot(std::string_view line, std::uint64_t hash) const 
   }
 }
 
-bool LineSet::contains(std::string_view line, std::uint64_t hash) const {
-  return slots_[find_slot(line, hash)] != 0;
+bool LineSet::contains_text(const LineKey& key) const {
+  return slots_[find_slot(key.text, key.hash)] != 0;
 }
 
-bool LineSet::insert(std::string_view line, std::uint64_t hash) {
+bool LineSet::insert_text(const LineKey& key) {
+  const std::string_view line = key.text;
+  const std::uint64_t hash = key.hash;
   Slot& slot = slots_[find_slot(line, hash)];
   if (slot != 0) return false;
   const std::size_t needed = length_bytes + line.size();
@@ -71,7 +107,7 @@ void LineSet::grow() {
   const std::size_t mask = slots_.size() - 1;
   for (const Slot slot : old) {
     if (slot == 0) continue;
-    const std::uint64_t hash = hash_of(text_at((slot & place_mask) - 1));
+    const std::uint64_t hash = key_of(text_at((slot & place_mask) - 1)).hash;
     std::size_t i = static_cast<std::size_t>(mixed(hash) >> (64 - bits_));
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = slot;

@@ -1,45 +1,97 @@
-// A set of distinct texts for the register's many short lines: compact, and a look-up that
-// touches one slot of eight bytes and, only when the slot's tag matches, the text it names.
+// A set of distinct texts for the register's many short lines. A line of digits alone (a
+// telephone number) is kept as its code in a flat table, so that a look-up reads one slot; any
+// other line in a compact table whose eight-byte slot leads, only when its tag matches, to the
+// text's bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "rebuild/code_set.h"
+
 namespace ploven {
+
+// A text with what its look-ups take, worked out once: its hash, and its code when it is a
+// number, so that a caller who looks one text up more than once, or in more than one set, works
+// them out once.
+struct LineKey {
+  std::string_view text;
+  std::uint64_t hash = 0;
+  std::uint64_t code = 0;  // 0: the text is no number
+};
 
 class LineSet {
  public:
-  // The hash that the look-ups take, so that a caller who looks one text up more than once, or
-  // in more than one set, computes it once.
-  static std::uint64_t hash_of(std::string_view line);
+  static LineKey key_of(std::string_view line);
 
-  bool contains(std::string_view line, std::uint64_t hash) const;
-  bool contains(std::string_view line) const { return contains(line, hash_of(line)); }
+  bool contains(const LineKey& key) const {
+    if (key.code == 0) return contains_text(key);
+    settle();
+    return numbers_.contains(key.code, key.hash);
+  }
+  bool contains(std::string_view line) const { return contains(key_of(line)); }
 
   // Adds the text when the set does not hold it yet; true when it was added. A text is at most
   // max_line_length bytes long.
-  bool insert(std::string_view line, std::uint64_t hash);
-  bool insert(std::string_view line) { return insert(line, hash_of(line)); }
+  bool insert(const LineKey& key) {
+    if (key.code == 0) return insert_text(key);
+    settle();
+    return numbers_.insert(key.code, key.hash);
+  }
+  bool insert(std::string_view line) { return insert(key_of(line)); }
 
-  std::size_t size() const { return count_; }
+  // Adds the text as insert does, but without saying whether it was new: the look-up of a
+  // number may wait for the next few adds, so that their slots are fetched from memory
+  // together. Every other member takes the waiting ones in first.
+  void add(const LineKey& key);
+
+  // Asks for the slot of a number to be fetched from memory, for a look-up soon after. (Asked
+  // for another text too, to no use but no harm: a test around it lets the compiler drop it.)
+  void prefetch(const LineKey& key) const { numbers_.prefetch(key.hash); }
+
+  std::size_t size() const;
+
+  // Makes room for `count` numbers, so that the set need not grow on the way to them.
+  void reserve_numbers(std::size_t count) { numbers_.reserve(count); }
 
   static constexpr std::size_t max_line_length = 0xFFFF;
 
  private:
-  // A slot is 0 when unused, else the 24-bit tag of its text's hash above the 40-bit place of
-  // the text's bytes plus one.
+  // A slot of the texts' table is 0 when unused, else the 24-bit tag of its text's hash above
+  // the 40-bit place of the text's bytes plus one.
   using Slot = std::uint64_t;
+
+  struct Waiting {
+    std::uint64_t code;
+    std::uint64_t hash;
+  };
+  static constexpr std::size_t max_waiting = 16;
+
+  // Inserts the numbers that add left waiting.
+  void settle() const {
+    if (waiting_count_ != 0) settle_waiting();
+  }
+  void settle_waiting() const;
+  bool contains_text(const LineKey& key) const;
 
   std::string_view text_at(std::uint64_t place) const;
   // The slot that holds `line`, or the unused slot where it belongs.
   std::size_t find_slot(std::string_view line, std::uint64_t hash) const;
+  bool insert_text(const LineKey& key);
   void grow();
 
-  // The texts one after the other, each after its length in two bytes, in chunks that are never
-  // moved once filled; no text spans two chunks.
+  // The lines of digits alone, and those that add left waiting (in the order added).
+  mutable CodeSet numbers_;
+  mutable std::array<Waiting, max_waiting> waiting_{};
+  mutable std::size_t first_waiting_ = 0;
+  mutable std::size_t waiting_count_ = 0;
+
+  // The other texts one after the other, each after its length in two bytes, in chunks that
+  // are never moved once filled; no text spans two chunks.
   std::vector<std::string> chunks_;
   std::vector<Slot> slots_ = std::vector<Slot>(std::size_t{1} << initial_bits);
   int bits_ = initial_bits;  // slots_ has 2^bits_ slots, at most half of them used

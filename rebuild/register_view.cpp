@@ -1,13 +1,18 @@
 // Reading the register on as it grows: the final lines in a set, the last line apart.
 #include "rebuild/register_view.h"
 
+#include <optional>
+
 #include "support/textfile.h"
 
 namespace ploven {
 
-void RegisterView::open() {
-  if (open_) return;
+// A register line is a number of ten digits and its line end, nearly always.
+constexpr std::uint64_t usual_line_bytes = 12;
+
+void RegisterView::open_and_read() {
   open_input(channel_, name_);
+  final_lines_.reserve_numbers(input_file_size(channel_) / usual_line_bytes);
   open_ = true;
   read_new_lines();
 }
@@ -21,6 +26,8 @@ void RegisterView::reopen() {
   open_ = false;
   final_lines_ = LineSet();
   tail_.clear();
+  tail_hash_ = 0;
+  tail_code_ = 0;
   has_tail_ = false;
   tail_start_ = 0;
   end_offset_ = 0;
@@ -31,22 +38,22 @@ void RegisterView::reopen() {
 void RegisterView::read_new_lines(LineSet* appended) {
   seek_input(channel_, tail_start_);
   bool read_any = false;
-  while (!at_end(channel_)) {
-    const std::uint64_t start = input_offset(channel_);
-    const std::string_view line = read_line_in_place(channel_, storage_);
-    end_offset_ = input_offset(channel_);
+  PlacedLineReader reader(channel_);
+  while (const std::optional<PlacedLine> placed = reader.next(storage_)) {
+    const std::string_view line = placed->text;
+    end_offset_ = placed->end;
     // A line that the end of the data ended is the tail, even when its line end has come
     // since: reading on from there would take that line end for an empty line.
-    const bool ended = end_offset_ > start + line.size();
-    if (read_any) final_lines_.insert(tail_);
+    const bool ended = end_offset_ > placed->start + line.size();
+    if (read_any) final_lines_.add({tail_, tail_hash_, tail_code_});
+    const LineKey key = LineSet::key_of(line);
     // The first line read is the tail read again, new only when it has changed.
-    if (appended != nullptr && (read_any || !has_tail_ || line != tail_)) appended->insert(line);
-    tail_.assign(line);
-    tail_start_ = start;
+    if (appended != nullptr && (read_any || !is_tail(key))) appended->insert(key);
+    set_tail(line, key);
+    tail_start_ = placed->start;
     read_any = true;
     if (!ended) break;
   }
-  has_tail_ = has_tail_ || read_any;
   if (!read_any) end_offset_ = input_offset(channel_);
   read_to_end_ = !at_ctrl_z(channel_);
 }
@@ -54,9 +61,8 @@ void RegisterView::read_new_lines(LineSet* appended) {
 void RegisterView::own_lines_appended(std::uint64_t at, std::uint64_t bytes,
                                       std::string_view last_line) {
   if (!read_to_end_ || at != end_offset_ || bytes < last_line.size() + 2) return;
-  if (has_tail_) final_lines_.insert(tail_);
-  tail_.assign(last_line);
-  has_tail_ = true;
+  if (has_tail_) final_lines_.insert({tail_, tail_hash_, tail_code_});
+  set_tail(last_line, LineSet::key_of(last_line));
   end_offset_ = at + bytes;
   tail_start_ = end_offset_ - last_line.size() - 2;
 }

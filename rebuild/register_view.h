@@ -22,16 +22,19 @@ class RegisterView {
 
   // Opens the register and reads it whole, the first time only: a missing register stops the
   // tool only when a log line needs it.
-  void open();
+  void open() {
+    if (!open_) open_and_read();
+  }
   bool is_open() const { return open_; }
 
   // Whether the register read is the file open on channel `channel` (the one appended to).
   bool reads_file_of(std::int16_t channel) const;
 
-  // Whether the register as last read holds `key` (hashed by LineSet::hash_of).
-  bool holds(std::string_view key, std::uint64_t hash) const {
-    return (has_tail_ && key == tail_) || final_lines_.contains(key, hash);
-  }
+  // Whether the register as last read holds the key.
+  bool holds(const LineKey& key) const { return is_tail(key) || final_lines_.contains(key); }
+
+  // Asks for the set's slot of `key` to be fetched from memory, for a look-up soon after.
+  void prefetch(const LineKey& key) const { final_lines_.prefetch(key); }
 
   // Whether the last reading ended at the end of the file's bytes, not at a Ctrl-Z: then every
   // line appended is one that a scan from the start reads, and the append rule writes at the end.
@@ -39,9 +42,7 @@ class RegisterView {
 
   // Counts a key that is about to be appended as held; false when it is held already. Only while
   // the reading goes to the end, where an appended line is sure to be read.
-  bool claim(std::string_view key, std::uint64_t hash) {
-    return !(has_tail_ && key == tail_) && final_lines_.insert(key, hash);
-  }
+  bool claim(const LineKey& key) { return !is_tail(key) && final_lines_.insert(key); }
 
   // Forgets all that was read and reads the register whole again from a new open: another
   // writer has put a new file in the register's place (ploven remove, which takes lines out).
@@ -57,11 +58,25 @@ class RegisterView {
   void own_lines_appended(std::uint64_t at, std::uint64_t bytes, std::string_view last_line);
 
  private:
+  void open_and_read();
+  // A number is the tail when their codes agree.
+  bool is_tail(const LineKey& key) const {
+    return has_tail_ && (key.code != 0 ? key.code == tail_code_ : key.text == tail_);
+  }
+  void set_tail(std::string_view line, const LineKey& key) {
+    tail_.assign(line);
+    tail_hash_ = key.hash;
+    tail_code_ = key.code;
+    has_tail_ = true;
+  }
+
   std::int16_t channel_;
   std::string_view name_;
   bool open_ = false;
   LineSet final_lines_;
   Text tail_;
+  std::uint64_t tail_hash_ = 0;
+  std::uint64_t tail_code_ = 0;
   bool has_tail_ = false;
   std::uint64_t tail_start_ = 0;
   std::uint64_t end_offset_ = 0;

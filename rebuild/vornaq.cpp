@@ -1,10 +1,13 @@
 // vornaq: rebuilds the register PLOVEN.DAT from the call log; every number of the log that the
 // register does not hold yet is appended to it. The first failing operation stops the tool.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "log/call_log.h"
 #include "rebuild/key_batch.h"
+#include "rebuild/key_lookahead.h"
+#include "rebuild/line_set.h"
 #include "rebuild/register_view.h"
 #include "rebuild/removal_list.h"
 #include "support/runtime.h"
@@ -45,17 +48,16 @@ Text read_log_path() {
 // ended, or a CR that no LF followed yet, may be one that a door is still writing; the rest of it
 // would be read as a line of its own. Such a line is read again while the doors' appends are held
 // off, as far as they had written it. The line is read in place and stays valid until the next
-// read; `storage` holds one that spans two blocks.
-std::string_view next_log_line(Text& storage) {
-  const std::uint64_t start = input_offset(log_channel);
-  std::string_view line = read_line_in_place(log_channel, storage);
-  if (input_offset(log_channel) < start + line.size() + 2) {
-    hold_appends(log_channel);
-    seek_input(log_channel, start);
-    line = read_line_in_place(log_channel, storage);
-    release_appends(log_channel);
-  }
-  return line;
+// read; `storage` holds one that spans two blocks. None at the end of the log.
+std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& storage) {
+  const std::optional<PlacedLine> line = log.next(storage);
+  if (!line) return std::nullopt;
+  if (line->end >= line->start + line->text.size() + 2) return line->text;
+  hold_appends(log_channel);
+  seek_input(log_channel, line->start);
+  const std::string_view whole = read_line_in_place(log_channel, storage);
+  release_appends(log_channel);
+  return whole;
 }
 
 [[noreturn]] void rebuild_register() {
@@ -66,16 +68,22 @@ std::string_view next_log_line(Text& storage) {
   RegisterView register_view(register_channel, register_name);
   RemovalList removed(removal_channel, removal_list_name);
   KeyBatch new_keys(register_view, removed, append_channel, register_name);
+  KeyLookahead next_keys(register_view, new_keys);
   // A run-time error stop writes the keys of the lines read before it, then shows its message.
-  set_before_stop([&] { new_keys.write(); });
+  set_before_stop([&] {
+    next_keys.pass_all();
+    new_keys.write();
+  });
   Text line_storage;
   Text key_storage;
-  while (!at_end(log_channel)) {
+  PlacedLineReader log(log_channel);
+  while (const std::optional<std::string_view> line = next_log_line(log, line_storage)) {
     // A line without a telephone field (the tag first, or an empty line) holds no number.
-    const std::string_view key = registered_number_in(next_log_line(line_storage), key_storage);
-    if (holds_digit(key)) new_keys.take(key);
+    const LineKey key = LineSet::key_of(registered_number_in(*line, key_storage));
+    if (key.code != 0 || holds_digit(key.text)) next_keys.take(key);
     new_keys.tick();
   }
+  next_keys.pass_all();
   new_keys.write();
   close_channel(log_channel);
   close_channel(append_channel);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <new>
 #include <source_location>
 #include <string>
 #include <vector>
@@ -13,6 +15,19 @@
 namespace ploven {
 
 enum class ChannelMode { input, output, append, record };
+
+// Leaves the bytes of a new buffer as they come: each read fills them before anything reads
+// them, so zeroing them first would be work for nothing.
+template <class T>
+struct UnzeroedAllocator : std::allocator<T> {
+  UnzeroedAllocator() = default;
+  template <class U>
+  UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+};
 enum class ChannelKind { disk_file, device };
 
 struct Channel {
@@ -23,7 +38,7 @@ struct Channel {
   std::uint64_t position = 0;
 
   // Input only. The buffer holds bytes from `position` on; `index` is the next unread one.
-  std::vector<std::uint8_t> buffer;
+  std::vector<std::uint8_t, UnzeroedAllocator<std::uint8_t>> buffer;
   std::size_t count = 0;
   std::size_t index = 0;
   std::size_t ctrl_z_at = 0;  // the buffer's first Ctrl-Z, or `count`: reading never passes it

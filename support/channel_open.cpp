@@ -94,9 +94,9 @@ void open_input(std::int16_t channel_number, std::string_view name, TextInput te
   Channel channel = open_common(channel_number, name, ChannelMode::input, 0, site);
   channel.buffer.resize(input_block_size);
   if (channel.kind == ChannelKind::disk_file) {
-    channel.unix_text = text == TextInput::accept_unix && !file_holds_cr(channel, site);
     channel.leaves_out_cut_line = text == TextInput::dos;
     refill(channel, site);
+    channel.unix_text = text == TextInput::accept_unix && !file_holds_cr(channel, site);
   }
   add_channel(channel_number, std::move(channel));
 }

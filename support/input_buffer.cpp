@@ -15,8 +15,10 @@ namespace ploven {
 using namespace text_bytes;
 
 bool file_holds_cr(Channel& channel, const Site& site) {
-  std::vector<std::uint8_t> block(input_block_size);
-  for (std::uint64_t offset = 0;; offset += block.size()) {
+  if (std::memchr(channel.buffer.data(), cr, channel.count) != nullptr) return true;
+  if (channel.count < channel.buffer.size()) return false;
+  std::vector<std::uint8_t, UnzeroedAllocator<std::uint8_t>> block(input_block_size);
+  for (std::uint64_t offset = channel.count;; offset += block.size()) {
     std::size_t got = 0;
     check_dos_call(host::read_file_at(channel.file, offset, block, got), site);
     if (got == 0) return false;

@@ -12,7 +12,9 @@
 
 namespace ploven {
 
-// Whether the whole file holds no CR, so that it reads as Unix text.
+// Whether the file holds a CR anywhere, so that it reads as DOS text, not Unix text. Its first
+// block is in the buffer already, and the rest is read only when that block has no CR and is
+// not the whole file.
 bool file_holds_cr(Channel& channel, const Site& site);
 
 // The next block of input; false at the physical end of the data.

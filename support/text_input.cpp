@@ -17,6 +17,18 @@ std::string_view read_line_in_place(std::int16_t channel_number, Text& storage, 
   return next.line;
 }
 
+PlacedLineReader::PlacedLineReader(std::int16_t channel_number, const Site& site)
+    : channel_(&input_channel(channel_number, site)) {}
+
+std::optional<PlacedLine> PlacedLineReader::next(Text& storage, const Site& site) {
+  Channel& channel = *channel_;
+  const std::uint64_t start = channel.position + channel.index;
+  const NextLine next = next_line(channel, storage, site);
+  if (next.outcome == NextLine::nothing_left) return std::nullopt;
+  if (next.outcome == NextLine::too_long) runtime_error(errors::text_too_long, site);
+  return PlacedLine{next.line, start, channel.position + channel.index};
+}
+
 Text read_line(std::int16_t channel_number, const Site& site) {
   Text storage;
   return Text(read_line_in_place(channel_number, storage, site));
@@ -82,6 +94,12 @@ bool reads_unix_text(std::int16_t channel_number, const Site& site) {
 std::uint64_t input_offset(std::int16_t channel_number, const Site& site) {
   const Channel& channel = input_channel(channel_number, site);
   return channel.position + channel.index;
+}
+
+std::uint64_t input_file_size(std::int16_t channel_number, const Site& site) {
+  std::uint64_t size = 0;
+  check_dos_call(host::file_size(input_channel(channel_number, site).file, size), site);
+  return size;
 }
 
 void seek_input(std::int16_t channel_number, std::uint64_t offset, const Site& site) {

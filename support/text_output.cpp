@@ -192,6 +192,20 @@ void end_line(std::int16_t channel_number, const Site& site) {
   if (const std::int16_t failure = append_line(channel); failure != 0) runtime_error(failure, site);
 }
 
+void write_line(std::int16_t channel_number, std::string_view text, const Site& site) {
+  Channel& channel = writing_channel(channel_number, site);
+  if (channel.mode != ChannelMode::output) {
+    write_text(channel_number, text, site);
+    return end_line(channel_number, site);
+  }
+  const std::string_view line_end = channel.unix_line_end ? "\n" : "\r\n";
+  std::string line;
+  line.reserve(text.size() + line_end.size());
+  line.append(text);
+  line.append(line_end);
+  write_bytes(channel, line, site);
+}
+
 bool begin_append_batch(std::int16_t channel_number, const Site& site) {
   Channel& channel = writing_channel(channel_number, site);
   if (channel.mode != ChannelMode::append || channel.batching)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -12,6 +13,8 @@
 #include "text.h"
 
 namespace ploven {
+
+struct Channel;
 
 // Input is read in blocks of this size: larger than DOS's 128 bytes, which changes no result on a
 // file that nobody writes meanwhile and makes long files (the register) quick to scan.
@@ -62,6 +65,23 @@ Text read_line(std::int16_t channel, const Site& site = Site::current());
 // `storage`. For a reader that only looks at each line once.
 std::string_view read_line_in_place(std::int16_t channel, Text& storage,
                                     const Site& site = Site::current());
+// The lines of an input channel one after another, as read_line_in_place reads them, each with
+// the file offsets of its first byte and of the byte after its line end; none where at_end is
+// true (and read_line_in_place fails). For a reader of very many lines that also wants to know
+// where each one lies: the channel is looked up once, and must stay open while the reader reads.
+struct PlacedLine {
+  std::string_view text;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+class PlacedLineReader {
+ public:
+  explicit PlacedLineReader(std::int16_t channel, const Site& site = Site::current());
+  std::optional<PlacedLine> next(Text& storage, const Site& site = Site::current());
+
+ private:
+  Channel* channel_;
+};
 // Reads every line left on an input channel, as read_line would one after the other, and tells
 // whether one of them equals `wanted`; a line too long for a text is passed over. This is the
 // scan of a file that is read to its end only to look for one line.
@@ -76,6 +96,9 @@ LineSearch search_lines(std::int16_t channel, std::string_view wanted,
 Number read_number(std::int16_t channel, const Site& site = Site::current());
 void write_text(std::int16_t channel, std::string_view text, const Site& site = Site::current());
 void end_line(std::int16_t channel, const Site& site = Site::current());
+// write_text and then end_line; on an output channel the text and its line end go into the file
+// in one write.
+void write_line(std::int16_t channel, std::string_view text, const Site& site = Site::current());
 bool at_end(std::int16_t channel, const Site& site = Site::current());
 // Whether an input channel stands at a Ctrl-Z, which ends its reading before the end of the file.
 bool at_ctrl_z(std::int16_t channel, const Site& site = Site::current());
@@ -88,6 +111,8 @@ bool reads_unix_text(std::int16_t channel, const Site& site = Site::current());
 // a reader that keeps a file open can go back to a line that the file's writer may still extend.
 std::uint64_t input_offset(std::int16_t channel, const Site& site = Site::current());
 void seek_input(std::int16_t channel, std::uint64_t offset, const Site& site = Site::current());
+// The size of an input channel's file as it is now.
+std::uint64_t input_file_size(std::int16_t channel, const Site& site = Site::current());
 
 // Holds off the appends to an input channel's file, waiting for one under way as an append waits
 // for another: while they are held off, the file ends where a whole line of theirs ends. A reader

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "support/process_frame.h"
@@ -83,6 +84,19 @@ TEST(RegisteredNumberOf, TheTelephoneFieldWithoutDashesAndOuterBlanks) {
       {" - 555 \001 X", "555"},              // the dashes go before the blanks
       {"5551234567 \001 X", "5551234567"},
       {"  5551234567  \001 X", "5551234567"},
+      // Near the door's own form, each one byte off it.
+      {"555-123-4567 \001 ", "5551234567"},
+      {"555-123-4567 \001", "5551234567 \001"},  // too short for the separator: no field end
+      {"555-123-456: \001 X", "555123456:"},
+      {"555-123-456/ \001 X", "555123456/"},
+      {"555-123-45678 \001 X", "55512345678"},
+      {"555-123-4567  \001 X", "5551234567"},
+      {"555-123-4567\001 X", "5551234567\001 X"},
+      {"555-123-4567 \002 X", "5551234567 \002 X"},
+      {"555 123-4567 \001 X", "555 1234567"},
+      {"555-123 4567 \001 X", "555123 4567"},
+      {"5a5-123-4567 \001 X", "5a51234567"},
+      {"555-12345-67 \001 X", "5551234567"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(registered_number_of(c.line), c.want) << c.line;
@@ -96,6 +110,37 @@ TEST(RegisteredNumberOf, TheTelephoneFieldWithoutDashesAndOuterBlanks) {
                   in_place.data() + in_place.size() <= c.line.data() + c.line.size())
           << c.line;
     }
+  }
+}
+
+// The rule written out plainly, one step after another, for lines of any bytes.
+std::string registered_number_by_the_rule(const std::string& line) {
+  std::string number = line.substr(0, line.find(" \001 "));
+  std::erase(number, '-');
+  while (!number.empty() && number.front() == ' ') number.erase(0, 1);
+  while (!number.empty() && number.back() == ' ') number.pop_back();
+  return number;
+}
+
+// Lines near the door's own form, most of them in it: a byte changed, put in or left out here
+// and there, from bytes that sit next to the digits, the dash and the separator.
+TEST(RegisteredNumberOf, AgreesWithTheRuleOnLinesNearTheDoorsForm) {
+  std::mt19937 random(1996);
+  const std::string near = "0123456789-/: \001\002x";
+  std::uniform_int_distribution<std::size_t> pick(0, near.size() - 1);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int i = 0; i < 20000; ++i) {
+    std::string line;
+    for (const char c : std::string("ddd-ddd-dddd \001 NAME")) {
+      const int roll = percent(random);
+      if (roll < 3) continue;                    // left out
+      if (roll < 6) line += near[pick(random)];  // put in before it
+      line += roll < 12  ? near[pick(random)]
+              : c == 'd' ? static_cast<char>('0' + random() % 10)
+                         : c;
+    }
+    Text storage;
+    ASSERT_EQ(registered_number_in(line, storage), registered_number_by_the_rule(line)) << line;
   }
 }
 

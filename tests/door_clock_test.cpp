@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board_support.h"
@@ -40,7 +41,9 @@ TEST(DoorClock, TheCallLogShowsTheTimeAndTheDateOfTheCall) {
         std::string("PLOVEN_TEST_CLOCK=") + c.seconds_since_1970};
     // The sanitizer's run-time wants to come first; the clock goes before it.
     if (kSanitized) environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-    const RunResult run = run_door(root.path(), environment);
+    Launch launch = door_launch(root.path(), environment);
+    launch.program = CLOCKED_DOOR_PATH;
+    const RunResult run = run_watched(std::move(launch));
     ASSERT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_code, 100);
     EXPECT_EQ(run.err, "");

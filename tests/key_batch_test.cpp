@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "rebuild/key_lookahead.h"
 #include "support/process_frame.h"
 #include "support/textfile.h"
 #include "test_support.h"
@@ -189,13 +190,47 @@ TEST_F(KeyBatchTest, ABatchGoesToTheFileThatTookTheRegistersPlace) {
   for (const std::string key : {"777", "444"}) batch.take(key);
   batch.write();
   EXPECT_EQ(read_file(name_), "111\r\n777\r\n444\r\n");
-  EXPECT_TRUE(view.holds("777", LineSet::hash_of("777")));
-  EXPECT_FALSE(view.holds("333", LineSet::hash_of("333")));
+  EXPECT_TRUE(view.holds(LineSet::key_of("777")));
+  EXPECT_FALSE(view.holds(LineSet::key_of("333")));
   // The keys of that batch count as held in the next; a number that only the old file held
   // goes in again.
   for (const std::string key : {"444", "333", "888"}) batch.take(key);
   batch.write();
   EXPECT_EQ(read_file(name_), "111\r\n777\r\n444\r\n333\r\n888\r\n");
+}
+
+// Keys held back a few lines on their way: the register comes out as with each key taken at
+// once, whatever the keys' lengths, however often one recurs within the lines held back, and
+// wherever the reading stops.
+TEST_F(KeyBatchTest, KeysHeldBackALittleLeaveTheSameRegister) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 100; ++i) {
+    keys.push_back(std::to_string(5550000 + i % 37));  // recurs within and beyond the window
+    if (i % 10 == 0) keys.push_back(std::string(40 + i, '7'));  // longer than kept in place
+    if (i % 13 == 0) keys.push_back("555-" + std::to_string(i));
+  }
+  for (const std::string before : {"5550003\r\n", "5550003\r\n\x1a", "5550003"}) {
+    SCOPED_TRACE(before);
+    reset_process_frame();
+    write_file(name_, before);
+    {
+      RegisterView view(2, name_);
+      KeyBatch batch(view, removed_, 3, name_, {.max_lines = 7});
+      for (const std::string& key : keys) batch.take(key);
+      batch.write();
+    }
+    reset_process_frame();
+    const std::string straight = read_file(name_);
+    write_file(name_, before);
+    RegisterView view(2, name_);
+    KeyBatch batch(view, removed_, 3, name_, {.max_lines = 7});
+    KeyLookahead lookahead(view, batch);
+    for (const std::string& key : keys) lookahead.take(LineSet::key_of(key));
+    lookahead.pass_all();
+    batch.write();
+    EXPECT_EQ(read_file(name_), straight);
+    EXPECT_NE(straight, before);
+  }
 }
 
 TEST_F(KeyBatchTest, NoKeyNoRegister) {

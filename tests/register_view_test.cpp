@@ -30,7 +30,7 @@ class RegisterViewTest : public ::testing::Test {
   }
 
   bool holds(const RegisterView& view, const std::string& key) {
-    return view.holds(key, LineSet::hash_of(key));
+    return view.holds(LineSet::key_of(key));
   }
 
   std::set<std::string> read_appended(RegisterView& view) {
@@ -121,9 +121,9 @@ TEST_F(RegisterViewTest, ClaimedKeysCountAsHeld) {
   RegisterView view(2, name_);
   view.open();
   for (const std::string held : {"111", "222"})
-    EXPECT_FALSE(view.claim(held, LineSet::hash_of(held))) << held;
-  EXPECT_TRUE(view.claim("333", LineSet::hash_of("333")));
-  EXPECT_FALSE(view.claim("333", LineSet::hash_of("333")));
+    EXPECT_FALSE(view.claim(LineSet::key_of(held))) << held;
+  EXPECT_TRUE(view.claim(LineSet::key_of("333")));
+  EXPECT_FALSE(view.claim(LineSet::key_of("333")));
   EXPECT_TRUE(holds(view, "333"));
 }
 
@@ -133,8 +133,8 @@ TEST_F(RegisterViewTest, OwnLinesRightAtTheEndNeedNoReadingBack) {
   write_file(name_, "111\r\n222");
   RegisterView view(2, name_);
   view.open();
-  view.claim("333", LineSet::hash_of("333"));
-  view.claim("444", LineSet::hash_of("444"));
+  view.claim(LineSet::key_of("333"));
+  view.claim(LineSet::key_of("444"));
   const std::uint64_t end = 8;
   const std::string own = "\r\n333\r\n444\r\n";
   append(own);

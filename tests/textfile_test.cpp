@@ -584,6 +584,105 @@ TEST_F(TextFileTest, OutputStartsEmptyAndEndsAtItsLastWrite) {
   EXPECT_EQ(read_file(name), "A\n");
 }
 
+TEST_F(TextFileTest, WriteLineIsWriteTextAndEndLine) {
+  struct Case {
+    const char* name;
+    LineEnd line_end;
+    std::string want;
+  };
+  for (const Case& c : {Case{"DOS line ends", LineEnd::dos, "A\r\n\r\nBC\r\n"},
+                        Case{"Unix line ends", LineEnd::unix, "A\n\nBC\n"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string name = file("out.txt", "");
+    open_output(2, name, c.line_end);
+    write_line(2, "A");
+    write_line(2, "");
+    write_text(2, "B");
+    write_line(2, "C");
+    close_channel(2);
+    EXPECT_EQ(read_file(name), c.want);
+  }
+  const std::string name = file("log.txt", "X");
+  open_append(3, name, AppendLock::per_line);
+  write_line(3, "A");
+  close_channel(3);
+  EXPECT_EQ(read_file(name), "X\r\nA\r\n");
+}
+
+// Each line with where it starts and where the next one starts, as input_offset tells them.
+TEST_F(TextFileTest, ThePlacedLinesAreTheLinesWhereTheyLie) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    TextInput text;
+  };
+  const std::vector<Case> cases = {
+      {"DOS lines, the last without its end", "AB\r\n\r\nC\rD\r\nE", TextInput::dos},
+      {"a CR alone at the end", "AB\r\nC\r", TextInput::dos},
+      {"Ctrl-Z", "AB\r\nC\x1a\r\nD\r\n", TextInput::dos},
+      {"Unix lines", "AB\n\nC", TextInput::accept_unix},
+      {"a line end across blocks", line_end_across_blocks(), TextInput::dos},
+      {"nothing", "", TextInput::dos},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = file("in.txt", c.bytes);
+    struct Seen {
+      std::string text;
+      std::uint64_t start, end;
+      bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> want;
+    open_input(1, name, c.text);
+    while (!at_end(1)) {
+      const std::uint64_t start = input_offset(1);
+      const Text line = read_line(1);
+      want.push_back({line, start, input_offset(1)});
+    }
+    close_channel(1);
+    std::vector<Seen> got;
+    open_input(1, name, c.text);
+    PlacedLineReader reader(1);
+    Text storage;
+    while (const std::optional<PlacedLine> line = reader.next(storage))
+      got.push_back({std::string(line->text), line->start, line->end});
+    close_channel(1);
+    EXPECT_TRUE(got == want) << got.size() << " lines, not " << want.size();
+  }
+}
+
+// The first block is read once, for its lines and to look for a CR; the rest of a longer file
+// is looked through only while no CR has turned up.
+TEST_F(TextFileTest, ACrAnywhereInTheFileMakesItDosText) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool unix_text;
+  };
+  // LF-ended lines that fill a block but for two bytes.
+  std::string block;
+  while (block.size() + 1002 <= input_block_size) block += std::string(999, 'a') + "\n";
+  block += std::string(input_block_size - 2 - block.size(), 'a');
+  const std::vector<Case> cases = {
+      {"a whole block without a CR", "a\n" + block, true},
+      {"a CR in the first block", "a\r" + block, false},
+      {"a CR only after the first block", "a\n" + block + "bbbb\r\n", false},
+      {"a CR only after a Ctrl-Z", "a\x1a" + block + "\r\n", false},
+      {"blocks and more without a CR", "a\n" + block + "\n" + block + "\n" + block, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_input(1, file("in.txt", c.bytes), TextInput::accept_unix);
+    EXPECT_EQ(reads_unix_text(1), c.unix_text);
+    // Each starts with a line "a" (in DOS text, an LF is data: there the first line runs to the
+    // first CR, too far to read for one case).
+    if (c.unix_text || c.bytes[1] != '\n') {
+      EXPECT_EQ(read_line(1), "a");
+    }
+    close_channel(1);
+  }
+}
+
 TEST_F(TextFileTest, DosNamesFindHostFilesInAnyCase) {
   write_file(dir_.path() / "nwork" / "doors.tmp", "found\r\n");
   const std::string dos_name = dir_.path().string() + "\\NWORK\\DOORS.TMP";
