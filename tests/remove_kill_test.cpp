@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "board_support.h"
-#include "syscall_tracer.h"
+#include "tracer.h"
 
 namespace ploven {
 namespace {
@@ -99,7 +99,7 @@ std::vector<std::string> check_board(const std::filesystem::path& root, const Tr
 class RemoveKilledAtEachCall : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RemoveKilledAtEachCall, LeavesTheOldOrTheNewRegisterAndTheNextRemoveFinishes) {
-  PLOVEN_NEED_TRACER();
+  if (const std::string why = call_count_refusal(); !why.empty()) PLOVEN_CANNOT_CHECK(why);
   const std::string& call = GetParam();
   const Board board = removal_board();
   CallCount undisturbed;

@@ -35,15 +35,6 @@ const std::vector<std::string> kCalls = {
     "renameat", "renameat2", "link",     "linkat",    "unlink",   "unlinkat",
     "fsync",    "fdatasync", "fcntl",    "ftruncate", "openat"};
 
-// Why the tests cannot count the programs' calls here, or nothing when they can: the tracer
-// must be there and trace, and see the programs' own calls, not those of a command that runs
-// them.
-std::string refusal() {
-  if (std::getenv("PLOVEN_RUN_UNDER") != nullptr)
-    return "the programs run under PLOVEN_RUN_UNDER, whose calls the tracer would count";
-  return tracer().refusal;
-}
-
 // A program on the board it runs on.
 struct Subject {
   std::string name;
@@ -54,23 +45,12 @@ struct Subject {
   std::function<bool(const std::string&)> owns;  // the files a run may change
 };
 
-// Runs `subject` on the board at `root` under the tracer, which writes each call `call` (and
-// each open, with `with_opens`) to `trace` and, with `kill_at` above 0, kills the program on
-// entering its call number `kill_at`.
+// Runs `subject` on the board at `root` under the tracer (see run_traced).
 RunResult run_traced(const Subject& subject, const std::filesystem::path& root,
                      const std::string& call, int kill_at, const std::string& trace = "/dev/null",
                      bool with_opens = false) {
-  const std::string traced = with_opens ? "trace=?openat,?" + call : "trace=?" + call;
-  std::vector<std::string> words = {"-f", "-qq", "-o", trace, "-e", traced};
-  if (kill_at > 0) {
-    words.push_back("-e");
-    words.push_back("inject=?" + call + ":signal=KILL:when=" + std::to_string(kill_at));
-  }
-  words.push_back("--");
-  words.push_back(executable_path(subject.program));
-  std::vector<std::string> environment = subject.environment;
-  if (kSanitized) environment.push_back("ASAN_OPTIONS=detect_leaks=0");  // no leak check traced
-  return run_watched(tracer().path, root / subject.directory, environment, words);
+  return testing::run_traced(subject.program, {}, root / subject.directory, call, kill_at, trace,
+                             with_opens, subject.environment);
 }
 
 // An undisturbed run of `subject` on a fresh board: how often it makes the call `call` and how
@@ -89,15 +69,9 @@ Undisturbed run_counted(const Subject& subject, const std::string& call) {
   subject.board.build(root.path());
   Undisturbed undisturbed;
   undisturbed.run = run_traced(subject, root.path(), call, 0, scratch / "trace", true);
-  std::istringstream trace(read_file(scratch / "trace"));
-  for (std::string line; std::getline(trace, line);) {
-    const std::size_t name = line.find_first_not_of("0123456789 ");
-    const auto is = [&](const std::string& wanted) {
-      return name != std::string::npos && line.compare(name, wanted.size() + 1, wanted + "(") == 0;
-    };
-    if (is(call)) ++undisturbed.calls;
-    if (is("openat")) ++undisturbed.opens;
-  }
+  const CallCount count = count_calls(read_file(scratch / "trace"), call);
+  undisturbed.calls = count.calls;
+  undisturbed.opens = count.opens;
   undisturbed.after = tree_of(root.path());
   return undisturbed;
 }
@@ -308,7 +282,7 @@ void check_door(Findings& findings, const std::filesystem::path& root, const Tre
 class VerifiedCallKilledAtEachCall : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(VerifiedCallKilledAtEachCall, LeavesWholeLinesAndTheNextRunsFinish) {
-  if (const std::string why = refusal(); !why.empty()) PLOVEN_CANNOT_CHECK(why);
+  if (const std::string why = call_count_refusal(); !why.empty()) PLOVEN_CANNOT_CHECK(why);
   const Subject door = door_subject();
   const Undisturbed undisturbed = run_counted(door, GetParam());
   ASSERT_EQ(undisturbed.run.exit_code, 100) << undisturbed.run.err;
@@ -423,20 +397,20 @@ void sweep_rebuild(const Rebuild& rebuild, const std::string& call, bool calls_m
 class RebuildKilledAtEachCall : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RebuildKilledAtEachCall, LeavesWholeLinesAndTheNextRunFinishes) {
-  if (const std::string why = refusal(); !why.empty()) PLOVEN_CANNOT_CHECK(why);
+  if (const std::string why = call_count_refusal(); !why.empty()) PLOVEN_CANNOT_CHECK(why);
   sweep_rebuild(few_keys(), GetParam(), false);
 }
 
 // Killed while it writes one of several batches, or between them: the batches before are in
 // whole, the one under way whole or not at all.
 TEST_P(RebuildKilledAtEachCall, InTheMiddleOfItsBatchesLeavesWholeLinesAndTheNextRunFinishes) {
-  if (const std::string why = refusal(); !why.empty()) PLOVEN_CANNOT_CHECK(why);
+  if (const std::string why = call_count_refusal(); !why.empty()) PLOVEN_CANNOT_CHECK(why);
   sweep_rebuild(many_batches(), GetParam(), true);
 }
 
 // A run-time error stop writes the batch of the keys read before it, and then its message.
 TEST(RebuildStoppedByAnError, WritesItsBatchBeforeTheMessage) {
-  if (const std::string why = refusal(); !why.empty()) PLOVEN_CANNOT_CHECK(why);
+  if (const std::string why = call_count_refusal(); !why.empty()) PLOVEN_CANNOT_CHECK(why);
   const Rebuild rebuild =
       rebuild_of("the rebuild tool stopped by a long line",
                  kLog + logged_call("555-123-4567") + logged_call("555-777-8888") +
