@@ -115,16 +115,22 @@ void expect_predicted(const RunResult& result, int exit_code, const Tree& before
 
 class ExplainPredictsTheBoardUser : public ::testing::TestWithParam<RightsCase> {};
 
+// The case's board at `root`, given to the board's user, with the case's modes set.
+void build_for_user(const RightsCase& c, const std::filesystem::path& root) {
+  Board board;
+  if (c.board) c.board(board);
+  board.build(root);
+  give_to_user(root);
+  ASSERT_EQ(modes_for(root, c.modes), std::vector<std::string>{});
+}
+
 // explain itself runs as the board's user.
 TEST_P(ExplainPredictsTheBoardUser, RunAsThatUser) {
   NEED_ANOTHER_USER();
   const RightsCase& c = GetParam();
-  Board board;
-  if (c.board) c.board(board);
   TempDir root;
-  board.build(root.path());
-  give_to_user(root.path());
-  ASSERT_EQ(modes_for(root.path(), c.modes), std::vector<std::string>{});
+  build_for_user(c, root.path());
+  if (HasFatalFailure()) return;
   const Tree before = tree_of(root.path());
   const RunResult result =
       run_watched("/usr/bin/setpriv", root.path(), {"TASK=1"},
@@ -137,12 +143,9 @@ TEST_P(ExplainPredictsTheBoardUser, RunAsThatUser) {
 TEST_P(ExplainPredictsTheBoardUser, NamedByRoot) {
   NEED_ANOTHER_USER();
   const RightsCase& c = GetParam();
-  Board board;
-  if (c.board) c.board(board);
   TempDir root;
-  board.build(root.path());
-  give_to_user(root.path());
-  ASSERT_EQ(modes_for(root.path(), c.modes), std::vector<std::string>{});
+  build_for_user(c, root.path());
+  if (HasFatalFailure()) return;
   const Tree before = tree_of(root.path());
   const RunResult result = run_watched(EXPLAIN_THEN_DOOR_PATH, root.path(),
                                        {"TASK=1", std::string("PLOVEN_DOOR_USER=") + kUserName});
