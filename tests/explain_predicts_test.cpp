@@ -227,8 +227,10 @@ TEST(ExplainPredictsWithoutATemporaryDirectory, GoneOrUnwritable) {
     TempDir root;
     board.build(root.path());
     const Tree before = tree_of(root.path());
-    const RunResult result =
-        run_watched(EXPLAIN_THEN_DOOR_PATH, root.path(), {"TASK=1", "TMPDIR=" + tmpdir});
+    // Run as they are, not under PLOVEN_RUN_UNDER's command: valgrind itself needs TMPDIR.
+    Launch launch{EXPLAIN_THEN_DOOR_PATH, root.path(), {"TASK=1", "TMPDIR=" + tmpdir}, {}};
+    launch.run_under = false;
+    const RunResult result = run_watched(launch);
     expect_predicted(result, 100, before, root.path(), verified("40"));
   }
 }
