@@ -8,6 +8,7 @@
 #include <new>
 #include <source_location>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "host.h"
@@ -30,17 +31,11 @@ struct UnzeroedAllocator : std::allocator<T> {
 };
 enum class ChannelKind { disk_file, device };
 
-struct Channel {
-  ChannelMode mode = ChannelMode::input;
-  ChannelKind kind = ChannelKind::disk_file;
-  host::File file;
-  // Input: offset of the buffer's first byte. Output and append: offset of the next write.
-  std::uint64_t position = 0;
-
-  // Input only. The buffer holds bytes from `position` on; `index` is the next unread one.
+// Input: the read buffer over the file's bytes from the channel's `position` on.
+struct InputState {
   std::vector<std::uint8_t, UnzeroedAllocator<std::uint8_t>> buffer;
   std::size_t count = 0;
-  std::size_t index = 0;
+  std::size_t index = 0;      // the next unread byte
   std::size_t ctrl_z_at = 0;  // the buffer's first Ctrl-Z, or `count`: reading never passes it
   // A file without any CR read as if each LF were CR LF; `lf_half` marks the LF half of one.
   bool unix_text = false;
@@ -48,19 +43,41 @@ struct Channel {
   // A file that the programs append lines to (read as DOS text only): a cut line at its end
   // (cut_line.h) is left out.
   bool leaves_out_cut_line = false;
+};
 
-  // Append only: the lock is taken for each line and let go at its end, instead of being held
-  // from the open to the close.
+struct OutputState {
+  // LF alone as the line end (a rewrite that keeps a Unix file's convention).
+  bool unix_line_end = false;
+};
+
+struct AppendState {
+  // The lock is taken for each line and let go at its end, instead of being held from the open
+  // to the close.
   bool lock_per_line = false;
-  // Append only: the bytes of the line under way. A line reaches the file in one write, made
-  // under the lock at its end_line, so no other writer's line and no kill comes between its
-  // parts; a line that never gets its end_line is never written.
+  // The bytes of the line under way. A line reaches the file in one write, made under the lock
+  // at its end_line, so no other writer's line and no kill comes between its parts; a line that
+  // never gets its end_line is never written.
   std::string pending_line;
-  // Append only: between begin_append_batch and end_append_batch the lock is held and each ended
-  // line is kept here, with where it ends, until all of them go into the file in one write.
+  // Between begin_append_batch and end_append_batch the lock is held and each ended line is kept
+  // here, with where it ends, until all of them go into the file in one write.
   bool batching = false;
   std::string batch;
   std::vector<std::size_t> batch_line_ends;
+};
+
+struct RecordState {
+  std::uint16_t record_length = 0;
+  bool short_read = false;
+};
+
+// In the order of ChannelMode, so that the alternative held names the mode.
+using ModeState = std::variant<InputState, OutputState, AppendState, RecordState>;
+
+struct Channel {
+  ChannelKind kind = ChannelKind::disk_file;
+  host::File file;
+  // Input: offset of the buffer's first byte. Output and append: offset of the next write.
+  std::uint64_t position = 0;
 
   // Output: the name the channel was opened under (the scratch file of a rewrite). Append: the
   // name whose file each lock makes sure of (empty in a held-back run).
@@ -69,13 +86,20 @@ struct Channel {
   // The file as the run's effects know it again (a recording's host path; unused on the host).
   std::string effects_key;
 
-  // Output only: write LF alone as the line end (a rewrite that keeps a Unix file's convention).
-  bool unix_line_end = false;
+  // What only the channel's mode has.
+  ModeState state;
 
-  // Record only.
-  std::uint16_t record_length = 0;
-  bool short_read = false;
+  ChannelMode mode() const { return static_cast<ChannelMode>(state.index()); }
 };
+
+// The state of the mode a channel is open in, which must be the one asked for (else error 54).
+InputState& input_state(Channel& channel, const std::source_location& site);
+OutputState& output_state(Channel& channel, const std::source_location& site);
+AppendState& append_state(Channel& channel, const std::source_location& site);
+RecordState& record_state(Channel& channel, const std::source_location& site);
+
+// A fresh state for a channel opening in `mode`.
+ModeState mode_state(ChannelMode mode);
 
 // What close_channel does to the host file: an output file is cut at its position, an append
 // line left without its end is dropped, then the file is closed.

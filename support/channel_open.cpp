@@ -71,7 +71,7 @@ Channel open_common(std::int16_t number, std::string_view name, ChannelMode mode
   if (open_channels().contains(number)) runtime_error(errors::file_already_open, site);
 
   Channel channel;
-  channel.mode = mode;
+  channel.state = mode_state(mode);
   const host::Access access = access_of(mode);
   const host::Share share =
       mode == ChannelMode::record ? host::Share::deny_none : host::Share::compatibility;
@@ -92,11 +92,12 @@ Channel open_common(std::int16_t number, std::string_view name, ChannelMode mode
 void open_input(std::int16_t channel_number, std::string_view name, TextInput text,
                 const Site& site) {
   Channel channel = open_common(channel_number, name, ChannelMode::input, 0, site);
-  channel.buffer.resize(input_block_size);
+  InputState& input = input_state(channel, site);
+  input.buffer.resize(input_block_size);
   if (channel.kind == ChannelKind::disk_file) {
-    channel.leaves_out_cut_line = text == TextInput::dos;
-    refill(channel, site);
-    channel.unix_text = text == TextInput::accept_unix && !file_holds_cr(channel, site);
+    input.leaves_out_cut_line = text == TextInput::dos;
+    refill(channel, input, site);
+    input.unix_text = text == TextInput::accept_unix && !file_holds_cr(channel, input, site);
   }
   add_channel(channel_number, std::move(channel));
 }
@@ -113,7 +114,7 @@ void open_output(std::int16_t channel_number, std::string_view name, LineEnd lin
     }
     check_dos_call(effects().truncate(channel, 0), site);
   }
-  channel.unix_line_end = line_end == LineEnd::unix;
+  output_state(channel, site).unix_line_end = line_end == LineEnd::unix;
   add_channel(channel_number, std::move(channel));
 }
 
@@ -121,10 +122,11 @@ void open_append(std::int16_t channel_number, std::string_view name, AppendLock 
                  const Site& site) {
   Channel channel = open_common(channel_number, name, ChannelMode::append, 0, site);
   if (channel.kind == ChannelKind::device) runtime_error(errors::bad_file_mode, site);
-  channel.lock_per_line = lock == AppendLock::per_line;
+  const bool lock_per_line = lock == AppendLock::per_line;
+  append_state(channel, site).lock_per_line = lock_per_line;
   // Each lock makes sure that the file appended to is still the one the name names.
   channel.name = based_name(name);
-  if (!channel.lock_per_line) {
+  if (!lock_per_line) {
     bool reopened = false;
     check_dos_call(effects().lock_named(channel, append_lock_wait, reopened), site);
   }
@@ -151,12 +153,12 @@ Text open_scratch_output(std::int16_t channel_number, std::string_view directory
     if (device_of(checked_name(name, ChannelMode::output, site)) != nullptr)
       runtime_error(errors::bad_file_name, site);
     Channel channel;
-    channel.mode = ChannelMode::output;
+    channel.state = OutputState{};
     const std::string host_name = based_name(name);
     error = effects().create_new(host_name, channel);
     if (error != DosError::none) continue;
     channel.name = host_name;
-    channel.unix_line_end = line_end == LineEnd::unix;
+    output_state(channel, site).unix_line_end = line_end == LineEnd::unix;
     add_channel(channel_number, std::move(channel));
     return Text(name);
   }
@@ -166,7 +168,7 @@ Text open_scratch_output(std::int16_t channel_number, std::string_view directory
 void open_record_file(std::int16_t channel_number, std::string_view name,
                       std::int16_t record_length, const Site& site) {
   Channel channel = open_common(channel_number, name, ChannelMode::record, record_length, site);
-  channel.record_length = static_cast<std::uint16_t>(record_length);
+  record_state(channel, site).record_length = static_cast<std::uint16_t>(record_length);
   add_channel(channel_number, std::move(channel));
 }
 

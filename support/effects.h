@@ -22,7 +22,7 @@ struct Effects {
   // Opens `name` to read (an input channel). Reading changes nothing; the effects only decide
   // whether the run may.
   virtual DosError open_for_read(std::string_view name, host::Share share, Channel& channel) = 0;
-  // Opens `name` for `access` as the open of `channel.mode` does (output, append, record): a
+  // Opens `name` for `access` as the open of `channel.mode()` does (output, append, record): a
   // missing file is made, and a record file is opened again shared once it is made.
   virtual DosError open_for_write(std::string_view name, host::Access access, host::Share share,
                                   Channel& channel) = 0;

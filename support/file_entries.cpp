@@ -39,7 +39,7 @@ void rename_file(std::string_view old_name, std::string_view new_name, const Sit
 
 void replace_file(std::int16_t channel_number, std::string_view to, const Site& site) {
   Channel& channel = open_channel(channel_number, site);
-  if (channel.mode != ChannelMode::output || channel.name.empty())
+  if (channel.mode() != ChannelMode::output || channel.name.empty())
     runtime_error(errors::bad_file_mode, site);
   if (to.empty() || to.size() > open_name_limit || has_wildcard(to))
     runtime_error(errors::bad_file_name, site);

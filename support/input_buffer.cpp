@@ -14,11 +14,11 @@ namespace ploven {
 
 using namespace text_bytes;
 
-bool file_holds_cr(Channel& channel, const Site& site) {
-  if (std::memchr(channel.buffer.data(), cr, channel.count) != nullptr) return true;
-  if (channel.count < channel.buffer.size()) return false;
+bool file_holds_cr(Channel& channel, const InputState& input, const Site& site) {
+  if (std::memchr(input.buffer.data(), cr, input.count) != nullptr) return true;
+  if (input.count < input.buffer.size()) return false;
   std::vector<std::uint8_t, UnzeroedAllocator<std::uint8_t>> block(input_block_size);
-  for (std::uint64_t offset = channel.count;; offset += block.size()) {
+  for (std::uint64_t offset = input.count;; offset += block.size()) {
     std::size_t got = 0;
     check_dos_call(host::read_file_at(channel.file, offset, block, got), site);
     if (got == 0) return false;
@@ -27,13 +27,13 @@ bool file_holds_cr(Channel& channel, const Site& site) {
 }
 
 // The next block of input; false at the physical end of the data.
-bool refill(Channel& channel, const Site& site) {
-  channel.position += channel.index;
-  channel.index = 0;
-  channel.count = 0;
-  channel.ctrl_z_at = 0;
-  std::span<std::uint8_t> room(channel.buffer);
-  if (channel.kind == ChannelKind::disk_file && channel.leaves_out_cut_line) {
+bool refill(Channel& channel, InputState& input, const Site& site) {
+  channel.position += input.index;
+  input.index = 0;
+  input.count = 0;
+  input.ctrl_z_at = 0;
+  std::span<std::uint8_t> room(input.buffer);
+  if (channel.kind == ChannelKind::disk_file && input.leaves_out_cut_line) {
     // A killed appender's cut line is no line; the block ends before it.
     std::uint64_t size = 0;
     std::uint64_t end = 0;
@@ -47,61 +47,60 @@ bool refill(Channel& channel, const Site& site) {
                      ? host::read_file_at(channel.file, channel.position, room, got)
                      : host::read_file(channel.file, room, got),
                  site);
-  channel.count = got;
-  const void* z = std::memchr(channel.buffer.data(), ctrl_z, got);
-  channel.ctrl_z_at = z ? static_cast<const std::uint8_t*>(z) - channel.buffer.data() : got;
+  input.count = got;
+  const void* z = std::memchr(input.buffer.data(), ctrl_z, got);
+  input.ctrl_z_at = z ? static_cast<const std::uint8_t*>(z) - input.buffer.data() : got;
   return got > 0;
 }
 
 // The next byte as the DOS rules see it, or end_of_data. In Unix text an LF reads as CR and
 // then LF.
-int peek_byte(Channel& channel, const Site& site) {
-  if (channel.index >= channel.count && !refill(channel, site)) return end_of_data;
-  const int byte = channel.buffer[channel.index];
-  if (channel.unix_text && byte == lf && !channel.lf_half) return cr;
+int peek_byte(Channel& channel, InputState& input, const Site& site) {
+  if (input.index >= input.count && !refill(channel, input, site)) return end_of_data;
+  const int byte = input.buffer[input.index];
+  if (input.unix_text && byte == lf && !input.lf_half) return cr;
   return byte;
 }
 
 // Consumes the byte that peek_byte returned.
-void advance(Channel& channel) {
-  if (channel.unix_text && channel.buffer[channel.index] == lf && !channel.lf_half) {
-    channel.lf_half = true;
+void advance(InputState& input) {
+  if (input.unix_text && input.buffer[input.index] == lf && !input.lf_half) {
+    input.lf_half = true;
     return;
   }
-  channel.lf_half = false;
-  ++channel.index;
+  input.lf_half = false;
+  ++input.index;
 }
 
 // A CR and at most one LF after it.
-void consume_line_end(Channel& channel, const Site& site) {
-  advance(channel);
-  if (peek_byte(channel, site) == lf) advance(channel);
+void consume_line_end(Channel& channel, InputState& input, const Site& site) {
+  advance(input);
+  if (peek_byte(channel, input, site) == lf) advance(input);
 }
 
 // The end of the unread run of plain line bytes in the buffer: up to the line end or Ctrl-Z.
 // A Unix text file holds no CR, and in a DOS one an LF is data.
-std::size_t plain_run_end(const Channel& channel) {
-  const std::uint8_t* begin = channel.buffer.data() + channel.index;
-  const std::size_t length = channel.ctrl_z_at - channel.index;
-  const void* found = std::memchr(begin, channel.unix_text ? lf : cr, length);
+std::size_t plain_run_end(const InputState& input) {
+  const std::uint8_t* begin = input.buffer.data() + input.index;
+  const std::size_t length = input.ctrl_z_at - input.index;
+  const void* found = std::memchr(begin, input.unix_text ? lf : cr, length);
   return found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) -
-                                          channel.buffer.data())
-               : channel.ctrl_z_at;
+                                          input.buffer.data())
+               : input.ctrl_z_at;
 }
 
 // The next line without its line end, by the text-file rules. A line that lies whole in the
 // buffer is a view of it; one that spans blocks is gathered in `storage`. A line longer than a
 // text can be is read past whole, so that reading goes on after it.
-NextLine next_line(Channel& channel, Text& storage, const Site& site) {
-  if (channel.index < channel.count && !channel.lf_half) {
-    const std::size_t run_end = plain_run_end(channel);
+NextLine next_line(Channel& channel, InputState& input, Text& storage, const Site& site) {
+  if (input.index < input.count && !input.lf_half) {
+    const std::size_t run_end = plain_run_end(input);
     const std::size_t after = run_end + 1;
-    if (run_end < channel.ctrl_z_at && (channel.unix_text || after < channel.count)) {
-      const std::string_view line(
-          reinterpret_cast<const char*>(channel.buffer.data() + channel.index),
-          run_end - channel.index);
-      channel.index = after;
-      if (!channel.unix_text && channel.buffer[after] == lf) ++channel.index;
+    if (run_end < input.ctrl_z_at && (input.unix_text || after < input.count)) {
+      const std::string_view line(reinterpret_cast<const char*>(input.buffer.data() + input.index),
+                                  run_end - input.index);
+      input.index = after;
+      if (!input.unix_text && input.buffer[after] == lf) ++input.index;
       if (line.size() > max_text_length) return {NextLine::too_long, {}};
       return {NextLine::found_line, line};
     }
@@ -111,21 +110,21 @@ NextLine next_line(Channel& channel, Text& storage, const Site& site) {
   bool collected = false;
   bool too_long = false;
   while (true) {
-    if (channel.index >= channel.count && !refill(channel, site)) break;
-    const std::size_t run_end = plain_run_end(channel);
-    const std::size_t run = run_end - channel.index;
+    if (input.index >= input.count && !refill(channel, input, site)) break;
+    const std::size_t run_end = plain_run_end(input);
+    const std::size_t run = run_end - input.index;
     if (run > 0) {
       collected = true;
       if (too_long || storage.size() + run > max_text_length) {
         too_long = true;
       } else {
-        storage.append(reinterpret_cast<const char*>(channel.buffer.data() + channel.index), run);
+        storage.append(reinterpret_cast<const char*>(input.buffer.data() + input.index), run);
       }
-      channel.index = run_end;
+      input.index = run_end;
     }
-    if (channel.index == channel.count) continue;
-    if (channel.index == channel.ctrl_z_at) break;
-    consume_line_end(channel, site);
+    if (input.index == input.count) continue;
+    if (input.index == input.ctrl_z_at) break;
+    consume_line_end(channel, input, site);
     collected = true;
     break;
   }

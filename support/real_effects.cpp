@@ -14,7 +14,7 @@ struct RealEffects final : Effects {
     if (error != DosError::file_not_found) return error;
     error = host::create_file(name, channel.file);
     // The shared open is the one that stays.
-    if (error == DosError::none && channel.mode == ChannelMode::record) {
+    if (error == DosError::none && channel.mode() == ChannelMode::record) {
       if (const DosError closed = host::close_file(channel.file); closed != DosError::none)
         return closed;
       error = host::open_existing(name, access, share, channel.file);

@@ -10,16 +10,16 @@ namespace ploven {
 void read_record(std::int16_t channel_number, std::int32_t record_number,
                  std::span<std::uint8_t> destination, const Site& site) {
   Channel& channel = open_channel(channel_number, site);
-  if (channel.mode != ChannelMode::record) runtime_error(errors::bad_file_mode, site);
-  const std::uint64_t end = static_cast<std::uint64_t>(record_number) * channel.record_length;
+  RecordState& record = record_state(channel, site);
+  const std::uint64_t end = static_cast<std::uint64_t>(record_number) * record.record_length;
   if (record_number < 1 || end > 0xFFFFFFFFu) runtime_error(errors::bad_record_number, site);
-  const std::uint64_t start = end - channel.record_length;
+  const std::uint64_t start = end - record.record_length;
   // A device reads from where it stands; a disk file is read at the record's offset.
   if (channel.kind == ChannelKind::device)
     check_dos_call(host::seek_file(channel.file, start), site);
-  if (destination.size() > channel.record_length) runtime_error(errors::bad_record_length, site);
+  if (destination.size() > record.record_length) runtime_error(errors::bad_record_length, site);
 
-  channel.short_read = false;
+  record.short_read = false;
   std::size_t filled = 0;
   while (filled < destination.size()) {
     std::size_t got = 0;
@@ -32,7 +32,7 @@ void read_record(std::int16_t channel_number, std::int32_t record_number,
   }
   if (filled < destination.size()) {
     std::fill(destination.begin() + static_cast<std::ptrdiff_t>(filled), destination.end(), 0);
-    channel.short_read = true;
+    record.short_read = true;
   }
 }
 

@@ -11,22 +11,23 @@ using namespace text_bytes;
 
 std::string_view read_line_in_place(std::int16_t channel_number, Text& storage, const Site& site) {
   Channel& channel = input_channel(channel_number, site);
-  const NextLine next = next_line(channel, storage, site);
+  const NextLine next = next_line(channel, input_state(channel, site), storage, site);
   if (next.outcome == NextLine::nothing_left) runtime_error(errors::input_past_end, site);
   if (next.outcome == NextLine::too_long) runtime_error(errors::text_too_long, site);
   return next.line;
 }
 
 PlacedLineReader::PlacedLineReader(std::int16_t channel_number, const Site& site)
-    : channel_(&input_channel(channel_number, site)) {}
+    : channel_(&input_channel(channel_number, site)), input_(&input_state(*channel_, site)) {}
 
 std::optional<PlacedLine> PlacedLineReader::next(Text& storage, const Site& site) {
   Channel& channel = *channel_;
-  const std::uint64_t start = channel.position + channel.index;
-  const NextLine next = next_line(channel, storage, site);
+  InputState& input = *input_;
+  const std::uint64_t start = channel.position + input.index;
+  const NextLine next = next_line(channel, input, storage, site);
   if (next.outcome == NextLine::nothing_left) return std::nullopt;
   if (next.outcome == NextLine::too_long) runtime_error(errors::text_too_long, site);
-  return PlacedLine{next.line, start, channel.position + channel.index};
+  return PlacedLine{next.line, start, channel.position + input.index};
 }
 
 Text read_line(std::int16_t channel_number, const Site& site) {
@@ -36,33 +37,34 @@ Text read_line(std::int16_t channel_number, const Site& site) {
 
 Number read_number(std::int16_t channel_number, const Site& site) {
   Channel& channel = input_channel(channel_number, site);
-  while (peek_byte(channel, site) == blank) advance(channel);
-  int byte = peek_byte(channel, site);
+  InputState& input = input_state(channel, site);
+  while (peek_byte(channel, input, site) == blank) advance(input);
+  int byte = peek_byte(channel, input, site);
   if (byte == end_of_data || byte == ctrl_z) runtime_error(errors::input_past_end, site);
 
   std::string field;
   while (field.size() < number_field_limit) {
-    byte = peek_byte(channel, site);
+    byte = peek_byte(channel, input, site);
     if (byte == end_of_data || byte == ctrl_z) break;
     if (byte == comma) {
-      advance(channel);
+      advance(input);
       break;
     }
     if (byte == cr) {
-      consume_line_end(channel, site);
+      consume_line_end(channel, input, site);
       break;
     }
     if (byte == blank) {
-      advance(channel);
-      for (byte = peek_byte(channel, site); byte == blank || byte == tab || byte == lf;
-           byte = peek_byte(channel, site)) {
-        advance(channel);
+      advance(input);
+      for (byte = peek_byte(channel, input, site); byte == blank || byte == tab || byte == lf;
+           byte = peek_byte(channel, input, site)) {
+        advance(input);
       }
-      if (byte == comma) advance(channel);
-      if (byte == cr) consume_line_end(channel, site);
+      if (byte == comma) advance(input);
+      if (byte == cr) consume_line_end(channel, input, site);
       break;
     }
-    advance(channel);
+    advance(input);
     if (byte != tab && byte != lf) field.push_back(static_cast<char>(byte));
   }
   return text_to_number(field);
@@ -70,30 +72,31 @@ Number read_number(std::int16_t channel_number, const Site& site) {
 
 bool at_end(std::int16_t channel_number, const Site& site) {
   Channel& channel = open_channel(channel_number, site);
-  switch (channel.mode) {
+  switch (channel.mode()) {
     case ChannelMode::record:
-      return channel.short_read;
+      return record_state(channel, site).short_read;
     case ChannelMode::output:
     case ChannelMode::append:
       runtime_error(errors::bad_file_mode, site);
     case ChannelMode::input:
       break;
   }
-  const int byte = peek_byte(channel, site);
+  const int byte = peek_byte(channel, input_state(channel, site), site);
   return byte == end_of_data || byte == ctrl_z;
 }
 
 bool at_ctrl_z(std::int16_t channel_number, const Site& site) {
-  return peek_byte(input_channel(channel_number, site), site) == ctrl_z;
+  Channel& channel = input_channel(channel_number, site);
+  return peek_byte(channel, input_state(channel, site), site) == ctrl_z;
 }
 
 bool reads_unix_text(std::int16_t channel_number, const Site& site) {
-  return input_channel(channel_number, site).unix_text;
+  return input_state(input_channel(channel_number, site), site).unix_text;
 }
 
 std::uint64_t input_offset(std::int16_t channel_number, const Site& site) {
-  const Channel& channel = input_channel(channel_number, site);
-  return channel.position + channel.index;
+  Channel& channel = input_channel(channel_number, site);
+  return channel.position + input_state(channel, site).index;
 }
 
 std::uint64_t input_file_size(std::int16_t channel_number, const Site& site) {
@@ -105,11 +108,12 @@ std::uint64_t input_file_size(std::int16_t channel_number, const Site& site) {
 void seek_input(std::int16_t channel_number, std::uint64_t offset, const Site& site) {
   Channel& channel = input_channel(channel_number, site);
   if (channel.kind == ChannelKind::device) runtime_error(errors::bad_file_mode, site);
+  InputState& input = input_state(channel, site);
   channel.position = offset;
-  channel.index = 0;
-  channel.count = 0;  // the next read fetches the file's bytes from there afresh
-  channel.ctrl_z_at = 0;
-  channel.lf_half = false;
+  input.index = 0;
+  input.count = 0;  // the next read fetches the file's bytes from there afresh
+  input.ctrl_z_at = 0;
+  input.lf_half = false;
 }
 
 }  // namespace ploven

@@ -141,8 +141,8 @@ std::int16_t put_lines(Channel& channel, std::string_view lines,
 // The lock of a channel that takes it for each line or batch; a channel that holds it while open
 // has it already. Each time, the channel makes sure that the file is still the one its name names
 // (host::lock_named_file); `reopened` tells whether it now appends to another file.
-std::int16_t lock_for_lines(Channel& channel, bool* reopened = nullptr) {
-  if (!channel.lock_per_line) return 0;
+std::int16_t lock_for_lines(Channel& channel, const AppendState& append, bool* reopened = nullptr) {
+  if (!append.lock_per_line) return 0;
   bool moved = false;
   const DosError error = effects().lock_named(channel, append_lock_wait, moved);
   if (reopened != nullptr) *reopened = moved;
@@ -150,29 +150,29 @@ std::int16_t lock_for_lines(Channel& channel, bool* reopened = nullptr) {
 }
 
 // Lets the lock go again; a failure counts when nothing failed before it.
-std::int16_t unlock_after_lines(Channel& channel, std::int16_t failure) {
-  if (!channel.lock_per_line) return failure;
+std::int16_t unlock_after_lines(Channel& channel, const AppendState& append, std::int16_t failure) {
+  if (!append.lock_per_line) return failure;
   const DosError error = effects().unlock(channel);
   return error != DosError::none && failure == 0 ? runtime_error_number(error) : failure;
 }
 
 // Writes the line under way and its line end in one write, under the lock.
-std::int16_t append_line(Channel& channel) {
-  std::string line = std::move(channel.pending_line);
-  channel.pending_line.clear();
-  if (const std::int16_t failure = lock_for_lines(channel); failure != 0) return failure;
+std::int16_t append_line(Channel& channel, AppendState& append) {
+  std::string line = std::move(append.pending_line);
+  append.pending_line.clear();
+  if (const std::int16_t failure = lock_for_lines(channel, append); failure != 0) return failure;
   line += "\r\n";
   const std::size_t end = line.size();
   std::uint64_t at = 0;
-  return unlock_after_lines(channel, put_lines(channel, line, {&end, 1}, at));
+  return unlock_after_lines(channel, append, put_lines(channel, line, {&end, 1}, at));
 }
 
 }  // namespace
 
 void write_text(std::int16_t channel_number, std::string_view text, const Site& site) {
   Channel& channel = writing_channel(channel_number, site);
-  if (channel.mode == ChannelMode::append) {
-    channel.pending_line.append(text);
+  if (channel.mode() == ChannelMode::append) {
+    append_state(channel, site).pending_line.append(text);
   } else {
     write_bytes(channel, text, site);
   }
@@ -180,25 +180,27 @@ void write_text(std::int16_t channel_number, std::string_view text, const Site& 
 
 void end_line(std::int16_t channel_number, const Site& site) {
   Channel& channel = writing_channel(channel_number, site);
-  if (channel.mode == ChannelMode::output)
-    return write_bytes(channel, channel.unix_line_end ? "\n" : "\r\n", site);
-  if (channel.batching) {
-    channel.batch += channel.pending_line;
-    channel.batch += "\r\n";
-    channel.batch_line_ends.push_back(channel.batch.size());
-    channel.pending_line.clear();
+  if (channel.mode() == ChannelMode::output)
+    return write_bytes(channel, output_state(channel, site).unix_line_end ? "\n" : "\r\n", site);
+  AppendState& append = append_state(channel, site);
+  if (append.batching) {
+    append.batch += append.pending_line;
+    append.batch += "\r\n";
+    append.batch_line_ends.push_back(append.batch.size());
+    append.pending_line.clear();
     return;
   }
-  if (const std::int16_t failure = append_line(channel); failure != 0) runtime_error(failure, site);
+  if (const std::int16_t failure = append_line(channel, append); failure != 0)
+    runtime_error(failure, site);
 }
 
 void write_line(std::int16_t channel_number, std::string_view text, const Site& site) {
   Channel& channel = writing_channel(channel_number, site);
-  if (channel.mode != ChannelMode::output) {
+  if (channel.mode() != ChannelMode::output) {
     write_text(channel_number, text, site);
     return end_line(channel_number, site);
   }
-  const std::string_view line_end = channel.unix_line_end ? "\n" : "\r\n";
+  const std::string_view line_end = output_state(channel, site).unix_line_end ? "\n" : "\r\n";
   std::string line;
   line.reserve(text.size() + line_end.size());
   line.append(text);
@@ -208,28 +210,29 @@ void write_line(std::int16_t channel_number, std::string_view text, const Site& 
 
 bool begin_append_batch(std::int16_t channel_number, const Site& site) {
   Channel& channel = writing_channel(channel_number, site);
-  if (channel.mode != ChannelMode::append || channel.batching)
-    runtime_error(errors::bad_file_mode, site);
+  AppendState& append = append_state(channel, site);
+  if (append.batching) runtime_error(errors::bad_file_mode, site);
   bool reopened = false;
-  if (const std::int16_t failure = lock_for_lines(channel, &reopened); failure != 0)
+  if (const std::int16_t failure = lock_for_lines(channel, append, &reopened); failure != 0)
     runtime_error(failure, site);
-  channel.batching = true;
+  append.batching = true;
   return reopened;
 }
 
 AppendedBytes end_append_batch(std::int16_t channel_number, const Site& site) {
   Channel& channel = writing_channel(channel_number, site);
-  if (!channel.batching) runtime_error(errors::bad_file_mode, site);
-  channel.batching = false;
-  const std::string lines = std::exchange(channel.batch, {});
-  const std::vector<std::size_t> line_ends = std::exchange(channel.batch_line_ends, {});
+  AppendState& append = append_state(channel, site);
+  if (!append.batching) runtime_error(errors::bad_file_mode, site);
+  append.batching = false;
+  const std::string lines = std::exchange(append.batch, {});
+  const std::vector<std::size_t> line_ends = std::exchange(append.batch_line_ends, {});
   AppendedBytes appended;
   std::int16_t failure = 0;
   if (!lines.empty()) {
     failure = put_lines(channel, lines, line_ends, appended.at);
     appended.length = channel.position - appended.at;
   }
-  if (const std::int16_t last = unlock_after_lines(channel, failure); last != 0)
+  if (const std::int16_t last = unlock_after_lines(channel, append, failure); last != 0)
     runtime_error(last, site);
   return appended;
 }

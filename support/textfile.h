@@ -15,6 +15,7 @@
 namespace ploven {
 
 struct Channel;
+struct InputState;
 
 // Input is read in blocks of this size: larger than DOS's 128 bytes, which changes no result on a
 // file that nobody writes meanwhile and makes long files (the register) quick to scan.
@@ -81,6 +82,7 @@ class PlacedLineReader {
 
  private:
   Channel* channel_;
+  InputState* input_;
 };
 // Reads every line left on an input channel, as read_line would one after the other, and tells
 // whether one of them equals `wanted`; a line too long for a text is passed over. This is the
