@@ -63,7 +63,7 @@ DosError MemoryEffects::resolve(std::string_view name, std::string& host_path, b
   if (dos.has_drive || dos.trailing_separator) return DosError::path_not_found;
   if (dos.components.empty()) {
     if (!dos.absolute) return DosError::file_not_found;
-    host_path = "/";
+    host_path.assign(1, '/');  // not = "/", which GCC 12 mistakes for an overlapping copy
     exists = true;
     return DosError::none;
   }
