@@ -26,7 +26,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -193,8 +192,8 @@ bool complete_drop_file(std::string_view bytes) {
 }
 
 // The door's console: while a run that may open it lasts, standard error is a memory file of its
-// own, as the door's was when it ran as a child with its standard error in a file. The
-// sanitizers report on the real standard error all the time.
+// own that starts empty, so that the console reads and writes alike in every run, whatever this
+// process's standard error is. The sanitizers report on the real standard error all the time.
 class Console {
  public:
   explicit Console(bool named) : named_(named) {
