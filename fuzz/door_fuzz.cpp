@@ -1,47 +1,41 @@
 // libFuzzer target: the whole door over arbitrary PLOVEN.CFG, node batch file, DOOR.SYS and node
-// time record, run as a child process (the sanitized build) in a scratch board.
+// time record, run in this process over a board of files in memory (memory_effects.h).
 //
 // The input is split at each "|||" into the parts PLOVEN.CFG, CALLERID/DERIZ1.BAT,
 // NODE1/DOOR.SYS, NODE1/NWORK/DOORS.TMP, DATA/MWORK/PLOVEN.DAT (the register) and
 // LOGS/PLOVEN.LOG (the call log); a part the input does not reach is a file that does not
 // exist. "{root}" in PLOVEN.CFG stands for the board's absolute path. A configuration that could
 // name a file outside the board (a ".." anywhere, a line that starts with "\" or "/") is not
-// run: the door writes where its configuration says. The edges that the door takes in a run
-// (door_coverage.cpp) count as features of the input, as the edges of this process do.
+// run: the door writes where its configuration says.
 //
-// Checked after every run: the door ended by itself within a few seconds with 0, 90 or 100; it
-// wrote nothing on standard output, nor on standard error unless the configuration names the
-// console device; after 0 and 90 every file is as it was (a missing node time record may be
-// created empty). After 100, for each of the register, the call log and the drop file that no
-// other of the door's names shares: the register and the call log are as they were or have one
-// whole line (ending in CR LF) appended by the append rule; the drop file is as it was or a
-// complete rewrite (at least 19 lines, ending in a line end); the scratch file of the rewrite
-// is gone.
+// Checked after every run: the door ended with 0, 90 or 100, and not stopped by a run-time error
+// unless the configuration names the console device (whose messages it would then share); it
+// wrote nothing on the console unless the configuration names it; after 0 and 90 every file is
+// as it was (a missing node time record may be created empty). After 100, for each of the
+// register, the call log and the drop file that no other of the door's names shares: the
+// register and the call log are as they were or have one whole line (ending in CR LF) appended
+// by the append rule; the drop file is as it was or a complete rewrite (at least 19 lines,
+// ending in a line end); the scratch file of the rewrite is gone. A door that hangs is
+// libFuzzer's timeout, a memory error or undefined behaviour its crash.
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
+#include <sanitizer/common_interface_defs.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "door_coverage.h"
+#include "door/door.h"
 #include "fuzz_support.h"
+#include "memory_effects.h"
 #include "support/dos_name.h"
-#include "support/host.h"
 #include "support/process_frame.h"
 #include "support/runtime.h"
 #include "support/textfile.h"
@@ -51,9 +45,9 @@ namespace {
 using namespace ploven;
 using fuzzing::escaped;
 using fuzzing::finding;
-namespace fs = std::filesystem;
+using fuzzing::MemoryEffects;
 
-using Tree = std::map<std::string, std::string>;  // by path relative to the board, letters folded
+using Tree = std::map<std::string, std::string>;  // by host path relative to the board
 
 constexpr std::string_view part_separator = "|||";
 constexpr std::array<std::string_view, 6> part_files = {"PLOVEN.CFG",
@@ -64,7 +58,10 @@ constexpr std::array<std::string_view, 6> part_files = {"PLOVEN.CFG",
                                                         "LOGS/PLOVEN.LOG"};
 constexpr std::array<std::string_view, 4> board_directories = {"CALLERID", "NODE1/NWORK",
                                                                "DATA/MWORK", "LOGS"};
-constexpr unsigned door_seconds = 5;
+// The board in memory. No host path lies under a device, so the library's few host look-ups of
+// a name that do not go through the run's effects (whether a register was replaced while its
+// lock was waited for) fail at once instead of listing a host directory.
+const std::string root = "/dev/null/board";
 
 std::string folded(std::string_view path) {
   std::string out(path);
@@ -102,18 +99,15 @@ std::string with_root(std::string config, const std::string& root) {
   return config;
 }
 
-Tree tree_of(const fs::path& root) {
+Tree tree_of(const MemoryEffects& board) {
   Tree tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file())
-      tree[folded(fs::relative(entry.path(), root).string())] =
-          fuzzing::read_whole_file(entry.path());
-  }
+  for (auto& [path, bytes] : board.files())
+    tree[path.starts_with(root + "/") ? path.substr(root.size() + 1) : path] = std::move(bytes);
   return tree;
 }
 
 // The door's names for the files it writes, as the host path each stands for on this board
-// (folded, relative to the board), read from PLOVEN.CFG the way the door reads it.
+// (relative to the board), read from PLOVEN.CFG the way the door reads it.
 struct Roles {
   std::optional<std::string> register_file;
   std::optional<std::string> log_file;
@@ -123,7 +117,7 @@ struct Roles {
 
 // A name as the open operations take it: its first 255 bytes (a wildcard among them fails the
 // open), then up to a NUL; a device prefix names no file.
-std::optional<std::string> board_path(const std::string& root, std::string_view dos_name) {
+std::optional<std::string> board_path(const MemoryEffects& board, std::string_view dos_name) {
   dos_name = dos_name.substr(0, std::min<std::size_t>(dos_name.size(), 255));
   if (has_wildcard(dos_name)) return std::nullopt;
   dos_name = dos_name.substr(0, std::min(dos_name.find('\0'), dos_name.size()));
@@ -133,28 +127,28 @@ std::optional<std::string> board_path(const std::string& root, std::string_view 
     if (upper.starts_with(device)) return std::nullopt;
   }
   if (dos_name.empty()) return std::nullopt;
-  const DosName dos = split_dos_name(dos_name);
-  const std::string name =
-      dos.absolute ? std::string(dos_name) : root + "/" + std::string(dos_name);
   std::string host_path;
   bool exists = false;
-  if (host::resolve_name(name, host_path, exists) != DosError::none) return std::nullopt;
+  if (board.resolve(based_name(root, dos_name), host_path, exists) != DosError::none)
+    return std::nullopt;
   if (!host_path.starts_with(root + "/")) return std::nullopt;
-  return folded(std::string_view(host_path).substr(root.size() + 1));
+  return host_path.substr(root.size() + 1);
 }
 
-Roles roles_of(const std::string& root) {
+Roles roles_of(MemoryEffects& board) {
   std::array<Text, 4> lines;
   reset_process_frame();
   continue_on_error();
-  if (step([&] { open_input(1, root + "/PLOVEN.CFG", TextInput::accept_unix); })) {
+  process_frame().context.effects = &board;
+  process_frame().context.base_directory = root;
+  if (step([&] { open_input(1, "PLOVEN.CFG", TextInput::accept_unix); })) {
     for (Text& line : lines) step([&] { line = read_line(1); });
   }
   reset_process_frame();
   const auto& [batch_dir, register_dir, node_dir, log_path] = lines;
   (void)batch_dir;
-  return {board_path(root, register_dir + "MWORK\\PLOVEN.DAT"), board_path(root, log_path),
-          board_path(root, node_dir + "DOOR.SYS"), board_path(root, node_dir + "PLOVCHK.TMP")};
+  return {board_path(board, register_dir + "MWORK\\PLOVEN.DAT"), board_path(board, log_path),
+          board_path(board, node_dir + "DOOR.SYS"), board_path(board, node_dir + "PLOVCHK.TMP")};
 }
 
 // Where the append rule starts writing: the first Ctrl-Z of the last 256 bytes, or the end.
@@ -197,105 +191,85 @@ bool complete_drop_file(std::string_view bytes) {
   return lines >= 19 && (unix_text || crs == lines);
 }
 
-// The door's edges of the last run, which libFuzzer takes as features of the input besides the
-// edges of this process.
-__attribute__((used, section("__libfuzzer_extra_counters")))
-std::uint8_t door_edges[fuzzing::door_edge_count];
+// The door's console: while a run that may open it lasts, standard error is a memory file of its
+// own that starts empty, so that the console reads and writes alike in every run, whatever this
+// process's standard error is. The sanitizers report on the real standard error all the time.
+class Console {
+ public:
+  explicit Console(bool named) : named_(named) {
+    if (!named_) return;
+    memory_ = ::memfd_create("ploven-console", MFD_CLOEXEC);
+    if (memory_ < 0 || ::dup2(memory_, STDERR_FILENO) < 0) finding("cannot catch the console");
+  }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  ~Console() { restore(); }
 
-// The file the sanitized door counts its edges in (see door_coverage.cpp), mapped here.
-struct SharedEdges {
-  std::string path;
-  std::uint8_t* counts = nullptr;
+  // What the run wrote, standard error being the real one again.
+  std::string written() {
+    restore();
+    std::string bytes;
+    if (memory_ < 0) return bytes;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(memory_, buffer, sizeof buffer, at);
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+    ::close(memory_);
+    memory_ = -1;
+    return bytes;
+  }
+
+  static void keep_real_error() {
+    real_error() = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 10);
+    if (real_error() < 0) finding("cannot keep standard error");
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(real_error())));
+  }
+
+ private:
+  static int& real_error() {
+    static int fd = -1;
+    return fd;
+  }
+  void restore() {
+    if (named_ && ::dup2(real_error(), STDERR_FILENO) < 0) std::abort();
+    named_ = false;
+  }
+
+  bool named_;
+  int memory_ = -1;
 };
 
-const SharedEdges& shared_edges() {
-  static const SharedEdges edges = [] {
-    SharedEdges made;
-    made.path = (fuzzing::scratch_directory() / "door-edges").string();
-    fuzzing::write_whole_file(made.path, std::string(fuzzing::door_edge_count, '\0'));
-    const int fd = ::open(made.path.c_str(), O_RDWR | O_CLOEXEC);
-    void* shared = fd < 0 ? MAP_FAILED
-                          : ::mmap(nullptr, fuzzing::door_edge_count, PROT_READ | PROT_WRITE,
-                                   MAP_SHARED, fd, 0);
-    if (shared == MAP_FAILED) finding("cannot map " + made.path);
-    ::close(fd);
-    made.counts = static_cast<std::uint8_t*>(shared);
-    return made;
-  }();
-  return edges;
-}
-
 struct Run {
-  bool hung = false;
   int exit_code = -1;
-  int signal = 0;
-  std::string out;
+  std::int16_t stopped_by = 0;  // the run-time error that stopped the door
   std::string err;
 };
 
-Run run_door(const fs::path& board, const fs::path& scratch) {
-  static const std::string program = PLOVCHK_SANITIZED_PATH;
-  static std::vector<std::string> environment = [] {
-    std::vector<std::string> entries = {
-        // Leaks are left to the valgrind runs of the scenarios: the check costs half of every run.
-        "TASK=1", "ASAN_OPTIONS=exitcode=99:detect_leaks=0",
-        "UBSAN_OPTIONS=exitcode=99:print_stacktrace=1",
-        "PLOVEN_DOOR_COVERAGE=" + shared_edges().path};
-    // The door's environment has no PATH to find the symbolizer of its reports by.
-    if (const std::string_view symbolizer = LLVM_SYMBOLIZER_PATH; !symbolizer.empty())
-      entries.push_back("ASAN_SYMBOLIZER_PATH=" + std::string(symbolizer));
-    return entries;
-  }();
-  const std::string out_path = (scratch / "out").string();
-  const std::string err_path = (scratch / "err").string();
-  const std::string directory = board.string();
-
-  std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  std::memset(shared_edges().counts, 0, fuzzing::door_edge_count);
-  // posix_spawn does not copy this large process the way fork does.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) finding("cannot start " + program);
-
-  // A door that hangs is killed and is a finding.
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  bool hung = false;
-  if (pidfd >= 0) {
-    pollfd ended{pidfd, POLLIN, 0};
-    int ready;
-    do {
-      ready = ::poll(&ended, 1, static_cast<int>(door_seconds * 1000));
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0) {
-      hung = true;
-      ::kill(pid, SIGKILL);
-    }
-    ::close(pidfd);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) finding("waitpid failed");
-  }
-  std::memcpy(door_edges, shared_edges().counts, fuzzing::door_edge_count);
+// As plovchk runs it, with no command tail: to its end, every channel closed.
+Run run_door(MemoryEffects& board, bool console_named) {
   Run run;
-  run.hung = hung;
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  run.out = fuzzing::read_whole_file(out_path);
-  run.err = fuzzing::read_whole_file(err_path);
+  reset_process_frame();
+  continue_on_error();
+  RunContext context;
+  context.effects = &board;
+  context.stop = StopPolicy::return_to_caller;
+  context.base_directory = root;
+  context.on_abandoned = [&run](const AbandonedStep& step) {
+    if (step.stops) run.stopped_by = step.number;
+  };
+  Console console(console_named);
+  Door door;
+  try {
+    run.exit_code = run_door(door, context);
+    process_frame().channels.close_all();
+  } catch (const ProgramStopped& stopped) {
+    run.exit_code = stopped.exit_code;
+  }
+  reset_process_frame();
+  run.err = console.written();
   return run;
 }
 
@@ -304,11 +278,10 @@ class Check {
   Check(const std::vector<std::string>& parts, const Run& run) : parts_(parts), run_(run) {}
 
   [[noreturn]] void fail(const std::string& what) const {
-    std::string report = what + "\nexit code " + std::to_string(run_.exit_code) + ", signal " +
-                         std::to_string(run_.signal);
+    std::string report = what + "\nexit code " + std::to_string(run_.exit_code);
     for (std::size_t i = 0; i < parts_.size(); ++i)
       report += "\n" + std::string(part_files[i]) + ": " + escaped(parts_[i]);
-    report += "\nstandard error: " + escaped(run_.err, 4000);
+    report += "\nconsole: " + escaped(run_.err, 4000);
     finding(report);
   }
 
@@ -325,12 +298,14 @@ const std::string* file_in(const Tree& tree, const std::optional<std::string>& p
 
 }  // namespace
 
-// The doors inherit the limit: a runaway writer meets a full disk instead of filling the
-// machine's (this process writes only small files).
+// The door's task; its standard input is the null device, as when the board starts it. A write
+// past the size limit is short, as on a full disk.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ::signal(SIGXFSZ, SIG_IGN);
-  const rlimit file_size{64 << 20, 64 << 20};
-  ::setrlimit(RLIMIT_FSIZE, &file_size);
+  ::setenv("TASK", "1", 1);
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null < 0 || ::dup2(null, STDIN_FILENO) < 0) finding("cannot open the null device");
+  ::close(null);
+  Console::keep_real_error();
   return 0;
 }
 
@@ -339,30 +314,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       split_parts(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!stays_in_board(parts[0])) return -1;
 
-  const fs::path& scratch = fuzzing::scratch_directory();
-  const fs::path board = scratch / "board";
-  const std::string root = board.string();
-  std::error_code ignored;
-  fs::remove_all(board, ignored);
+  MemoryEffects board;
   for (const std::string_view directory : board_directories)
-    fs::create_directories(board / directory);
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    fuzzing::write_whole_file(board / part_files[i], i == 0 ? with_root(parts[0], root) : parts[i]);
+    board.add_directory(root + "/" + std::string(directory));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    board.add_file(root + "/" + std::string(part_files[i]),
+                   i == 0 ? with_root(parts[0], root) : parts[i]);
+  }
 
   const Tree before = tree_of(board);
-  const Roles roles = roles_of(root);
-  const Run run = run_door(board, scratch);
-  const Tree after = tree_of(board);
-  const Check check(parts, run);
-
-  if (run.hung) check.fail("the door still ran after " + std::to_string(door_seconds) + " seconds");
-  if (run.signal != 0) check.fail("the door was killed by signal " + std::to_string(run.signal));
-  if (run.exit_code != 0 && run.exit_code != 90 && run.exit_code != 100)
-    check.fail("the door ended with exit code " + std::to_string(run.exit_code));
-  if (!run.out.empty()) check.fail("the door wrote on standard output: " + escaped(run.out));
+  const Roles roles = roles_of(board);
   const std::string config = folded(parts[0]);
   const bool console_named =
       config.find("CONS:") != std::string::npos || config.find("SCRN:") != std::string::npos;
+  const Run run = run_door(board, console_named);
+  const Tree after = tree_of(board);
+  const Check check(parts, run);
+
+  if (run.stopped_by != 0 && !console_named)
+    check.fail("the door stopped with run-time error " + std::to_string(run.stopped_by));
+  if (run.exit_code != 0 && run.exit_code != 90 && run.exit_code != 100)
+    check.fail("the door ended with exit code " + std::to_string(run.exit_code));
   if (!run.err.empty() && !console_named) check.fail("the door wrote on standard error");
 
   for (const auto& [path, bytes] : before) {
@@ -403,9 +375,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (alone(roles.scratch_file) && file_in(after, roles.scratch_file) != nullptr)
     check.fail("the scratch file " + *roles.scratch_file + " is left");
+  // A register or call log that the configuration names like a scratch file is none.
   for (const auto& [path, bytes] : after) {
     const std::string name = path.substr(path.rfind('/') + 1);
-    if (!before.contains(path) && name.starts_with("PLOV") && name.ends_with(".TMP"))
+    const bool door_file = path == roles.register_file || path == roles.log_file;
+    if (!before.contains(path) && !door_file && name.starts_with("PLOV") && name.ends_with(".TMP"))
       check.fail("a scratch file " + path + " is left");
   }
   return 0;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "memory_effects.h"
 #include "support/process_frame.h"
 #include "support/runtime.h"
 #include "support/textfile.h"
@@ -194,8 +195,11 @@ class Session {
       : accept_unix_(accept_unix), file_(std::move(file)), model_(model_of(file_, accept_unix)) {}
 
   void run(Random& random) {
-    const std::string name = (fuzzing::scratch_directory() / "IN.TXT").string();
-    fuzzing::write_whole_file(name, file_);
+    // The file in memory: no disk per input.
+    fuzzing::MemoryEffects files;
+    const std::string name = "/IN.TXT";
+    files.add_file(name, file_);
+    process_frame().context.effects = &files;
     const TextInput mode = accept_unix_ ? TextInput::accept_unix : TextInput::dos;
     if (const auto error = error_of([&] { open_input(channel, name, mode); }); error != 0)
       fail("open_input raised " + std::to_string(error));
@@ -262,6 +266,7 @@ class Session {
     if (!check_at_end()) fail("at_end is false after the reads at the end");
     check_search(random);
     if (error_of([&] { close_channel(channel); }) != 0) fail("close_channel failed");
+    process_frame().context.effects = &real_effects();
   }
 
  private:

@@ -1,15 +1,17 @@
 // What a run does to files. The channel layer makes every change to a file through the run's
 // effects: the open of a file (to read as well: whether the run may), each write, cut, lock and
-// flush, the close, and the replace, rename and delete of an entry. The real effects do it on the
-// host; a recording (the sysop's tool's, to explain a run) keeps the edits over the real files,
-// which it only reads. The code that writes does not know which one it has.
+// flush, the close, the replace, rename and delete of an entry, and the search for names. The real
+// effects do it on the host; a recording (the sysop's tool's, to explain a run) keeps the edits
+// over the real files, which it only reads. The code that writes does not know which one it has.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "channel.h"
 #include "host.h"
@@ -53,6 +55,9 @@ struct Effects {
   virtual DosError remove(std::string_view name) = 0;
   // See host::delete_unused_file.
   virtual DosError remove_unused(std::string_view name) = 0;
+  // The names that match `pattern` (see host::find_files): the files a run would remove.
+  virtual DosError find_files(std::string_view pattern, host::FindKind kind,
+                              std::vector<std::string>& names) = 0;
 };
 
 // The effects on the host, which the programs run with.

@@ -66,7 +66,7 @@ void delete_abandoned_scratch(std::string_view directory, std::string_view stem,
   const std::string pattern = host_directory + std::string(stem) +
                               std::string(scratch_digits, '?') + std::string(extension);
   std::vector<std::string> found;
-  const DosError error = host::find_files(pattern, host::FindKind::normal, found);
+  const DosError error = effects().find_files(pattern, host::FindKind::normal, found);
   if (error == DosError::no_more_files || error == DosError::file_not_found) return;
   check_dos_call(error, site);
   for (const std::string& entry : found) {
@@ -85,7 +85,7 @@ void delete_file(std::string_view name, const Site& site) {
   if (pattern.ends_with(':') || pattern.ends_with('\\') || pattern.ends_with('/')) pattern += "*.*";
 
   std::vector<std::string> found;
-  const DosError error = host::find_files(based_name(pattern), host::FindKind::normal, found);
+  const DosError error = effects().find_files(based_name(pattern), host::FindKind::normal, found);
   if (error == DosError::no_more_files || error == DosError::file_not_found)
     runtime_error(errors::file_not_found, site);
   check_dos_call(error, site);

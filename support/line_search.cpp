@@ -52,15 +52,25 @@ bool search_buffered_lines(InputState& input, std::string_view wanted, LineSearc
   if (!input.unix_text && last != first && last < stop && *last == lf) ++last;
   if (static_cast<std::size_t>(stop - last) > max_text_length) return false;
 
-  for (const std::uint8_t* p = first; (p = find_bytes(p, region_end, wanted)) != nullptr; ++p) {
+  // One search per line at most: `wanted` holds no line end, so once an occurrence is not the
+  // whole of its line, no later one in that line is.
+  for (const std::uint8_t* p = first; (p = find_bytes(p, region_end, wanted)) != nullptr;) {
     const std::uint8_t* const after = p + wanted.size();
     // In DOS text the LF right after a CR belongs to that line end, not to the next line.
-    const bool starts_line = p == first || (p[-1] == line_end && (input.unix_text || *p != lf)) ||
+    const bool lf_of_line_end = !input.unix_text && p > first && p[-1] == cr && *p == lf;
+    const bool starts_line = p == first || (p[-1] == line_end && !lf_of_line_end) ||
                              (!input.unix_text && p[-1] == lf && p - 1 > first && p[-2] == cr);
     if (starts_line && after < region_end && *after == line_end) {
       search.found = true;
       break;
     }
+    if (lf_of_line_end) {
+      ++p;  // the next line starts after it
+      continue;
+    }
+    const void* next_end = std::memchr(p, line_end, static_cast<std::size_t>(region_end - p));
+    if (next_end == nullptr) break;
+    p = static_cast<const std::uint8_t*>(next_end) + 1;
   }
   search.last_line.assign(reinterpret_cast<const char*>(last),
                           static_cast<std::size_t>(stop - last));

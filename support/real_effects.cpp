@@ -61,6 +61,10 @@ struct RealEffects final : Effects {
   }
   DosError remove(std::string_view name) override { return host::delete_entry(name); }
   DosError remove_unused(std::string_view name) override { return host::delete_unused_file(name); }
+  DosError find_files(std::string_view pattern, host::FindKind kind,
+                      std::vector<std::string>& names) override {
+    return host::find_files(pattern, kind, names);
+  }
 };
 
 }  // namespace

@@ -350,4 +350,10 @@ DosError Recording::remove_unused(std::string_view name) {
   return remove(name);
 }
 
+// The real directory: a file the run would make or remove is not among the names found.
+DosError Recording::find_files(std::string_view pattern, host::FindKind kind,
+                               std::vector<std::string>& names) {
+  return host::find_files(pattern, kind, names);
+}
+
 }  // namespace ploven::sysop

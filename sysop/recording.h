@@ -70,6 +70,8 @@ class Recording final : public Effects {
   DosError rename(std::string_view old_name, std::string_view new_name) override;
   DosError remove(std::string_view name) override;
   DosError remove_unused(std::string_view name) override;
+  DosError find_files(std::string_view pattern, host::FindKind kind,
+                      std::vector<std::string>& names) override;
 
  private:
   FileEdit* edit_of(const std::string& path);

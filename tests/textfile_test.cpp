@@ -380,6 +380,8 @@ TEST_F(TextFileTest, SearchLinesTakesNoLineFromTheLfOfALineEnd) {
       {"A\r\n\nB\r\n", "\n\nB", false},  // one LF of data, not two
       {"A\r\n\nB\r\n", "\nB", true},     // an LF of data starts the line
       {"\nB\r\n", "\nB", true},          // also as the first line of the file
+      // The wanted bytes first stand at the LF of the line end, then as the line after it.
+      {"A\r\n\n\n\r\n", "\n\n", true},
   };
   for (const Case& c : cases) {
     open_input(1, file("register.dat", c.bytes));

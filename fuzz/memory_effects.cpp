@@ -1,0 +1,353 @@
+// The memory files of the fuzz targets and the host's rules over them.
+#include "memory_effects.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "support/dos_name.h"
+
+namespace ploven::fuzzing {
+namespace {
+
+// The error the host gives for a path that goes on through a file.
+const DosError through_a_file = dos_error_from_errno(ENOTDIR);
+constexpr std::size_t component_limit = 255;  // the host's, beyond which a name is too long
+
+std::string parent_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// An input channel's host file: the bytes in an anonymous memory file.
+DosError memory_file_of(const std::string& bytes, host::File& file) {
+  const int fd = ::memfd_create("ploven-input", MFD_CLOEXEC);
+  if (fd < 0) return dos_error_from_errno(errno);
+  file = host::File(fd);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return dos_error_from_errno(errno);
+    done += static_cast<std::size_t>(n);
+  }
+  return DosError::none;
+}
+
+}  // namespace
+
+void MemoryEffects::add_directory(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    auto& node = nodes_[path.substr(0, slash)];
+    if (!node) node = std::make_shared<Node>(Node{true, {}});
+    if (slash == std::string::npos) break;
+  }
+}
+
+void MemoryEffects::add_file(const std::string& path, std::string bytes) {
+  add_directory(parent_of(path));
+  nodes_[path] = std::make_shared<Node>(Node{false, std::move(bytes)});
+}
+
+std::map<std::string, std::string> MemoryEffects::files() const {
+  std::map<std::string, std::string> files;
+  for (const auto& [path, node] : nodes_) {
+    if (!node->directory) files.emplace(path, node->bytes);
+  }
+  return files;
+}
+
+// A name that is not absolute starts from the root, which stands for the current directory.
+DosError MemoryEffects::resolve(std::string_view name, std::string& host_path, bool& exists) const {
+  host_path.clear();
+  exists = false;
+  const DosName dos = split_dos_name(up_to_nul(name));
+  if (dos.has_drive || dos.trailing_separator) return DosError::path_not_found;
+  if (dos.components.empty()) {
+    if (!dos.absolute) return DosError::file_not_found;
+    host_path.assign(1, '/');  // not = "/", which GCC 12 mistakes for an overlapping copy
+    exists = true;
+    return DosError::none;
+  }
+  std::string path;  // empty: the root
+  path.reserve(name.size() + 16);
+  for (std::size_t i = 0; i < dos.components.size(); ++i) {
+    const std::string& component = dos.components[i];
+    const bool last = i + 1 == dos.components.size();
+    if (!path.empty() && !nodes_.find(path)->second->directory) return through_a_file;
+    if (component.size() > component_limit) return DosError::path_not_found;
+    if (component == "." || component == "..") {
+      if (component == "..") path.resize(std::min(path.rfind('/'), path.size()));
+      if (last) exists = true;
+      continue;
+    }
+    const std::size_t prefix_size = path.size() + 1;
+    path += '/';
+    path += component;
+    bool found = nodes_.contains(path);
+    if (!found) {
+      // The first entry of the directory in byte order that differs only in letter case.
+      path.resize(prefix_size);
+      const std::string_view prefix(path);
+      std::string_view spelling;
+      for (auto at = nodes_.lower_bound(prefix);
+           at != nodes_.end() && at->first.starts_with(prefix); ++at) {
+        const std::string_view entry = std::string_view(at->first).substr(prefix_size);
+        if (entry.find('/') == std::string_view::npos &&
+            same_name_ignoring_case(entry, component) && (!found || entry < spelling)) {
+          spelling = entry;
+          found = true;
+        }
+      }
+      if (!found && !last) return DosError::path_not_found;
+      // A new file keeps the spelling it was given.
+      path.append(found ? spelling : std::string_view(component));
+    }
+    if (last) exists = found;
+  }
+  host_path = path.empty() ? "/" : path;
+  return DosError::none;
+}
+
+DosError MemoryEffects::resolve_existing(std::string_view name, std::string& path) const {
+  bool exists = false;
+  if (const DosError error = resolve(name, path, exists); error != DosError::none) return error;
+  return exists ? DosError::none : DosError::file_not_found;
+}
+
+MemoryEffects::Handle* MemoryEffects::handle_of(const Channel& channel) {
+  if (channel.effects_key.empty()) return nullptr;
+  const auto found = handles_.find(std::stoull(channel.effects_key));
+  return found == handles_.end() ? nullptr : &found->second;
+}
+
+void MemoryEffects::open_handle(std::shared_ptr<Node> node, Channel& channel) {
+  const std::uint64_t number = next_handle_++;
+  handles_[number] = Handle{std::move(node)};
+  channel.effects_key = std::to_string(number);
+}
+
+bool MemoryEffects::locked_by_other(const Node& node, const Handle* self,
+                                    host::LockKind wanted) const {
+  return std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
+    const Handle& other = entry.second;
+    return &other != self && other.node.get() == &node && other.locked &&
+           (other.lock_kind == host::LockKind::exclusive || wanted == host::LockKind::exclusive);
+  });
+}
+
+// The root and every directory are no files to read: the host opens one and then refuses it.
+DosError MemoryEffects::open_for_read(std::string_view name, host::Share, Channel& channel) {
+  std::string path;
+  if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
+  if (path == "/" || nodes_.at(path)->directory) return DosError::access_denied;
+  const std::shared_ptr<Node>& node = nodes_.at(path);
+  if (const DosError error = memory_file_of(node->bytes, channel.file); error != DosError::none)
+    return error;
+  open_handle(node, channel);
+  return DosError::none;
+}
+
+DosError MemoryEffects::open_for_write(std::string_view name, host::Access, host::Share,
+                                       Channel& channel) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve(name, path, exists); error != DosError::none) return error;
+  if (path == "/" || (exists && nodes_.at(path)->directory)) return DosError::access_denied;
+  if (!exists) nodes_[path] = std::make_shared<Node>();
+  open_handle(nodes_.at(path), channel);
+  return DosError::none;
+}
+
+// Made with the lock that marks it in use while this open lasts.
+DosError MemoryEffects::create_new(std::string_view name, Channel& channel) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve(name, path, exists); error != DosError::none) return error;
+  if (exists) return DosError::file_exists;
+  nodes_[path] = std::make_shared<Node>();
+  open_handle(nodes_.at(path), channel);
+  Handle& handle = *handle_of(channel);
+  handle.locked = true;
+  handle.lock_kind = host::LockKind::exclusive;
+  return DosError::none;
+}
+
+// As on the host, a write that would take a file past the size limit is cut short there.
+DosError MemoryEffects::write_at(Channel& channel, std::uint64_t offset,
+                                 std::span<const std::uint8_t> bytes, std::size_t& written) {
+  Handle* handle = handle_of(channel);
+  if (handle == nullptr) return real_effects().write_at(channel, offset, bytes, written);
+  if (offset + bytes.size() > size_limit_)
+    bytes = bytes.first(offset >= size_limit_ ? 0 : static_cast<std::size_t>(size_limit_ - offset));
+  written = bytes.size();
+  if (bytes.empty()) return DosError::none;
+  std::string& file = handle->node->bytes;
+  const auto at = static_cast<std::size_t>(offset);
+  if (file.size() < at + bytes.size()) file.resize(at + bytes.size(), '\0');
+  std::memcpy(file.data() + at, bytes.data(), bytes.size());
+  return DosError::none;
+}
+
+DosError MemoryEffects::read_at(Channel& channel, std::uint64_t offset,
+                                std::span<std::uint8_t> buffer, std::size_t& got) {
+  Handle* handle = handle_of(channel);
+  if (handle == nullptr) return real_effects().read_at(channel, offset, buffer, got);
+  const std::string& file = handle->node->bytes;
+  got = offset >= file.size()
+            ? 0
+            : std::min(buffer.size(), file.size() - static_cast<std::size_t>(offset));
+  if (got > 0) std::memcpy(buffer.data(), file.data() + offset, got);
+  return DosError::none;
+}
+
+DosError MemoryEffects::size(Channel& channel, std::uint64_t& size) {
+  Handle* handle = handle_of(channel);
+  if (handle == nullptr) return real_effects().size(channel, size);
+  size = handle->node->bytes.size();
+  return DosError::none;
+}
+
+DosError MemoryEffects::truncate(Channel& channel, std::uint64_t length) {
+  Handle* handle = handle_of(channel);
+  if (handle == nullptr) return real_effects().truncate(channel, length);
+  handle->node->bytes.resize(static_cast<std::size_t>(length), '\0');
+  return DosError::none;
+}
+
+DosError MemoryEffects::flush(Channel& channel) {
+  return handle_of(channel) == nullptr ? real_effects().flush(channel) : DosError::none;
+}
+
+// Nothing else runs while the run waits, so a lock that another open holds stays held: the wait
+// ends at once as it would end at its limit.
+DosError MemoryEffects::lock(Channel& channel, std::chrono::milliseconds wait,
+                             host::LockKind kind) {
+  Handle* handle = handle_of(channel);
+  if (handle == nullptr) return real_effects().lock(channel, wait, kind);
+  if (locked_by_other(*handle->node, handle, kind)) return DosError::sharing_violation;
+  handle->locked = true;
+  handle->lock_kind = kind;
+  return DosError::none;
+}
+
+// Nothing puts another file in a name's place while a run of the fuzz targets holds it.
+DosError MemoryEffects::lock_named(Channel& channel, std::chrono::milliseconds wait,
+                                   bool& reopened) {
+  reopened = false;
+  return lock(channel, wait, host::LockKind::exclusive);
+}
+
+DosError MemoryEffects::unlock(Channel& channel) {
+  Handle* handle = handle_of(channel);
+  if (handle == nullptr) return real_effects().unlock(channel);
+  handle->locked = false;
+  return DosError::none;
+}
+
+DosError MemoryEffects::close(Channel& channel) {
+  Handle* handle = handle_of(channel);
+  if (handle == nullptr) return real_effects().close(channel);
+  handles_.erase(std::stoull(channel.effects_key));
+  channel.effects_key.clear();
+  return channel.file.is_open() ? host::close_file(channel.file) : DosError::none;
+}
+
+// The scratch file must still stand under its name; a directory in the place of `to` stays.
+DosError MemoryEffects::replace(Channel& from, std::string_view to) {
+  Handle* handle = handle_of(from);
+  std::string from_path, to_path;
+  if (const DosError error = resolve_existing(from.name, from_path); error != DosError::none)
+    return error;
+  bool to_exists = false;
+  if (const DosError error = resolve(to, to_path, to_exists); error != DosError::none) return error;
+  if (handle == nullptr || nodes_.at(from_path) != handle->node) return DosError::file_not_found;
+  if (to_path == "/" || (to_exists && nodes_.at(to_path)->directory))
+    return DosError::access_denied;
+  if (from_path == to_path) return DosError::none;
+  nodes_[to_path] = handle->node;
+  nodes_.erase(from_path);
+  return DosError::none;
+}
+
+// A directory moves with everything in it; never into itself.
+DosError MemoryEffects::rename(std::string_view old_name, std::string_view new_name) {
+  std::string old_path, new_path;
+  if (const DosError error = resolve_existing(old_name, old_path); error != DosError::none)
+    return error;
+  bool new_exists = false;
+  if (const DosError error = resolve(new_name, new_path, new_exists); error != DosError::none)
+    return error;
+  if (new_exists) return DosError::access_denied;
+  if (old_path == "/" || new_path.starts_with(old_path + "/")) return dos_error_from_errno(EINVAL);
+  std::vector<std::pair<std::string, std::shared_ptr<Node>>> moved;
+  for (auto at = nodes_.lower_bound(old_path); at != nodes_.end();) {
+    const bool inside = at->first == old_path || at->first.starts_with(old_path + "/");
+    if (!inside) {
+      if (at->first > old_path + "/") break;
+      ++at;
+      continue;
+    }
+    moved.emplace_back(new_path + at->first.substr(old_path.size()), at->second);
+    at = nodes_.erase(at);
+  }
+  for (auto& [path, node] : moved) nodes_[path] = std::move(node);
+  return DosError::none;
+}
+
+DosError MemoryEffects::remove(std::string_view name) {
+  std::string path;
+  if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
+  if (path == "/" || nodes_.at(path)->directory) return DosError::access_denied;
+  nodes_.erase(path);
+  return DosError::none;
+}
+
+DosError MemoryEffects::remove_unused(std::string_view name) {
+  std::string path;
+  if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
+  if (path == "/" || nodes_.at(path)->directory) return DosError::access_denied;
+  if (locked_by_other(*nodes_.at(path), nullptr, host::LockKind::shared))
+    return DosError::sharing_violation;
+  nodes_.erase(path);
+  return DosError::none;
+}
+
+// The names in byte order; a normal search sees plain files whose names start with no dot.
+DosError MemoryEffects::find_files(std::string_view pattern, host::FindKind kind,
+                                   std::vector<std::string>& names) {
+  names.clear();
+  pattern = up_to_nul(pattern);
+  const DosName dos = split_dos_name(pattern);
+  if (dos.trailing_separator) return DosError::path_not_found;
+  if (dos.components.empty()) return DosError::no_more_files;
+  if (dos.has_drive) return DosError::path_not_found;
+  std::string directory = "/";
+  if (const std::size_t cut = pattern.find_last_of("\\/"); cut != std::string_view::npos) {
+    std::string_view directory_name = pattern.substr(0, cut);
+    while (!directory_name.empty() && is_dos_separator(directory_name.back()))
+      directory_name.remove_suffix(1);
+    if (!directory_name.empty()) {
+      bool exists = false;
+      if (const DosError error = resolve(directory_name, directory, exists);
+          error != DosError::none) {
+        return error;
+      }
+      if (!exists) return DosError::path_not_found;
+    }
+  }
+  if (directory != "/" && !nodes_.at(directory)->directory) return through_a_file;
+  const std::string prefix = directory == "/" ? "/" : directory + "/";
+  for (auto at = nodes_.lower_bound(prefix); at != nodes_.end() && at->first.starts_with(prefix);
+       ++at) {
+    const std::string_view entry = std::string_view(at->first).substr(prefix.size());
+    if (entry.find('/') != std::string_view::npos) continue;
+    const bool normal = entry.front() != '.' && !at->second->directory;
+    if (!matches_wildcard(dos.components.back(), entry)) continue;
+    if (kind == host::FindKind::normal && !normal) continue;
+    names.emplace_back(entry);
+  }
+  if (names.empty()) return DosError::no_more_files;
+  std::sort(names.begin(), names.end());
+  return DosError::none;
+}
+
+}  // namespace ploven::fuzzing
