@@ -213,10 +213,6 @@ DosError MemoryEffects::truncate(Channel& channel, std::uint64_t length) {
   return DosError::none;
 }
 
-DosError MemoryEffects::flush(Channel& channel) {
-  return handle_of(channel) == nullptr ? real_effects().flush(channel) : DosError::none;
-}
-
 // Nothing else runs while the run waits, so a lock that another open holds stays held: the wait
 // ends at once as it would end at its limit.
 DosError MemoryEffects::lock(Channel& channel, std::chrono::milliseconds wait,

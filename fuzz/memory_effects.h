@@ -41,7 +41,6 @@ class MemoryEffects final : public Effects {
                    std::size_t& got) override;
   DosError size(Channel& channel, std::uint64_t& size) override;
   DosError truncate(Channel& channel, std::uint64_t length) override;
-  DosError flush(Channel& channel) override;
   DosError lock(Channel& channel, std::chrono::milliseconds wait, host::LockKind kind) override;
   DosError lock_named(Channel& channel, std::chrono::milliseconds wait, bool& reopened) override;
   DosError unlock(Channel& channel) override;

@@ -1,6 +1,6 @@
 // What a run does to files. The channel layer makes every change to a file through the run's
-// effects: the open of a file (to read as well: whether the run may), each write, cut, lock and
-// flush, the close, the replace, rename and delete of an entry, and the search for names. The real
+// effects: the open of a file (to read as well: whether the run may), each write, cut and lock,
+// the close, the replace, rename and delete of an entry, and the search for names. The real
 // effects do it on the host; a recording (the sysop's tool's, to explain a run) keeps the edits
 // over the real files, which it only reads. The code that writes does not know which one it has.
 #pragma once
@@ -39,7 +39,6 @@ struct Effects {
                            std::size_t& got) = 0;
   virtual DosError size(Channel& channel, std::uint64_t& size) = 0;
   virtual DosError truncate(Channel& channel, std::uint64_t length) = 0;
-  virtual DosError flush(Channel& channel) = 0;
   virtual DosError lock(Channel& channel, std::chrono::milliseconds wait, host::LockKind kind) = 0;
   // The lock of an append channel, which keeps to the file that the channel's name names: a file
   // put in its place meanwhile is opened and locked instead, and `reopened` says so (see

@@ -42,7 +42,6 @@ struct RealEffects final : Effects {
   DosError truncate(Channel& channel, std::uint64_t length) override {
     return host::truncate_file(channel.file, length);
   }
-  DosError flush(Channel& channel) override { return host::flush_file(channel.file); }
   DosError lock(Channel& channel, std::chrono::milliseconds wait, host::LockKind kind) override {
     return host::lock_file(channel.file, wait, kind);
   }

@@ -259,8 +259,6 @@ DosError Recording::truncate(Channel& channel, std::uint64_t length) {
   return DosError::none;
 }
 
-DosError Recording::flush(Channel&) { return DosError::none; }
-
 // One try, let go at once: a lock held by another process now is one the run would wait for.
 DosError Recording::lock(Channel& channel, std::chrono::milliseconds wait, host::LockKind kind) {
   if (!channel.file.is_open()) return DosError::none;  // a file the run makes: nobody else has it
