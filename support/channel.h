@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <new>
 #include <source_location>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,23 +17,24 @@ namespace ploven {
 
 enum class ChannelMode { input, output, append, record };
 
-// Leaves the bytes of a new buffer as they come: each read fills them before anything reads
-// them, so zeroing them first would be work for nothing.
-template <class T>
-struct UnzeroedAllocator : std::allocator<T> {
-  UnzeroedAllocator() = default;
-  template <class U>
-  UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
+// An input channel's block of the file's bytes. Its bytes are left as they come: each read
+// fills them before anything reads them, so zeroing them (or walking them one by one, as a
+// vector does to make and to destroy its elements) would be work for nothing.
+struct InputBlock {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+
+  static InputBlock of_size(std::size_t size) {
+    return {std::make_unique_for_overwrite<std::uint8_t[]>(size), size};
   }
+  std::uint8_t* data() const { return bytes.get(); }
+  std::span<std::uint8_t> all() const { return {bytes.get(), size}; }
 };
 enum class ChannelKind { disk_file, device };
 
 // Input: the read buffer over the file's bytes from the channel's `position` on.
 struct InputState {
-  std::vector<std::uint8_t, UnzeroedAllocator<std::uint8_t>> buffer;
+  InputBlock buffer;
   std::size_t count = 0;
   std::size_t index = 0;      // the next unread byte
   std::size_t ctrl_z_at = 0;  // the buffer's first Ctrl-Z, or `count`: reading never passes it

@@ -93,7 +93,7 @@ void open_input(std::int16_t channel_number, std::string_view name, TextInput te
                 const Site& site) {
   Channel channel = open_common(channel_number, name, ChannelMode::input, 0, site);
   InputState& input = input_state(channel, site);
-  input.buffer.resize(input_block_size);
+  input.buffer = InputBlock::of_size(input_block_size);
   if (channel.kind == ChannelKind::disk_file) {
     input.leaves_out_cut_line = text == TextInput::dos;
     refill(channel, input, site);

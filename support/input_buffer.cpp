@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
-#include <vector>
 
 #include "support/cut_line.h"
 #include "support/dos_failure.h"
@@ -16,11 +15,11 @@ using namespace text_bytes;
 
 bool file_holds_cr(Channel& channel, const InputState& input, const Site& site) {
   if (std::memchr(input.buffer.data(), cr, input.count) != nullptr) return true;
-  if (input.count < input.buffer.size()) return false;
-  std::vector<std::uint8_t, UnzeroedAllocator<std::uint8_t>> block(input_block_size);
-  for (std::uint64_t offset = input.count;; offset += block.size()) {
+  if (input.count < input.buffer.size) return false;
+  const InputBlock block = InputBlock::of_size(input_block_size);
+  for (std::uint64_t offset = input.count;; offset += block.size) {
     std::size_t got = 0;
-    check_dos_call(host::read_file_at(channel.file, offset, block, got), site);
+    check_dos_call(host::read_file_at(channel.file, offset, block.all(), got), site);
     if (got == 0) return false;
     if (std::memchr(block.data(), cr, got) != nullptr) return true;
   }
@@ -32,7 +31,7 @@ bool refill(Channel& channel, InputState& input, const Site& site) {
   input.index = 0;
   input.count = 0;
   input.ctrl_z_at = 0;
-  std::span<std::uint8_t> room(input.buffer);
+  std::span<std::uint8_t> room = input.buffer.all();
   if (channel.kind == ChannelKind::disk_file && input.leaves_out_cut_line) {
     // A killed appender's cut line is no line; the block ends before it.
     std::uint64_t size = 0;
@@ -57,14 +56,14 @@ bool refill(Channel& channel, InputState& input, const Site& site) {
 // then LF.
 int peek_byte(Channel& channel, InputState& input, const Site& site) {
   if (input.index >= input.count && !refill(channel, input, site)) return end_of_data;
-  const int byte = input.buffer[input.index];
+  const int byte = input.buffer.data()[input.index];
   if (input.unix_text && byte == lf && !input.lf_half) return cr;
   return byte;
 }
 
 // Consumes the byte that peek_byte returned.
 void advance(InputState& input) {
-  if (input.unix_text && input.buffer[input.index] == lf && !input.lf_half) {
+  if (input.unix_text && input.buffer.data()[input.index] == lf && !input.lf_half) {
     input.lf_half = true;
     return;
   }
@@ -100,7 +99,7 @@ NextLine next_line(Channel& channel, InputState& input, Text& storage, const Sit
       const std::string_view line(reinterpret_cast<const char*>(input.buffer.data() + input.index),
                                   run_end - input.index);
       input.index = after;
-      if (!input.unix_text && input.buffer[after] == lf) ++input.index;
+      if (!input.unix_text && input.buffer.data()[after] == lf) ++input.index;
       if (line.size() > max_text_length) return {NextLine::too_long, {}};
       return {NextLine::found_line, line};
     }
