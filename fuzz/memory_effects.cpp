@@ -1,9 +1,6 @@
 // The memory files of the fuzz targets and the host's rules over them.
 #include "memory_effects.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,19 +15,6 @@ const DosError through_a_file = dos_error_from_errno(ENOTDIR);
 constexpr std::size_t component_limit = 255;  // the host's, beyond which a name is too long
 
 std::string parent_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
-// An input channel's host file: the bytes in an anonymous memory file.
-DosError memory_file_of(const std::string& bytes, host::File& file) {
-  const int fd = ::memfd_create("ploven-input", MFD_CLOEXEC);
-  if (fd < 0) return dos_error_from_errno(errno);
-  file = host::File(fd);
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return dos_error_from_errno(errno);
-    done += static_cast<std::size_t>(n);
-  }
-  return DosError::none;
-}
 
 }  // namespace
 
@@ -139,10 +123,7 @@ DosError MemoryEffects::open_for_read(std::string_view name, host::Share, Channe
   std::string path;
   if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
   if (path == "/" || nodes_.at(path)->directory) return DosError::access_denied;
-  const std::shared_ptr<Node>& node = nodes_.at(path);
-  if (const DosError error = memory_file_of(node->bytes, channel.file); error != DosError::none)
-    return error;
-  open_handle(node, channel);
+  open_handle(nodes_.at(path), channel);
   return DosError::none;
 }
 

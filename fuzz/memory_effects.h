@@ -3,10 +3,6 @@
 // (an exact spelling first, else the first match in byte order that differs only in letter case;
 // a new file keeps the spelling given) and the host's answers for directories, files in the way
 // of a path, locks and files in use. Devices are the host's own.
-//
-// The library reads an input channel through its host file, so each open to read hands out an
-// anonymous memory file (memfd) holding the file's bytes as they are at the open: the door
-// never writes a file while it reads it.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "support/run_context.h"
 #include "support/text_bytes.h"
 
 namespace ploven {
@@ -28,14 +29,14 @@ std::size_t cut_line_length(std::string_view tail, std::uint64_t size) {
   return line.size();
 }
 
-DosError whole_lines_end(host::File& file, std::uint64_t size, std::uint64_t& end) {
+DosError whole_lines_end(Channel& channel, std::uint64_t size, std::uint64_t& end) {
   end = size;
   if (size == 0 || size % cut_line_boundary != 0) return DosError::none;
   const std::uint64_t from = size - std::min<std::uint64_t>(size, cut_line_tail);
   std::string tail(size - from, '\0');
   std::size_t got = 0;
-  if (const DosError error = host::read_file_at(
-          file, from, std::span(reinterpret_cast<std::uint8_t*>(tail.data()), tail.size()), got);
+  if (const DosError error = effects().read_at(
+          channel, from, std::span(reinterpret_cast<std::uint8_t*>(tail.data()), tail.size()), got);
       error != DosError::none) {
     return error;
   }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "channel.h"
 #include "dos_error.h"
-#include "host.h"
 #include "text.h"
 
 namespace ploven {
@@ -31,7 +31,7 @@ inline constexpr std::size_t cut_line_tail = cut_line_longest + 2;
 std::size_t cut_line_length(std::string_view tail, std::uint64_t size);
 
 // Where the whole lines of an open file of `size` bytes end: at the start of its cut line, or
-// at `size` when it has none.
-DosError whole_lines_end(host::File& file, std::uint64_t size, std::uint64_t& end);
+// at `size` when it has none; read through the run's effects.
+DosError whole_lines_end(Channel& channel, std::uint64_t size, std::uint64_t& end);
 
 }  // namespace ploven

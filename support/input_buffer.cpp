@@ -7,6 +7,7 @@
 
 #include "support/cut_line.h"
 #include "support/dos_failure.h"
+#include "support/run_context.h"
 #include "support/textfile.h"
 
 namespace ploven {
@@ -19,7 +20,7 @@ bool file_holds_cr(Channel& channel, const InputState& input, const Site& site) 
   const InputBlock block = InputBlock::of_size(input_block_size);
   for (std::uint64_t offset = input.count;; offset += block.size) {
     std::size_t got = 0;
-    check_dos_call(host::read_file_at(channel.file, offset, block.all(), got), site);
+    check_dos_call(effects().read_at(channel, offset, block.all(), got), site);
     if (got == 0) return false;
     if (std::memchr(block.data(), cr, got) != nullptr) return true;
   }
@@ -36,16 +37,13 @@ bool refill(Channel& channel, InputState& input, const Site& site) {
     // A killed appender's cut line is no line; the block ends before it.
     std::uint64_t size = 0;
     std::uint64_t end = 0;
-    check_dos_call(host::file_size(channel.file, size), site);
-    check_dos_call(whole_lines_end(channel.file, size, end), site);
+    check_dos_call(effects().size(channel, size), site);
+    check_dos_call(whole_lines_end(channel, size, end), site);
     room = room.first(static_cast<std::size_t>(
         std::min<std::uint64_t>(room.size(), end > channel.position ? end - channel.position : 0)));
   }
   std::size_t got = 0;
-  check_dos_call(channel.kind == ChannelKind::disk_file
-                     ? host::read_file_at(channel.file, channel.position, room, got)
-                     : host::read_file(channel.file, room, got),
-                 site);
+  check_dos_call(effects().read_at(channel, channel.position, room, got), site);
   input.count = got;
   const void* z = std::memchr(input.buffer.data(), ctrl_z, got);
   input.ctrl_z_at = z ? static_cast<const std::uint8_t*>(z) - input.buffer.data() : got;

@@ -3,6 +3,7 @@
 
 #include "support/dos_failure.h"
 #include "support/input_buffer.h"
+#include "support/run_context.h"
 #include "support/textfile.h"
 
 namespace ploven {
@@ -101,7 +102,7 @@ std::uint64_t input_offset(std::int16_t channel_number, const Site& site) {
 
 std::uint64_t input_file_size(std::int16_t channel_number, const Site& site) {
   std::uint64_t size = 0;
-  check_dos_call(host::file_size(input_channel(channel_number, site).file, size), site);
+  check_dos_call(effects().size(input_channel(channel_number, site), size), site);
   return size;
 }
 

@@ -80,11 +80,11 @@ DosError find_append_place(Channel& channel, AppendPlace& place) {
 DosError cut_off_cut_line(Channel& channel, AppendPlace& place) {
   if (!place.overwrites.empty()) return DosError::none;
   std::uint64_t end = 0;
-  if (const DosError error = whole_lines_end(channel.file, place.position, end);
+  if (const DosError error = whole_lines_end(channel, place.position, end);
       error != DosError::none || end == place.position) {
     return error;
   }
-  if (const DosError error = host::truncate_file(channel.file, end); error != DosError::none)
+  if (const DosError error = effects().truncate(channel, end); error != DosError::none)
     return error;
   place.position = end;
   place.last_line_ended = true;
