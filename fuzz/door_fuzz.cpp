@@ -99,6 +99,18 @@ std::string with_root(std::string config, const std::string& root) {
   return config;
 }
 
+// The board that the input describes.
+MemoryEffects board_of(const std::vector<std::string>& parts) {
+  MemoryEffects board;
+  for (const std::string_view directory : board_directories)
+    board.add_directory(root + "/" + std::string(directory));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    board.add_file(root + "/" + std::string(part_files[i]),
+                   i == 0 ? with_root(parts[0], root) : parts[i]);
+  }
+  return board;
+}
+
 Tree tree_of(const MemoryEffects& board) {
   Tree tree;
   for (auto& [path, bytes] : board.files())
@@ -314,16 +326,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       split_parts(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!stays_in_board(parts[0])) return -1;
 
-  MemoryEffects board;
-  for (const std::string_view directory : board_directories)
-    board.add_directory(root + "/" + std::string(directory));
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    board.add_file(root + "/" + std::string(part_files[i]),
-                   i == 0 ? with_root(parts[0], root) : parts[i]);
-  }
-
+  MemoryEffects board = board_of(parts);
   const Tree before = tree_of(board);
-  const Roles roles = roles_of(board);
   const std::string config = folded(parts[0]);
   const bool console_named =
       config.find("CONS:") != std::string::npos || config.find("SCRN:") != std::string::npos;
@@ -348,6 +352,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (run.exit_code != 100) return 0;
 
+  // The names as the door found them: on the board as it was before the run.
+  MemoryEffects board_before = board_of(parts);
+  const Roles roles = roles_of(board_before);
   // The files the door writes, where no other of its names stands for the same file.
   std::map<std::string, int> names_of_path;
   for (const auto* role :

@@ -110,7 +110,7 @@ struct NumberResult {
 };
 
 NumberResult model_read_number(Model& model) {
-  while (model.peek() == ' ') ++model.at;
+  model.at = std::min(model.stream.find_first_not_of(' ', model.at), model.stream.size());
   if (model.at_end()) return {62, 0};
   std::string field;
   while (field.size() < number_field_limit) {

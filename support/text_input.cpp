@@ -1,5 +1,7 @@
 // Reading input channels: lines, numbers, the end of the data, and the reading position.
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "support/dos_failure.h"
 #include "support/input_buffer.h"
@@ -9,6 +11,32 @@
 namespace ploven {
 
 using namespace text_bytes;
+
+namespace {
+
+// The unread bytes of the buffer up to its first Ctrl-Z; peek_byte must have filled it.
+std::string_view unread_bytes(const InputState& input) {
+  return {reinterpret_cast<const char*>(input.buffer.data() + input.index),
+          input.ctrl_z_at - input.index};
+}
+
+// Skips the blanks before a number, a buffer's run of them at a time.
+void skip_blanks(Channel& channel, InputState& input, const Site& site) {
+  while (peek_byte(channel, input, site) == blank) {
+    const std::string_view unread = unread_bytes(input);
+    input.index += std::min(unread.find_first_not_of(static_cast<char>(blank)), unread.size());
+  }
+}
+
+// The next unread bytes that go into a number's field as they are, at most `limit` of them:
+// none of them ends the field or is left out of it (blank, comma, CR, tab, LF, which in Unix text
+// is a line end).
+std::string_view plain_field_bytes(const InputState& input, std::size_t limit) {
+  const std::string_view next = unread_bytes(input).substr(0, limit);
+  return next.substr(0, next.find_first_of(" ,\r\t\n"));
+}
+
+}  // namespace
 
 std::string_view read_line_in_place(std::int16_t channel_number, Text& storage, const Site& site) {
   Channel& channel = input_channel(channel_number, site);
@@ -39,7 +67,7 @@ Text read_line(std::int16_t channel_number, const Site& site) {
 Number read_number(std::int16_t channel_number, const Site& site) {
   Channel& channel = input_channel(channel_number, site);
   InputState& input = input_state(channel, site);
-  while (peek_byte(channel, input, site) == blank) advance(input);
+  skip_blanks(channel, input, site);
   int byte = peek_byte(channel, input, site);
   if (byte == end_of_data || byte == ctrl_z) runtime_error(errors::input_past_end, site);
 
@@ -64,6 +92,12 @@ Number read_number(std::int16_t channel_number, const Site& site) {
       if (byte == comma) advance(input);
       if (byte == cr) consume_line_end(channel, input, site);
       break;
+    }
+    if (const std::string_view plain = plain_field_bytes(input, number_field_limit - field.size());
+        !plain.empty()) {
+      field.append(plain);
+      input.index += plain.size();
+      continue;
     }
     advance(input);
     if (byte != tab && byte != lf) field.push_back(static_cast<char>(byte));
