@@ -225,6 +225,22 @@ TEST_F(RecordingEdits, AnAppendKeepsTheRealBytesAndHoldsOnlyTheLine) {
   EXPECT_EQ(read_file(dir / "LOG.TXT"), big + "\r\n");
 }
 
+// The cut line that a killed appender left is cut off in the recording alone: the real file
+// keeps every byte, and the recorded file has the new line where the cut line stood.
+TEST_F(RecordingEdits, AnAppendCutsACutLineOffInTheRecordOnly) {
+  TempDir dir;
+  const std::string whole = std::string(4000, 'x') + "\r\n";
+  const std::string cut(4096 - whole.size(), 'c');
+  write_file(dir / "PLOVEN.DAT", whole + cut);
+  sysop::Recording& recording = start();
+  append_line(dir / "PLOVEN.DAT", "NEW");
+  EXPECT_TRUE(read_file(dir / "PLOVEN.DAT") == whole + cut) << "the real register changed";
+  ASSERT_EQ(recording.edits().size(), 1u);
+  std::string recorded;
+  ASSERT_EQ(sysop::edited_bytes(recording.edits().front(), recorded), DosError::none);
+  EXPECT_TRUE(recorded == whole + "NEW\r\n") << "recorded: ..." << recorded.substr(3990);
+}
+
 // A lock that another holder has now is one the run would wait for: it is noted, and the open
 // fails as it would once the wait is over, at once.
 TEST_F(RecordingEdits, ALockHeldElsewhereIsNotedAndTheOpenFails) {
