@@ -17,6 +17,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 
 #include "support/dos_name.h"
 #include "support/host_native.h"
+#include "test_support.h"
 
 namespace ploven {
 namespace {
@@ -660,14 +662,25 @@ TEST_F(HostTest, RenameNeverReplaces) {
   }
 }
 
-TEST_F(HostTest, RenameAcrossFileSystemsIsNotSameDevice) {
-  struct stat here {
-  }, there{};
-  if (stat(".", &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev) {
-    GTEST_SKIP() << "no second file system at /dev/shm";
+// A writable directory on another file system than the current directory, or none.
+std::optional<std::string> other_file_system() {
+  struct stat here {};
+  if (stat(".", &here) != 0) return std::nullopt;
+  for (const char* candidate : {"/dev/shm", "/run", "/tmp", "/var/tmp", "/run/user"}) {
+    struct stat there {};
+    if (stat(candidate, &there) == 0 && S_ISDIR(there.st_mode) && there.st_dev != here.st_dev &&
+        access(candidate, W_OK) == 0) {
+      return candidate;
+    }
   }
+  return std::nullopt;
+}
+
+TEST_F(HostTest, RenameAcrossFileSystemsIsNotSameDevice) {
+  const std::optional<std::string> other = other_file_system();
+  if (!other) PLOVEN_CANNOT_CHECK("no writable directory on a second file system");
   make_file("old.txt", "old");
-  const std::string target = "/dev/shm/host_test_" + std::to_string(getpid());
+  const std::string target = *other + "/host_test_" + std::to_string(getpid());
   EXPECT_EQ(host::rename_entry("old.txt", target), DosError::not_same_device);
   EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
   fs::remove(target);
