@@ -2,6 +2,7 @@
 // stops at a Ctrl-Z.
 #include "rebuild/key_batch.h"
 
+#include <cstring>
 #include <utility>
 
 #include "support/textfile.h"
@@ -30,14 +31,16 @@ void KeyBatch::take(const LineKey& key) {
   if (keys_.empty()) {
     first_taken_ = std::chrono::steady_clock::now();
     lines_since_clock_ = 0;
-    // Room for a whole batch at once, instead of growing to it key by key.
+    // Room for a whole batch at once, and for a short line past its bound, instead of growing
+    // to it key by key.
     keys_.reserve(bounds_.max_lines);
-    bytes_.reserve(bounds_.max_bytes);
+    line_ends_.reserve(bounds_.max_lines);
+    bytes_.reserve(bounds_.max_bytes + 32);
   }
-  bytes_.append(key.text);
-  keys_.push_back({bytes_.size(), key.hash, key.code});
-  if (keys_.size() >= bounds_.max_lines || bytes_.size() + 2 * keys_.size() >= bounds_.max_bytes)
-    write();
+  bytes_.append(key.text).append("\r\n");
+  line_ends_.push_back(bytes_.size());
+  keys_.push_back({key.hash, key.code});
+  if (keys_.size() >= bounds_.max_lines || bytes_.size() >= bounds_.max_bytes) write();
 }
 
 void KeyBatch::write_when_old() {
@@ -49,30 +52,44 @@ void KeyBatch::write() {
   if (keys_.empty()) return;
   // Taken out first: a failure from here on stops the tool, and the stop writes the batch only
   // when one is left.
-  const std::string bytes = std::exchange(bytes_, {});
-  const std::vector<Key> keys = std::exchange(keys_, {});
+  std::string bytes = std::exchange(bytes_, {});
+  std::vector<std::size_t> line_ends = std::exchange(line_ends_, {});
+  const std::vector<KeyCodes> keys = std::exchange(keys_, {});
   open_channel();
   const bool replaced = lock_register();
   // The lines appended since the last reading: a door may have registered a number of the batch.
   // In a register read anew, the batch's keys are claimed again.
   LineSet appended;
   if (!replaced) view_.read_new_lines(&appended);
-  std::size_t start = 0;
-  std::string_view last;
-  for (const Key& key : keys) {
-    const std::string_view text = std::string_view(bytes).substr(start, key.end - start);
-    start = key.end;
-    if (removed_.holds(text)) continue;
-    const LineKey line_key{text, key.hash, key.code};
-    if (replaced ? !view_.claim(line_key) : appended.size() > 0 && appended.contains(line_key)) {
-      continue;
+  if (replaced || appended.size() > 0 || !removed_.empty()) {
+    // Some keys may be left out: the others move up over them.
+    std::size_t start = 0;
+    std::size_t kept_bytes = 0;
+    std::size_t kept_lines = 0;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const std::size_t end = line_ends[k];
+      const std::string_view text = std::string_view(bytes).substr(start, end - 2 - start);
+      const LineKey line_key{text, keys[k].hash, keys[k].code};
+      const bool left_out =
+          removed_.holds(text) ||
+          (replaced ? !view_.claim(line_key) : appended.size() > 0 && appended.contains(line_key));
+      if (!left_out) {
+        std::memmove(bytes.data() + kept_bytes, bytes.data() + start, end - start);
+        kept_bytes += end - start;
+        line_ends[kept_lines++] = kept_bytes;
+      }
+      start = end;
     }
-    write_text(channel_, text);
-    end_line(channel_);
-    last = text;
+    bytes.resize(kept_bytes);
+    line_ends.resize(kept_lines);
   }
-  const AppendedBytes written = end_append_batch(channel_);
-  if (written.length > 0) view_.own_lines_appended(written.at, written.length, last);
+  const AppendedBytes written = end_append_batch(channel_, bytes, line_ends);
+  if (written.length > 0) {
+    const std::size_t last_start = line_ends.size() > 1 ? line_ends[line_ends.size() - 2] : 0;
+    view_.own_lines_appended(
+        written.at, written.length,
+        std::string_view(bytes).substr(last_start, bytes.size() - 2 - last_start));
+  }
 }
 
 bool KeyBatch::lock_register() {

@@ -55,8 +55,7 @@ class KeyBatch {
  private:
   static constexpr int lines_per_clock_look = 512;
 
-  struct Key {
-    std::size_t end;  // in bytes_
+  struct KeyCodes {
     std::uint64_t hash;
     std::uint64_t code;
   };
@@ -76,8 +75,11 @@ class KeyBatch {
   std::string_view name_;
   BatchBounds bounds_;
   bool channel_open_ = false;
-  std::string bytes_;  // the keys one after the other
-  std::vector<Key> keys_;
+  // The keys as the register's lines, one after the other with their line ends, as they go into
+  // the file when no key is left out; where each ends, and what its look-ups take.
+  std::string bytes_;
+  std::vector<std::size_t> line_ends_;
+  std::vector<KeyCodes> keys_;
   std::chrono::steady_clock::time_point first_taken_;
   int lines_since_clock_ = 0;
 };

@@ -139,6 +139,12 @@ struct AppendedBytes {
 };
 bool begin_append_batch(std::int16_t channel, const Site& site = Site::current());
 AppendedBytes end_append_batch(std::int16_t channel, const Site& site = Site::current());
+// The same end with `lines` after the lines kept: whole lines, each ended by its CR LF at the
+// offsets `line_ends` in it, as write_text and end_line would have kept them one by one. For a
+// holder that has its batch's bytes together already, so that they are not copied line by line.
+AppendedBytes end_append_batch(std::int16_t channel, std::string_view lines,
+                               std::span<const std::size_t> line_ends,
+                               const Site& site = Site::current());
 
 // Whether two open channels are open on one and the same file.
 bool same_file(std::int16_t channel, std::int16_t other, const Site& site = Site::current());
