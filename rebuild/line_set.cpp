@@ -6,8 +6,6 @@
 #include <functional>
 #include <utility>
 
-#include "rebuild/number_code.h"
-
 namespace ploven {
 namespace {
 
@@ -24,10 +22,8 @@ std::uint64_t tag_of(std::uint64_t hash) { return (mixed(hash) & 0xFFFFFF) << pl
 
 }  // namespace
 
-LineKey LineSet::key_of(std::string_view line) {
-  const std::uint64_t code = number_code(line);
-  if (code != 0) return {line, CodeSet::hash_of(code), code};
-  return {line, std::hash<std::string_view>{}(line), 0};
+std::uint64_t LineSet::text_hash(std::string_view line) {
+  return std::hash<std::string_view>{}(line);
 }
 
 void LineSet::settle_waiting() const {

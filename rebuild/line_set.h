@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rebuild/code_set.h"
+#include "rebuild/number_code.h"
 
 namespace ploven {
 
@@ -26,7 +27,12 @@ struct LineKey {
 
 class LineSet {
  public:
-  static LineKey key_of(std::string_view line);
+  // Inline: worked out for every log line.
+  static LineKey key_of(std::string_view line) {
+    const std::uint64_t code = number_code(line);
+    if (code != 0) return {line, CodeSet::hash_of(code), code};
+    return {line, text_hash(line), 0};
+  }
 
   bool contains(const LineKey& key) const {
     if (key.code == 0) return contains_text(key);
@@ -78,6 +84,7 @@ class LineSet {
   void settle_waiting() const;
   bool contains_text(const LineKey& key) const;
 
+  static std::uint64_t text_hash(std::string_view line);
   std::string_view text_at(std::uint64_t place) const;
   // The slot that holds `line`, or the unused slot where it belongs.
   std::size_t find_slot(std::string_view line, std::uint64_t hash) const;

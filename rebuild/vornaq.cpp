@@ -76,12 +76,22 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
   });
   Text line_storage;
   Text key_storage;
-  PlacedLineReader log(log_channel);
-  while (const std::optional<std::string_view> line = next_log_line(log, line_storage)) {
-    // A line without a telephone field (the tag first, or an empty line) holds no number.
-    const LineKey key = LineSet::key_of(registered_number_in(*line, key_storage));
+  char digits[10];
+  auto take_line = [&](std::string_view line) {
+    // Nearly every line starts with its number dashed, as the door writes it. A line without a
+    // telephone field (the tag first, or an empty line) holds no number.
+    const LineKey key = dashed_number_at_start(line, digits)
+                            ? LineSet::key_of({digits, sizeof digits})
+                            : LineSet::key_of(registered_number_in(line, key_storage));
     if (key.code != 0 || holds_digit(key.text)) next_keys.take(key);
     new_keys.tick();
+  };
+  PlacedLineReader log(log_channel);
+  while (true) {
+    log.take_buffered_lines(take_line);
+    const std::optional<std::string_view> line = next_log_line(log, line_storage);
+    if (!line) break;
+    take_line(*line);
   }
   next_keys.pass_all();
   new_keys.write();

@@ -59,6 +59,15 @@ std::optional<PlacedLine> PlacedLineReader::next(Text& storage, const Site& site
   return PlacedLine{next.line, start, channel.position + input.index};
 }
 
+std::string_view PlacedLineReader::buffered() const {
+  const InputState& input = *input_;
+  if (input.unix_text || input.lf_half || input.index >= input.ctrl_z_at) return {};
+  return {reinterpret_cast<const char*>(input.buffer.data() + input.index),
+          input.ctrl_z_at - input.index};
+}
+
+void PlacedLineReader::pass(std::size_t bytes) { input_->index += bytes; }
+
 Text read_line(std::int16_t channel_number, const Site& site) {
   Text storage;
   return Text(read_line_in_place(channel_number, storage, site));
