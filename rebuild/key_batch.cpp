@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "rebuild/key_bytes.h"
 #include "support/textfile.h"
 
 namespace ploven {
@@ -28,19 +29,27 @@ void KeyBatch::take(const LineKey& key) {
   }
   // Held already, or claimed for the batch.
   if (!view_.claim(key)) return;
-  if (keys_.empty()) {
-    first_taken_ = std::chrono::steady_clock::now();
-    lines_since_clock_ = 0;
-    // Room for a whole batch at once, and for a short line past its bound, instead of growing
-    // to it key by key.
-    keys_.reserve(bounds_.max_lines);
-    line_ends_.reserve(bounds_.max_lines);
-    bytes_.reserve(bounds_.max_bytes + 32);
-  }
-  bytes_.append(key.text).append("\r\n");
-  line_ends_.push_back(bytes_.size());
+  if (keys_.empty()) start_batch();
+  char* const at = bytes_.bytes.get() + bytes_.size;
+  copy_key_bytes(at, key.text);
+  at[key.text.size()] = '\r';
+  at[key.text.size() + 1] = '\n';
+  bytes_.size += key.text.size() + 2;
+  line_ends_.push_back(bytes_.size);
   keys_.push_back({key.hash, key.code});
-  if (keys_.size() >= bounds_.max_lines || bytes_.size() >= bounds_.max_bytes) write();
+  if (keys_.size() >= bounds_.max_lines || bytes_.size >= bounds_.max_bytes) write();
+}
+
+void KeyBatch::start_batch() {
+  first_taken_ = std::chrono::steady_clock::now();
+  lines_since_clock_ = 0;
+  // Room for a whole batch at once, instead of growing to it key by key.
+  if (!bytes_.bytes) {
+    bytes_.bytes =
+        std::make_unique_for_overwrite<char[]>(bounds_.max_bytes + LineSet::max_line_length + 2);
+  }
+  keys_.reserve(bounds_.max_lines);
+  line_ends_.reserve(bounds_.max_lines);
 }
 
 void KeyBatch::write_when_old() {
@@ -52,7 +61,10 @@ void KeyBatch::write() {
   if (keys_.empty()) return;
   // Taken out first: a failure from here on stops the tool, and the stop writes the batch only
   // when one is left.
-  std::string bytes = std::exchange(bytes_, {});
+  std::swap(bytes_, spare_bytes_);
+  bytes_.size = 0;
+  char* const bytes = spare_bytes_.bytes.get();
+  std::size_t byte_count = spare_bytes_.size;
   std::vector<std::size_t> line_ends = std::exchange(line_ends_, {});
   const std::vector<KeyCodes> keys = std::exchange(keys_, {});
   open_channel();
@@ -68,27 +80,26 @@ void KeyBatch::write() {
     std::size_t kept_lines = 0;
     for (std::size_t k = 0; k < keys.size(); ++k) {
       const std::size_t end = line_ends[k];
-      const std::string_view text = std::string_view(bytes).substr(start, end - 2 - start);
+      const std::string_view text(bytes + start, end - 2 - start);
       const LineKey line_key{text, keys[k].hash, keys[k].code};
       const bool left_out =
           removed_.holds(text) ||
           (replaced ? !view_.claim(line_key) : appended.size() > 0 && appended.contains(line_key));
       if (!left_out) {
-        std::memmove(bytes.data() + kept_bytes, bytes.data() + start, end - start);
+        std::memmove(bytes + kept_bytes, bytes + start, end - start);
         kept_bytes += end - start;
         line_ends[kept_lines++] = kept_bytes;
       }
       start = end;
     }
-    bytes.resize(kept_bytes);
+    byte_count = kept_bytes;
     line_ends.resize(kept_lines);
   }
-  const AppendedBytes written = end_append_batch(channel_, bytes, line_ends);
+  const AppendedBytes written = end_append_batch(channel_, {bytes, byte_count}, line_ends);
   if (written.length > 0) {
     const std::size_t last_start = line_ends.size() > 1 ? line_ends[line_ends.size() - 2] : 0;
-    view_.own_lines_appended(
-        written.at, written.length,
-        std::string_view(bytes).substr(last_start, bytes.size() - 2 - last_start));
+    view_.own_lines_appended(written.at, written.length,
+                             {bytes + last_start, byte_count - 2 - last_start});
   }
 }
 

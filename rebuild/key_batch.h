@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,8 +77,16 @@ class KeyBatch {
   BatchBounds bounds_;
   bool channel_open_ = false;
   // The keys as the register's lines, one after the other with their line ends, as they go into
-  // the file when no key is left out; where each ends, and what its look-ups take.
-  std::string bytes_;
+  // the file when no key is left out, in room for a batch up to its bound and the line that
+  // passes it; where each ends, and what its look-ups take. The batch being written has the
+  // other room, so that a stop in its write gathers the keys left into this one.
+  struct Room {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+  };
+  void start_batch();
+  Room bytes_;
+  Room spare_bytes_;
   std::vector<std::size_t> line_ends_;
   std::vector<KeyCodes> keys_;
   std::chrono::steady_clock::time_point first_taken_;

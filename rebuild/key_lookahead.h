@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "rebuild/key_batch.h"
+#include "rebuild/key_bytes.h"
 #include "rebuild/register_view.h"
 
 namespace ploven {
@@ -19,8 +20,21 @@ class KeyLookahead {
   KeyLookahead(RegisterView& view, KeyBatch& batch) : view_(view), batch_(batch) {}
 
   // A key of a log line, for the batch. The first key opens the register (error 53 when it is
-  // missing) at once, as the batch's first key would.
-  void take(const LineKey& key);
+  // missing) at once, as the batch's first key would. Inline: taken for every log line.
+  void take(const LineKey& key) {
+    view_.open();
+    view_.prefetch(key);
+    if (count_ == depth) pass_oldest();
+    Held& held = held_[(first_ + count_++) % depth];
+    held.size = key.text.size();
+    if (held.size <= short_key) {
+      copy_key_bytes(held.bytes.data(), key.text);
+    } else {
+      held.long_key.assign(key.text);
+    }
+    held.hash = key.hash;
+    held.code = key.code;
+  }
 
   // Passes every key held back to the batch, in the order taken.
   void pass_all();
@@ -31,9 +45,13 @@ class KeyLookahead {
   struct Held {
     std::array<char, short_key> bytes;
     std::string long_key;
-    std::string_view key;
+    std::size_t size = 0;
     std::uint64_t hash = 0;
     std::uint64_t code = 0;
+
+    std::string_view key() const {
+      return size <= short_key ? std::string_view(bytes.data(), size) : std::string_view(long_key);
+    }
   };
   static constexpr std::size_t depth = 16;
 
