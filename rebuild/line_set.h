@@ -30,8 +30,12 @@ class LineSet {
   // Inline: worked out for every log line.
   static LineKey key_of(std::string_view line) {
     const std::uint64_t code = number_code(line);
-    if (code != 0) return {line, CodeSet::hash_of(code), code};
+    if (code != 0) return key_of_number(line, code);
     return {line, text_hash(line), 0};
+  }
+  // The key of a number whose code is known already.
+  static LineKey key_of_number(std::string_view line, std::uint64_t code) {
+    return {line, CodeSet::hash_of(code), code};
   }
 
   bool contains(const LineKey& key) const {

@@ -8,6 +8,7 @@
 #include "rebuild/key_batch.h"
 #include "rebuild/key_lookahead.h"
 #include "rebuild/line_set.h"
+#include "rebuild/number_code.h"
 #include "rebuild/register_view.h"
 #include "rebuild/removal_list.h"
 #include "support/runtime.h"
@@ -80,9 +81,10 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
   auto take_line = [&](std::string_view line) {
     // Nearly every line starts with its number dashed, as the door writes it. A line without a
     // telephone field (the tag first, or an empty line) holds no number.
-    const LineKey key = dashed_number_at_start(line, digits)
-                            ? LineSet::key_of({digits, sizeof digits})
-                            : LineSet::key_of(registered_number_in(line, key_storage));
+    const LineKey key =
+        dashed_number_at_start(line, digits)
+            ? LineSet::key_of_number({digits, sizeof digits}, ten_digit_code(digits))
+            : LineSet::key_of(registered_number_in(line, key_storage));
     if (key.code != 0 || holds_digit(key.text)) next_keys.take(key);
     new_keys.tick();
   };
