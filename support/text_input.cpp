@@ -62,8 +62,7 @@ std::optional<PlacedLine> PlacedLineReader::next(Text& storage, const Site& site
 std::string_view PlacedLineReader::buffered() const {
   const InputState& input = *input_;
   if (input.unix_text || input.lf_half || input.index >= input.ctrl_z_at) return {};
-  return {reinterpret_cast<const char*>(input.buffer.data() + input.index),
-          input.ctrl_z_at - input.index};
+  return unread_bytes(input);
 }
 
 void PlacedLineReader::pass(std::size_t bytes) { input_->index += bytes; }
