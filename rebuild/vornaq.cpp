@@ -90,7 +90,7 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
   };
   PlacedLineReader log(log_channel);
   while (true) {
-    log.take_buffered_lines(take_line);
+    log.take_buffered_lines([&](const PlacedLine& line) { take_line(line.text); });
     const std::optional<std::string_view> line = next_log_line(log, line_storage);
     if (!line) break;
     take_line(*line);

@@ -67,6 +67,8 @@ std::string_view PlacedLineReader::buffered() const {
 
 void PlacedLineReader::pass(std::size_t bytes) { input_->index += bytes; }
 
+std::uint64_t PlacedLineReader::offset() const { return channel_->position + input_->index; }
+
 Text read_line(std::int16_t channel_number, const Site& site) {
   Text storage;
   return Text(read_line_in_place(channel_number, storage, site));

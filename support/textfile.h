@@ -82,13 +82,14 @@ class PlacedLineReader {
   std::optional<PlacedLine> next(Text& storage, const Site& site = Site::current());
 
   // Gives `take` each of the next lines that lie whole in the read buffer, each ended by CR LF,
-  // as next would give them, and reads past them; stops at the first that next is needed for
-  // (one across two blocks, at a Ctrl-Z or the end of the data, too long for a text, or ended
-  // otherwise). A reader of very many lines takes most of them so, a block at a time, and each
-  // of the others from next.
+  // as next would give them (a PlacedLine), and reads past them; stops at the first that next is
+  // needed for (one across two blocks, at a Ctrl-Z or the end of the data, too long for a text,
+  // or ended otherwise). A reader of very many lines takes most of them so, a block at a time,
+  // and each of the others from next.
   template <typename Take>
   void take_buffered_lines(Take&& take) {
     const std::string_view ahead = buffered();
+    const std::uint64_t first = offset();
     std::size_t used = 0;
     // The lines given go on being read past when `take` fails.
     struct Pass {
@@ -103,7 +104,7 @@ class PlacedLineReader {
       if (end + 1 >= ahead.size() || ahead[end + 1] != '\n' || end - used > max_text_length) return;
       const std::size_t start = used;
       used = end + 2;
-      take(ahead.substr(start, end - start));
+      take(PlacedLine{ahead.substr(start, end - start), first + start, first + used});
     }
   }
 
@@ -112,6 +113,7 @@ class PlacedLineReader {
   // reading past the first `bytes` of them, which end a line.
   std::string_view buffered() const;
   void pass(std::size_t bytes);
+  std::uint64_t offset() const;
 
   Channel* channel_;
   InputState* input_;

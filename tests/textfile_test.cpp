@@ -669,9 +669,10 @@ TEST_F(TextFileTest, ThePlacedLinesAreTheLinesWhereTheyLie) {
     PlacedLineReader block_reader(1);
     while (true) {
       std::uint64_t at = input_offset(1);
-      block_reader.take_buffered_lines([&](std::string_view line) {
-        got.push_back({std::string(line), at, at + line.size() + 2});
-        at += line.size() + 2;
+      block_reader.take_buffered_lines([&](const PlacedLine& line) {
+        got.push_back({std::string(line.text), line.start, line.end});
+        EXPECT_EQ(line.start, at);
+        at = line.end;
       });
       ASSERT_EQ(input_offset(1), at);
       const std::optional<PlacedLine> line = block_reader.next(storage);
@@ -689,7 +690,7 @@ TEST_F(TextFileTest, BlockLinesStopBeforeALineTooLong) {
   open_input(1, file("in.txt", "A\r\nB\r\n" + std::string(16367, 'x') + "\r\nY\r\n"));
   PlacedLineReader reader(1);
   std::vector<std::string> taken;
-  reader.take_buffered_lines([&](std::string_view line) { taken.emplace_back(line); });
+  reader.take_buffered_lines([&](const PlacedLine& line) { taken.emplace_back(line.text); });
   EXPECT_EQ(taken, (std::vector<std::string>{"A", "B"}));
   Text storage;
   EXPECT_EQ(error_of([&] { reader.next(storage); }), 15);
