@@ -10,7 +10,7 @@
 
 namespace ploven {
 
-void KeyBatch::take(const LineKey& key) {
+void KeyBatch::take_otherwise(const LineKey& key) {
   if (!view_.is_open()) {
     view_.open();
     removed_.read();
@@ -28,7 +28,10 @@ void KeyBatch::take(const LineKey& key) {
     if (!view_.read_to_end()) return append_now(key.text);
   }
   // Held already, or claimed for the batch.
-  if (!view_.claim(key)) return;
+  if (view_.claim(key)) add(key);
+}
+
+void KeyBatch::add(const LineKey& key) {
   if (keys_.empty()) start_batch();
   char* const at = bytes_.bytes.get() + bytes_.size;
   copy_key_bytes(at, key.text);

@@ -38,7 +38,14 @@ class KeyBatch {
   // number, and only once however often the log holds it. The first key opens the register
   // (error 53 when it is missing) and reads the removal list.
   void take(std::string_view key) { take(LineSet::key_of(key)); }
-  void take(const LineKey& key);
+  void take(const LineKey& key) {
+    // Inline, the usual case: the register open and read to its end, no number removed.
+    if (view_.is_open() && removed_.empty() && view_.read_to_end()) {
+      if (view_.claim(key)) add(key);
+      return;
+    }
+    take_otherwise(key);
+  }
 
   // Once per log line: writes the batch when its first key has waited long enough. The clock is
   // read only every so many lines.
@@ -61,6 +68,9 @@ class KeyBatch {
     std::uint64_t code;
   };
 
+  void take_otherwise(const LineKey& key);
+  // Adds a key claimed for the batch.
+  void add(const LineKey& key);
   void write_when_old();
   void open_channel();
   // One line, in a batch of its own.

@@ -55,7 +55,14 @@ class KeyLookahead {
   };
   static constexpr std::size_t depth = 16;
 
-  void pass_oldest();
+  // Taken off first: a failure in the batch stops the tool, and the stop passes only the keys
+  // still held.
+  void pass_oldest() {
+    const Held& held = held_[first_];
+    first_ = (first_ + 1) % depth;
+    --count_;
+    batch_.take({held.key(), held.hash, held.code});
+  }
 
   RegisterView& view_;
   KeyBatch& batch_;
