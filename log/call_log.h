@@ -34,17 +34,6 @@ CallLogFields call_log_fields(std::string_view phone_raw, std::string_view phone
                               std::string_view name, std::string_view city, std::size_t date_length,
                               const Site& site = Site::current());
 
-namespace call_log_detail {
-// Whether all the bytes that `mask` covers are digits (0x30 to 0x39).
-constexpr bool digits_under(std::uint64_t x, std::uint64_t mask) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  const std::uint64_t high = mask & (0xF0 * ones);
-  // The first test leaves no byte that adding 6 could carry out of.
-  return (x & high) == (mask & (0x30 * ones)) &&
-         ((x + (mask & (0x06 * ones))) & high) == (mask & (0x30 * ones));
-}
-}  // namespace call_log_detail
-
 // The number of a line that starts the way the door writes nearly every one: three digits,
 // dash, three digits, dash, four digits, the separator. Its number is those ten digits, put in
 // `digits`; false for any other line. Eight bytes at a time, where the host keeps the first byte
@@ -57,15 +46,19 @@ inline bool dashed_number_at_start(std::string_view line, char* digits) {
     std::uint64_t b;  // bytes 7 to 14: -dddd, the separator
     std::memcpy(&a, line.data(), 8);
     std::memcpy(&b, line.data() + 7, 8);
-    constexpr std::uint64_t a_digits = 0x00FFFFFF00FFFFFFu;
-    constexpr std::uint64_t a_dashes = 0x2D0000002D000000u;
-    constexpr std::uint64_t b_digits = 0x000000FFFFFFFF00u;
-    constexpr std::uint64_t b_others = 0x200120000000002Du;
-    if ((a & ~a_digits) != a_dashes || (b & ~b_digits) != b_others ||
-        !call_log_detail::digits_under(a, a_digits) ||
-        !call_log_detail::digits_under(b, b_digits)) {
-      return false;
-    }
+    // Against the form with 0 for each digit, a byte of the line differs in the low four bits
+    // alone (and by at most 9) where it is a digit, and not at all elsewhere. Adding 6 to such a
+    // difference leaves its high bits clear; any carry out of a byte comes from one whose high
+    // bits are set already.
+    constexpr std::uint64_t a_form = 0x2D3030302D303030u;
+    constexpr std::uint64_t a_high = 0xFFF0F0F0FFF0F0F0u;
+    constexpr std::uint64_t a_six = 0x0006060600060606u;
+    constexpr std::uint64_t b_form = 0x200120303030302Du;
+    constexpr std::uint64_t b_high = 0xFFFFFFF0F0F0F0FFu;
+    constexpr std::uint64_t b_six = 0x0000000606060600u;
+    const std::uint64_t x = a ^ a_form;
+    const std::uint64_t y = b ^ b_form;
+    if ((((x + a_six) | x) & a_high) != 0 || (((y + b_six) | y) & b_high) != 0) return false;
     const std::uint64_t first = (a & 0xFFFFFF) | ((a >> 8) & 0xFFFFFF000000u) | (b >> 8) << 48;
     const std::uint16_t last = static_cast<std::uint16_t>(b >> 24);
     std::memcpy(digits, &first, 8);
