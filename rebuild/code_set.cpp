@@ -4,8 +4,6 @@
 #include <new>
 #include <utility>
 
-#include "support/host.h"
-
 namespace ploven {
 
 CodeSet::CodeSet() : slots_(zeroed_slots(std::size_t{1} << initial_bits)) {}
@@ -13,10 +11,6 @@ CodeSet::CodeSet() : slots_(zeroed_slots(std::size_t{1} << initial_bits)) {}
 CodeSet::Slots CodeSet::zeroed_slots(std::size_t count) {
   auto* slots = static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t)));
   if (slots == nullptr) throw std::bad_alloc();
-  // A table past the reach of the address translation cache, whose pages each look-up at a
-  // random place would otherwise look up too.
-  if (count * sizeof(std::uint64_t) >= large_table_bytes)
-    host::advise_large_pages(slots, count * sizeof(std::uint64_t));
   return Slots(slots);
 }
 

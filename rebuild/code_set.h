@@ -71,7 +71,6 @@ class CodeSet {
   void grow();
 
   static constexpr int initial_bits = 10;
-  static constexpr std::size_t large_table_bytes = std::size_t{4} << 20;
 
   Slots slots_;  // 2^bits_ of them, 0 where unused, at most 3/4 in use
   int bits_ = initial_bits;

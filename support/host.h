@@ -100,11 +100,6 @@ std::int64_t seconds_now();
 // a write past it is short, as on a full disk.
 std::uint64_t file_size_limit();
 
-// Asks the host to back a large block of memory, which nothing has touched yet, with its large
-// pages where it has them: a table read at random places then misses the address translation
-// cache far less often. A hint, which a host may decline, changing nothing else.
-void advise_large_pages(void* start, std::size_t bytes);
-
 // Whether two handles are open on one and the same file, under whatever names.
 bool same_file(const File& a, const File& b);
 

@@ -116,7 +116,4 @@ std::string command_tail(int argc, char** argv);
 // The largest size a file this process writes may grow to (host_facts_*.cpp).
 std::uint64_t file_size_limit();
 
-// See host::advise_large_pages (host_memory_*.cpp).
-void advise_large_pages(void* start, std::size_t bytes);
-
 }  // namespace ploven::host::native

@@ -12,10 +12,6 @@ std::int64_t seconds_now() { return static_cast<std::int64_t>(std::time(nullptr)
 
 std::uint64_t file_size_limit() { return native::file_size_limit(); }
 
-void advise_large_pages(void* start, std::size_t bytes) {
-  native::advise_large_pages(start, bytes);
-}
-
 LocalTime local_time() { return native::local_time(); }
 
 std::vector<std::string> environment() { return native::environment(); }
