@@ -74,6 +74,8 @@ class CodeSet {
     return i;
   }
   void grow();
+  // Moves the codes to a table of 2^bits slots.
+  void rehash(int bits);
 
   static constexpr int initial_bits = 10;
   static constexpr std::size_t slots_per_line = 64 / sizeof(std::uint64_t);
