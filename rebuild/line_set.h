@@ -79,7 +79,8 @@ class LineSet {
     std::uint64_t code;
     std::uint64_t hash;
   };
-  static constexpr std::size_t max_waiting = 16;
+  static constexpr std::size_t waiting_group = 16;
+  static constexpr std::size_t max_waiting = 2 * waiting_group;
 
   // Inserts the numbers that add left waiting.
   void settle() const {
