@@ -89,6 +89,7 @@ class PlacedLineReader {
   template <typename Take>
   void take_buffered_lines(Take&& take) {
     const std::string_view ahead = buffered();
+    if (ahead.empty()) return;
     const std::uint64_t first = offset();
     std::size_t used = 0;
     // The lines given go on being read past when `take` fails.
