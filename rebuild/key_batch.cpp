@@ -32,6 +32,7 @@ void KeyBatch::take_otherwise(const LineKey& key) {
 }
 
 void KeyBatch::add(const LineKey& key) {
+  ++claimed_;
   if (keys_.empty()) start_batch();
   char* const at = bytes_.bytes.get() + bytes_.size;
   copy_key_bytes(at, key.text);

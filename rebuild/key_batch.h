@@ -59,6 +59,8 @@ class KeyBatch {
   void write();
 
   std::size_t size() const { return keys_.size(); }
+  // The keys claimed for a batch so far, in all batches.
+  std::uint64_t claimed() const { return claimed_; }
 
  private:
   static constexpr int lines_per_clock_look = 512;
@@ -101,6 +103,7 @@ class KeyBatch {
   std::vector<KeyCodes> keys_;
   std::chrono::steady_clock::time_point first_taken_;
   int lines_since_clock_ = 0;
+  std::uint64_t claimed_ = 0;
 };
 
 }  // namespace ploven
