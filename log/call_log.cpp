@@ -2,9 +2,6 @@
 #include "log/call_log.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace ploven {
@@ -43,55 +40,6 @@ std::size_t telephone_field_end(std::string_view line) {
       return at;
   }
   return line.size();
-}
-
-// Whether all the bytes that `mask` covers are digits (0x30 to 0x39).
-constexpr bool digits_under(std::uint64_t x, std::uint64_t mask) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  const std::uint64_t high = mask & (0xF0 * ones);
-  // The first test leaves no byte that adding 6 could carry out of.
-  return (x & high) == (mask & (0x30 * ones)) &&
-         ((x + (mask & (0x06 * ones))) & high) == (mask & (0x30 * ones));
-}
-
-// The number of a line that starts the way the door writes nearly every one: three digits,
-// dash, three digits, dash, four digits, the separator. Its number is those ten digits, put in
-// `digits`; false for any other line. Eight bytes at a time, where the host keeps the first byte
-// lowest.
-bool dashed_number_at_start(std::string_view line, char* digits) {
-  static_assert(log_field_separator == " \001 ");
-  if (line.size() < 15) return false;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t a;  // bytes 0 to 7: ddd-ddd-
-    std::uint64_t b;  // bytes 7 to 14: -dddd, the separator
-    std::memcpy(&a, line.data(), 8);
-    std::memcpy(&b, line.data() + 7, 8);
-    constexpr std::uint64_t a_digits = 0x00FFFFFF00FFFFFFu;
-    constexpr std::uint64_t a_dashes = 0x2D0000002D000000u;
-    constexpr std::uint64_t b_digits = 0x000000FFFFFFFF00u;
-    constexpr std::uint64_t b_others = 0x200120000000002Du;
-    if ((a & ~a_digits) != a_dashes || (b & ~b_digits) != b_others || !digits_under(a, a_digits) ||
-        !digits_under(b, b_digits)) {
-      return false;
-    }
-    const std::uint64_t first = (a & 0xFFFFFF) | ((a >> 8) & 0xFFFFFF000000u) | (b >> 8) << 48;
-    const std::uint16_t last = static_cast<std::uint16_t>(b >> 24);
-    std::memcpy(digits, &first, 8);
-    std::memcpy(digits + 8, &last, 2);
-    return true;
-  } else {
-    constexpr std::string_view form = "ddd-ddd-dddd \001 ";
-    for (std::size_t i = 0, n = 0; i < form.size(); ++i) {
-      if (form[i] != 'd') {
-        if (line[i] != form[i]) return false;
-      } else if (line[i] < '0' || line[i] > '9') {
-        return false;
-      } else {
-        digits[n++] = line[i];
-      }
-    }
-    return true;
-  }
 }
 
 }  // namespace

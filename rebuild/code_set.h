@@ -22,10 +22,15 @@ class CodeSet {
     return code ^ (code >> 33);
   }
 
-  // Asks for the slot of `hash` to be fetched from memory, for a look-up soon after.
+  // Asks for the slot of `hash` to be fetched from memory, for a look-up soon after, and for
+  // the slots after it up to the end of the next cache line: a look-up that finds its first
+  // slots taken reads on there, more often the fuller the table is.
   void prefetch(std::uint64_t hash) const {
 #if defined(__GNUC__)
-    __builtin_prefetch(&slots_[home_of(hash)]);
+    const std::size_t home = home_of(hash);
+    // Past the last line, the address is the table's end: a prefetch never faults.
+    __builtin_prefetch(slots_.get() + home);
+    __builtin_prefetch(slots_.get() + (home | (slots_per_line - 1)) + 1);
 #else
     static_cast<void>(hash);
 #endif
@@ -69,8 +74,11 @@ class CodeSet {
     return i;
   }
   void grow();
+  // Moves the codes to a table of 2^bits slots.
+  void rehash(int bits);
 
   static constexpr int initial_bits = 10;
+  static constexpr std::size_t slots_per_line = 64 / sizeof(std::uint64_t);
 
   Slots slots_;  // 2^bits_ of them, 0 where unused, at most 3/4 in use
   int bits_ = initial_bits;

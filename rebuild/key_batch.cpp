@@ -2,13 +2,15 @@
 // stops at a Ctrl-Z.
 #include "rebuild/key_batch.h"
 
+#include <cstring>
 #include <utility>
 
+#include "rebuild/key_bytes.h"
 #include "support/textfile.h"
 
 namespace ploven {
 
-void KeyBatch::take(const LineKey& key) {
+void KeyBatch::take_otherwise(const LineKey& key) {
   if (!view_.is_open()) {
     view_.open();
     removed_.read();
@@ -26,18 +28,32 @@ void KeyBatch::take(const LineKey& key) {
     if (!view_.read_to_end()) return append_now(key.text);
   }
   // Held already, or claimed for the batch.
-  if (!view_.claim(key)) return;
-  if (keys_.empty()) {
-    first_taken_ = std::chrono::steady_clock::now();
-    lines_since_clock_ = 0;
-    // Room for a whole batch at once, instead of growing to it key by key.
-    keys_.reserve(bounds_.max_lines);
-    bytes_.reserve(bounds_.max_bytes);
+  if (view_.claim(key)) add(key);
+}
+
+void KeyBatch::add(const LineKey& key) {
+  ++claimed_;
+  if (keys_.empty()) start_batch();
+  char* const at = bytes_.bytes.get() + bytes_.size;
+  copy_key_bytes(at, key.text);
+  at[key.text.size()] = '\r';
+  at[key.text.size() + 1] = '\n';
+  bytes_.size += key.text.size() + 2;
+  line_ends_.push_back(bytes_.size);
+  keys_.push_back({key.hash, key.code});
+  if (keys_.size() >= bounds_.max_lines || bytes_.size >= bounds_.max_bytes) write();
+}
+
+void KeyBatch::start_batch() {
+  first_taken_ = std::chrono::steady_clock::now();
+  lines_since_clock_ = 0;
+  // Room for a whole batch at once, instead of growing to it key by key.
+  if (!bytes_.bytes) {
+    bytes_.bytes =
+        std::make_unique_for_overwrite<char[]>(bounds_.max_bytes + LineSet::max_line_length + 2);
   }
-  bytes_.append(key.text);
-  keys_.push_back({bytes_.size(), key.hash, key.code});
-  if (keys_.size() >= bounds_.max_lines || bytes_.size() + 2 * keys_.size() >= bounds_.max_bytes)
-    write();
+  keys_.reserve(bounds_.max_lines);
+  line_ends_.reserve(bounds_.max_lines);
 }
 
 void KeyBatch::write_when_old() {
@@ -49,30 +65,46 @@ void KeyBatch::write() {
   if (keys_.empty()) return;
   // Taken out first: a failure from here on stops the tool, and the stop writes the batch only
   // when one is left.
-  const std::string bytes = std::exchange(bytes_, {});
-  const std::vector<Key> keys = std::exchange(keys_, {});
+  std::swap(bytes_, spare_bytes_);
+  bytes_.size = 0;
+  char* const bytes = spare_bytes_.bytes.get();
+  std::size_t byte_count = spare_bytes_.size;
+  std::vector<std::size_t> line_ends = std::exchange(line_ends_, {});
+  const std::vector<KeyCodes> keys = std::exchange(keys_, {});
   open_channel();
   const bool replaced = lock_register();
   // The lines appended since the last reading: a door may have registered a number of the batch.
   // In a register read anew, the batch's keys are claimed again.
   LineSet appended;
   if (!replaced) view_.read_new_lines(&appended);
-  std::size_t start = 0;
-  std::string_view last;
-  for (const Key& key : keys) {
-    const std::string_view text = std::string_view(bytes).substr(start, key.end - start);
-    start = key.end;
-    if (removed_.holds(text)) continue;
-    const LineKey line_key{text, key.hash, key.code};
-    if (replaced ? !view_.claim(line_key) : appended.size() > 0 && appended.contains(line_key)) {
-      continue;
+  if (replaced || appended.size() > 0 || !removed_.empty()) {
+    // Some keys may be left out: the others move up over them.
+    std::size_t start = 0;
+    std::size_t kept_bytes = 0;
+    std::size_t kept_lines = 0;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const std::size_t end = line_ends[k];
+      const std::string_view text(bytes + start, end - 2 - start);
+      const LineKey line_key{text, keys[k].hash, keys[k].code};
+      const bool left_out =
+          removed_.holds(text) ||
+          (replaced ? !view_.claim(line_key) : appended.size() > 0 && appended.contains(line_key));
+      if (!left_out) {
+        std::memmove(bytes + kept_bytes, bytes + start, end - start);
+        kept_bytes += end - start;
+        line_ends[kept_lines++] = kept_bytes;
+      }
+      start = end;
     }
-    write_text(channel_, text);
-    end_line(channel_);
-    last = text;
+    byte_count = kept_bytes;
+    line_ends.resize(kept_lines);
   }
-  const AppendedBytes written = end_append_batch(channel_);
-  if (written.length > 0) view_.own_lines_appended(written.at, written.length, last);
+  const AppendedBytes written = end_append_batch(channel_, {bytes, byte_count}, line_ends);
+  if (written.length > 0) {
+    const std::size_t last_start = line_ends.size() > 1 ? line_ends[line_ends.size() - 2] : 0;
+    view_.own_lines_appended(written.at, written.length,
+                             {bytes + last_start, byte_count - 2 - last_start});
+  }
 }
 
 bool KeyBatch::lock_register() {

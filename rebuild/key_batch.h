@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,14 @@ class KeyBatch {
   // number, and only once however often the log holds it. The first key opens the register
   // (error 53 when it is missing) and reads the removal list.
   void take(std::string_view key) { take(LineSet::key_of(key)); }
-  void take(const LineKey& key);
+  void take(const LineKey& key) {
+    // Inline, the usual case: the register open and read to its end, no number removed.
+    if (view_.is_open() && removed_.empty() && view_.read_to_end()) {
+      if (view_.claim(key)) add(key);
+      return;
+    }
+    take_otherwise(key);
+  }
 
   // Once per log line: writes the batch when its first key has waited long enough. The clock is
   // read only every so many lines.
@@ -51,16 +59,20 @@ class KeyBatch {
   void write();
 
   std::size_t size() const { return keys_.size(); }
+  // The keys claimed for a batch so far, in all batches.
+  std::uint64_t claimed() const { return claimed_; }
 
  private:
   static constexpr int lines_per_clock_look = 512;
 
-  struct Key {
-    std::size_t end;  // in bytes_
+  struct KeyCodes {
     std::uint64_t hash;
     std::uint64_t code;
   };
 
+  void take_otherwise(const LineKey& key);
+  // Adds a key claimed for the batch.
+  void add(const LineKey& key);
   void write_when_old();
   void open_channel();
   // One line, in a batch of its own.
@@ -76,10 +88,22 @@ class KeyBatch {
   std::string_view name_;
   BatchBounds bounds_;
   bool channel_open_ = false;
-  std::string bytes_;  // the keys one after the other
-  std::vector<Key> keys_;
+  // The keys as the register's lines, one after the other with their line ends, as they go into
+  // the file when no key is left out, in room for a batch up to its bound and the line that
+  // passes it; where each ends, and what its look-ups take. The batch being written has the
+  // other room, so that a stop in its write gathers the keys left into this one.
+  struct Room {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+  };
+  void start_batch();
+  Room bytes_;
+  Room spare_bytes_;
+  std::vector<std::size_t> line_ends_;
+  std::vector<KeyCodes> keys_;
   std::chrono::steady_clock::time_point first_taken_;
   int lines_since_clock_ = 0;
+  std::uint64_t claimed_ = 0;
 };
 
 }  // namespace ploven

@@ -6,8 +6,6 @@
 #include <functional>
 #include <utility>
 
-#include "rebuild/number_code.h"
-
 namespace ploven {
 namespace {
 
@@ -24,10 +22,8 @@ std::uint64_t tag_of(std::uint64_t hash) { return (mixed(hash) & 0xFFFFFF) << pl
 
 }  // namespace
 
-LineKey LineSet::key_of(std::string_view line) {
-  const std::uint64_t code = number_code(line);
-  if (code != 0) return {line, CodeSet::hash_of(code), code};
-  return {line, std::hash<std::string_view>{}(line), 0};
+std::uint64_t LineSet::text_hash(std::string_view line) {
+  return std::hash<std::string_view>{}(line);
 }
 
 void LineSet::settle_waiting() const {
@@ -43,15 +39,19 @@ void LineSet::add(const LineKey& key) {
     insert_text(key);
     return;
   }
-  if (waiting_count_ == max_waiting) {
-    // The oldest goes in: its slot has had the time of the later adds to arrive.
-    const Waiting& oldest = waiting_[first_waiting_];
-    numbers_.insert(oldest.code, oldest.hash);
-    first_waiting_ = (first_waiting_ + 1) % max_waiting;
-    --waiting_count_;
-  }
-  numbers_.prefetch(key.hash);
   waiting_[(first_waiting_ + waiting_count_++) % max_waiting] = {key.code, key.hash};
+  if (waiting_count_ % waiting_group != 0) return;
+  // A group complete: the slots of its numbers are asked for one right after the other, so that
+  // the look-ups of their pages overlap, and the group before goes in, its slots arrived.
+  for (std::size_t k = waiting_count_ - waiting_group; k < waiting_count_; ++k)
+    numbers_.prefetch(waiting_[(first_waiting_ + k) % max_waiting].hash);
+  if (waiting_count_ < max_waiting) return;
+  for (std::size_t k = 0; k < waiting_group; ++k) {
+    const Waiting& oldest = waiting_[(first_waiting_ + k) % max_waiting];
+    numbers_.insert(oldest.code, oldest.hash);
+  }
+  first_waiting_ = (first_waiting_ + waiting_group) % max_waiting;
+  waiting_count_ -= waiting_group;
 }
 
 std::size_t LineSet::size() const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rebuild/code_set.h"
+#include "rebuild/number_code.h"
 
 namespace ploven {
 
@@ -26,7 +27,16 @@ struct LineKey {
 
 class LineSet {
  public:
-  static LineKey key_of(std::string_view line);
+  // Inline: worked out for every log line.
+  static LineKey key_of(std::string_view line) {
+    const std::uint64_t code = number_code(line);
+    if (code != 0) return key_of_number(line, code);
+    return {line, text_hash(line), 0};
+  }
+  // The key of a number whose code is known already.
+  static LineKey key_of_number(std::string_view line, std::uint64_t code) {
+    return {line, CodeSet::hash_of(code), code};
+  }
 
   bool contains(const LineKey& key) const {
     if (key.code == 0) return contains_text(key);
@@ -69,7 +79,8 @@ class LineSet {
     std::uint64_t code;
     std::uint64_t hash;
   };
-  static constexpr std::size_t max_waiting = 16;
+  static constexpr std::size_t waiting_group = 16;
+  static constexpr std::size_t max_waiting = 2 * waiting_group;
 
   // Inserts the numbers that add left waiting.
   void settle() const {
@@ -78,6 +89,7 @@ class LineSet {
   void settle_waiting() const;
   bool contains_text(const LineKey& key) const;
 
+  static std::uint64_t text_hash(std::string_view line);
   std::string_view text_at(std::uint64_t place) const;
   // The slot that holds `line`, or the unused slot where it belongs.
   std::size_t find_slot(std::string_view line, std::uint64_t hash) const;

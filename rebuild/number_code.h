@@ -16,6 +16,15 @@ inline constexpr std::size_t max_coded_digits = 15;
 // get different codes ("0123" and "123" among them), and no code is 0. 0 for a text that is no
 // number of 1 to 15 digits. The codes stay inside the run, so the order of the digits' places
 // in the code may differ between hosts.
+// Eight digit bytes, read as one word, with each byte's low half packed to four bits.
+inline std::uint64_t packed_digits(std::uint64_t x) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  x &= 0x0F * ones;
+  x = (x | x >> 4) & 0x00FF00FF00FF00FFu;
+  x = (x | x >> 8) & 0x0000FFFF0000FFFFu;
+  return (x | x >> 16) & 0x00000000FFFFFFFFu;
+}
+
 inline std::uint64_t number_code(std::string_view line) {
   const std::size_t length = line.size();
   if (length == 0 || length > max_coded_digits) return 0;
@@ -28,11 +37,7 @@ inline std::uint64_t number_code(std::string_view line) {
     std::memcpy(&x, line.data(), 8);
     if ((x & (0xF0 * ones)) != 0x30 * ones || ((x + 0x06 * ones) & (0xF0 * ones)) != 0x30 * ones)
       return 0;
-    x &= 0x0F * ones;
-    x = (x | x >> 4) & 0x00FF00FF00FF00FFu;
-    x = (x | x >> 8) & 0x0000FFFF0000FFFFu;
-    x = (x | x >> 16) & 0x00000000FFFFFFFFu;
-    code |= x;
+    code |= packed_digits(x);
     i = 8;
   }
   for (; i < length; ++i) {
@@ -41,6 +46,15 @@ inline std::uint64_t number_code(std::string_view line) {
     code |= std::uint64_t{digit} << (4 * i);
   }
   return code;
+}
+
+// number_code of ten bytes that are known to be digits, without looking at them again.
+inline std::uint64_t ten_digit_code(const char* digits) {
+  std::uint64_t first;
+  std::memcpy(&first, digits, 8);
+  return std::uint64_t{10} << 60 | packed_digits(first) |
+         std::uint64_t{static_cast<unsigned char>(digits[8]) - unsigned{'0'}} << 32 |
+         std::uint64_t{static_cast<unsigned char>(digits[9]) - unsigned{'0'}} << 36;
 }
 
 }  // namespace ploven

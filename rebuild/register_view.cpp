@@ -38,21 +38,26 @@ void RegisterView::reopen() {
 void RegisterView::read_new_lines(LineSet* appended) {
   seek_input(channel_, tail_start_);
   bool read_any = false;
-  PlacedLineReader reader(channel_);
-  while (const std::optional<PlacedLine> placed = reader.next(storage_)) {
-    const std::string_view line = placed->text;
-    end_offset_ = placed->end;
-    // A line that the end of the data ended is the tail, even when its line end has come
-    // since: reading on from there would take that line end for an empty line.
-    const bool ended = end_offset_ > placed->start + line.size();
+  auto take = [&](const PlacedLine& placed) {
+    const std::string_view line = placed.text;
+    end_offset_ = placed.end;
     if (read_any) final_lines_.add({tail_, tail_hash_, tail_code_});
     const LineKey key = LineSet::key_of(line);
     // The first line read is the tail read again, new only when it has changed.
     if (appended != nullptr && (read_any || !is_tail(key))) appended->insert(key);
     set_tail(line, key);
-    tail_start_ = placed->start;
+    tail_start_ = placed.start;
     read_any = true;
-    if (!ended) break;
+  };
+  PlacedLineReader reader(channel_);
+  while (true) {
+    reader.take_buffered_lines(take);
+    const std::optional<PlacedLine> placed = reader.next(storage_);
+    if (!placed) break;
+    take(*placed);
+    // A line that the end of the data ended is the tail, even when its line end has come
+    // since: reading on from there would take that line end for an empty line.
+    if (placed->end == placed->start + placed->text.size()) break;
   }
   if (!read_any) end_offset_ = input_offset(channel_);
   read_to_end_ = !at_ctrl_z(channel_);

@@ -44,6 +44,10 @@ class RegisterView {
   // the reading goes to the end, where an appended line is sure to be read.
   bool claim(const LineKey& key) { return !is_tail(key) && final_lines_.insert(key); }
 
+  // Makes room for `count` numbers more than it holds, so that its set need not grow on the way
+  // to them; what it holds stays as it is.
+  void make_room(std::size_t count) { final_lines_.reserve_numbers(final_lines_.size() + count); }
+
   // Forgets all that was read and reads the register whole again from a new open: another
   // writer has put a new file in the register's place (ploven remove, which takes lines out).
   void reopen();

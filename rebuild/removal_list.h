@@ -22,6 +22,7 @@ class RemovalList {
   // register's lock before each append, where the remove writes it.
   void read();
 
+  bool empty() const { return numbers_.empty(); }
   bool holds(std::string_view key) const {
     return !numbers_.empty() && numbers_.contains(std::string(key));
   }

@@ -8,6 +8,7 @@
 #include "rebuild/key_batch.h"
 #include "rebuild/key_lookahead.h"
 #include "rebuild/line_set.h"
+#include "rebuild/number_code.h"
 #include "rebuild/register_view.h"
 #include "rebuild/removal_list.h"
 #include "support/runtime.h"
@@ -60,6 +61,14 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
   return whole;
 }
 
+// The new numbers that the rest of a log of `size` bytes holds at the rate of its first `read`
+// bytes, which held `claimed`. (New callers become rarer as a log goes on, so this is the most
+// the set will need, unless the rest of the log brings new callers faster.)
+std::size_t new_numbers_expected(std::uint64_t claimed, std::uint64_t read, std::uint64_t size) {
+  return static_cast<std::size_t>(static_cast<double>(claimed) * static_cast<double>(size - read) /
+                                  static_cast<double>(read));
+}
+
 [[noreturn]] void rebuild_register() {
   write_console(banner);
   console_line_end();
@@ -76,12 +85,37 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
   });
   Text line_storage;
   Text key_storage;
-  PlacedLineReader log(log_channel);
-  while (const std::optional<std::string_view> line = next_log_line(log, line_storage)) {
-    // A line without a telephone field (the tag first, or an empty line) holds no number.
-    const LineKey key = LineSet::key_of(registered_number_in(*line, key_storage));
+  char digits[10];
+  auto take_line = [&](std::string_view line) {
+    // Nearly every line starts with its number dashed, as the door writes it. A line without a
+    // telephone field (the tag first, or an empty line) holds no number.
+    const LineKey key =
+        dashed_number_at_start(line, digits)
+            ? LineSet::key_of_number({digits, sizeof digits}, ten_digit_code(digits))
+            : LineSet::key_of(registered_number_in(line, key_storage));
     if (key.code != 0 || holds_digit(key.text)) next_keys.take(key);
     new_keys.tick();
+  };
+  // Once a sixteenth of the log is read, the register's set makes room for the new numbers that
+  // the rest of the log holds at the rate of that sixteenth: it grows at most once more then, as
+  // a rule, instead of at every doubling on the way, each of which moves all it holds.
+  const std::uint64_t log_size = input_file_size(log_channel);
+  bool room_made = false;
+  PlacedLineReader log(log_channel);
+  while (true) {
+    log.take_buffered_lines([&](const PlacedLine& line) { take_line(line.text); });
+    if (!room_made && register_view.is_open()) {
+      const std::uint64_t read = input_offset(log_channel);
+      if (read > 0 && read * 16 >= log_size) {
+        room_made = true;
+        if (log_size > read) {
+          register_view.make_room(new_numbers_expected(new_keys.claimed(), read, log_size));
+        }
+      }
+    }
+    const std::optional<std::string_view> line = next_log_line(log, line_storage);
+    if (!line) break;
+    take_line(*line);
   }
   next_keys.pass_all();
   new_keys.write();

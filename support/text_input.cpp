@@ -59,6 +59,16 @@ std::optional<PlacedLine> PlacedLineReader::next(Text& storage, const Site& site
   return PlacedLine{next.line, start, channel.position + input.index};
 }
 
+std::string_view PlacedLineReader::buffered() const {
+  const InputState& input = *input_;
+  if (input.unix_text || input.lf_half || input.index >= input.ctrl_z_at) return {};
+  return unread_bytes(input);
+}
+
+void PlacedLineReader::pass(std::size_t bytes) { input_->index += bytes; }
+
+std::uint64_t PlacedLineReader::offset() const { return channel_->position + input_->index; }
+
 Text read_line(std::int16_t channel_number, const Site& site) {
   Text storage;
   return Text(read_line_in_place(channel_number, storage, site));

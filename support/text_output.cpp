@@ -122,10 +122,11 @@ std::int16_t put_lines(Channel& channel, std::string_view lines,
     return runtime_error_number(error);
   at = place.position;
   const std::string_view line_end_first = place.last_line_ended ? "" : "\r\n";
-  std::string bytes(line_end_first);
-  bytes += lines;
+  // One write all the same: the line end first goes before a copy of the lines.
+  std::string with_line_end;
+  if (!line_end_first.empty()) with_line_end.append(line_end_first).append(lines);
   channel.position = place.position;
-  const std::int16_t failure = put_bytes(channel, bytes);
+  const std::int16_t failure = put_bytes(channel, line_end_first.empty() ? lines : with_line_end);
   if (failure != 0) {
     const std::size_t written = channel.position - place.position;
     std::size_t kept = 0;
@@ -220,12 +221,26 @@ bool begin_append_batch(std::int16_t channel_number, const Site& site) {
 }
 
 AppendedBytes end_append_batch(std::int16_t channel_number, const Site& site) {
+  return end_append_batch(channel_number, {}, {}, site);
+}
+
+AppendedBytes end_append_batch(std::int16_t channel_number, std::string_view more_lines,
+                               std::span<const std::size_t> more_line_ends, const Site& site) {
   Channel& channel = writing_channel(channel_number, site);
   AppendState& append = append_state(channel, site);
   if (!append.batching) runtime_error(errors::bad_file_mode, site);
   append.batching = false;
-  const std::string lines = std::exchange(append.batch, {});
-  const std::vector<std::size_t> line_ends = std::exchange(append.batch_line_ends, {});
+  std::string kept = std::exchange(append.batch, {});
+  std::vector<std::size_t> kept_ends = std::exchange(append.batch_line_ends, {});
+  // The lines given go in as they are when none were kept before them.
+  std::string_view lines = more_lines;
+  std::span<const std::size_t> line_ends = more_line_ends;
+  if (!kept.empty()) {
+    for (const std::size_t end : more_line_ends) kept_ends.push_back(kept.size() + end);
+    kept.append(more_lines);
+    lines = kept;
+    line_ends = kept_ends;
+  }
   AppendedBytes appended;
   std::int16_t failure = 0;
   if (!lines.empty()) {

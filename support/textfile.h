@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -80,7 +81,41 @@ class PlacedLineReader {
   explicit PlacedLineReader(std::int16_t channel, const Site& site = Site::current());
   std::optional<PlacedLine> next(Text& storage, const Site& site = Site::current());
 
+  // Gives `take` each of the next lines that lie whole in the read buffer, each ended by CR LF,
+  // as next would give them (a PlacedLine), and reads past them; stops at the first that next is
+  // needed for (one across two blocks, at a Ctrl-Z or the end of the data, too long for a text,
+  // or ended otherwise). A reader of very many lines takes most of them so, a block at a time,
+  // and each of the others from next.
+  template <typename Take>
+  void take_buffered_lines(Take&& take) {
+    const std::string_view ahead = buffered();
+    if (ahead.empty()) return;
+    const std::uint64_t first = offset();
+    std::size_t used = 0;
+    // The lines given go on being read past when `take` fails.
+    struct Pass {
+      PlacedLineReader& reader;
+      std::size_t& used;
+      ~Pass() { reader.pass(used); }
+    } pass_used{*this, used};
+    while (true) {
+      const void* cr = std::memchr(ahead.data() + used, '\r', ahead.size() - used);
+      if (cr == nullptr) return;
+      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(cr) - ahead.data());
+      if (end + 1 >= ahead.size() || ahead[end + 1] != '\n' || end - used > max_text_length) return;
+      const std::size_t start = used;
+      used = end + 2;
+      take(PlacedLine{ahead.substr(start, end - start), first + start, first + used});
+    }
+  }
+
  private:
+  // The unread bytes of the buffer up to its first Ctrl-Z, none for Unix text; and a move of the
+  // reading past the first `bytes` of them, which end a line.
+  std::string_view buffered() const;
+  void pass(std::size_t bytes);
+  std::uint64_t offset() const;
+
   Channel* channel_;
   InputState* input_;
 };
@@ -139,6 +174,12 @@ struct AppendedBytes {
 };
 bool begin_append_batch(std::int16_t channel, const Site& site = Site::current());
 AppendedBytes end_append_batch(std::int16_t channel, const Site& site = Site::current());
+// The same end with `lines` after the lines kept: whole lines, each ended by its CR LF at the
+// offsets `line_ends` in it, as write_text and end_line would have kept them one by one. For a
+// holder that has its batch's bytes together already, so that they are not copied line by line.
+AppendedBytes end_append_batch(std::int16_t channel, std::string_view lines,
+                               std::span<const std::size_t> line_ends,
+                               const Site& site = Site::current());
 
 // Whether two open channels are open on one and the same file.
 bool same_file(std::int16_t channel, std::int16_t other, const Site& site = Site::current());

@@ -48,6 +48,38 @@ bool lock_is_free(const std::string& name) {
   return child.exit_code == 0;
 }
 
+// How the lines of a batch reach it: each by write_text and end_line, all given whole to its
+// end, or the first ones each by itself and the rest given whole.
+enum class GivenWhole { none, all, all_but_the_first };
+constexpr GivenWhole kWaysIn[] = {GivenWhole::none, GivenWhole::all, GivenWhole::all_but_the_first};
+
+// Puts `lines` into the batch under way on `channel` in the way `way` says: those each by itself
+// at once, the others given whole to `end`, which ends the batch.
+struct BatchLines {
+  std::string whole;
+  std::vector<std::size_t> line_ends;
+  GivenWhole way;
+
+  BatchLines(std::int16_t channel, const std::vector<std::string>& lines, GivenWhole way)
+      : way(way) {
+    std::size_t one_by_one = way == GivenWhole::none ? lines.size() : 0;
+    if (way == GivenWhole::all_but_the_first && !lines.empty()) one_by_one = 1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i < one_by_one) {
+        write_text(channel, lines[i]);
+        end_line(channel);
+      } else {
+        whole += lines[i] + "\r\n";
+        line_ends.push_back(whole.size());
+      }
+    }
+  }
+  AppendedBytes end(std::int16_t channel) const {
+    return way == GivenWhole::none ? end_append_batch(channel)
+                                   : end_append_batch(channel, whole, line_ends);
+  }
+};
+
 TEST_F(AppendBatchTest, ReadLineInPlaceGivesWhatReadLineGives) {
   std::string spanning;
   while (spanning.size() < input_block_size - 5) spanning += "5551234567\r\n";
@@ -122,24 +154,24 @@ TEST_F(AppendBatchTest, TheLinesOfABatchGoInTogetherAtItsEnd) {
       {"into an empty file", "", {"A"}, "A\r\n", {0, 3}},
       {"no lines, no write", "X", {}, "X", {0, 0}},
   };
-  for (const AppendLock lock : {AppendLock::per_line, AppendLock::while_open}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (lock == AppendLock::per_line ? ", per line" : ""));
-      write_file(name_, c.before);
-      open_append(3, name_, lock);
-      begin_append_batch(3);
-      for (const std::string& line : c.lines) {
-        write_text(3, line);
-        end_line(3);
+  for (const GivenWhole way : kWaysIn) {
+    for (const AppendLock lock : {AppendLock::per_line, AppendLock::while_open}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (lock == AppendLock::per_line ? ", per line" : "") +
+                     ", way in " + std::to_string(static_cast<int>(way)));
+        write_file(name_, c.before);
+        open_append(3, name_, lock);
+        begin_append_batch(3);
+        const BatchLines lines(3, c.lines, way);
+        EXPECT_EQ(read_file(name_), c.before);
+        EXPECT_EQ(lock_is_free(name_), false);
+        const AppendedBytes appended = lines.end(3);
+        EXPECT_EQ(read_file(name_), c.after);
+        EXPECT_EQ(appended.at, c.appended.at);
+        EXPECT_EQ(appended.length, c.appended.length);
+        EXPECT_EQ(lock_is_free(name_), lock == AppendLock::per_line);
+        close_channel(3);
       }
-      EXPECT_EQ(read_file(name_), c.before);
-      EXPECT_EQ(lock_is_free(name_), false);
-      const AppendedBytes appended = end_append_batch(3);
-      EXPECT_EQ(read_file(name_), c.after);
-      EXPECT_EQ(appended.at, c.appended.at);
-      EXPECT_EQ(appended.length, c.appended.length);
-      EXPECT_EQ(lock_is_free(name_), lock == AppendLock::per_line);
-      close_channel(3);
     }
   }
 }
@@ -163,28 +195,27 @@ TEST_F(AppendBatchTest, ABatchCutShortKeepsItsWholeLines) {
       {"overwritten Ctrl-Z bytes come back", "AB\r\n\x1a\x1a", 5, "AB\r\n\x1a\x1a"},
       {"a Ctrl-Z overwritten by a whole line stays so", "AB\r\n\x1a\x1a", 9, "AB\r\nXY\r\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    write_file(name_, c.before);
-    const auto child = testing::run_in_child([&] {
-      reset_process_frame();
-      continue_on_error();
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{c.limit, c.limit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      open_append(3, name_, AppendLock::per_line);
-      begin_append_batch(3);
-      for (const char* line : {"XY", "ZW", "Q"}) {
-        write_text(3, line);
-        end_line(3);
-      }
-      const int error = error_of([] { end_append_batch(3); });
-      std::fprintf(stderr, "%d", error);
-      std::_Exit(0);
-    });
-    EXPECT_EQ(child.exit_code, 0);
-    EXPECT_EQ(child.console, c.error);
-    EXPECT_EQ(read_file(name_), c.after);
+  for (const GivenWhole way : kWaysIn) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", way in " + std::to_string(static_cast<int>(way)));
+      write_file(name_, c.before);
+      const auto child = testing::run_in_child([&] {
+        reset_process_frame();
+        continue_on_error();
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{c.limit, c.limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        open_append(3, name_, AppendLock::per_line);
+        begin_append_batch(3);
+        const BatchLines lines(3, {"XY", "ZW", "Q"}, way);
+        const int error = error_of([&] { lines.end(3); });
+        std::fprintf(stderr, "%d", error);
+        std::_Exit(0);
+      });
+      EXPECT_EQ(child.exit_code, 0);
+      EXPECT_EQ(child.console, c.error);
+      EXPECT_EQ(read_file(name_), c.after);
+    }
   }
 }
 

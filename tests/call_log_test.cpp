@@ -113,6 +113,33 @@ TEST(RegisteredNumberOf, TheTelephoneFieldWithoutDashesAndOuterBlanks) {
   }
 }
 
+// The door's form at the start of a line, tested eight bytes at a time: every byte of it put
+// off by one byte of each kind, digits' neighbours ('/' and ':') and bytes with the high bits
+// that a carry could come from among them.
+TEST(DashedNumberAtStart, TheFormAndNothingNearIt) {
+  const std::string door_line = "555-123-4567 \001 JANE";
+  constexpr std::string_view form = "ddd-ddd-dddd \001 ";
+  char digits[10];
+  ASSERT_TRUE(dashed_number_at_start(door_line, digits));
+  EXPECT_EQ(std::string_view(digits, 10), "5551234567");
+  for (std::size_t at = 0; at < form.size(); ++at) {
+    for (const char byte : {'/', ':', '0', '9', '-', ' ', '\001', '\000', 'a', '\xB5', '\xFA',
+                            '\xFF', '\x3F', '\x40', '\xCA', '\xCF', '\xD2'}) {
+      std::string line = door_line;
+      line[at] = byte;
+      const bool fits = form[at] == 'd' ? byte >= '0' && byte <= '9' : byte == form[at];
+      EXPECT_EQ(dashed_number_at_start(line, digits), fits) << at << " " << int(byte);
+      if (fits) {
+        std::string want = line.substr(0, 12);
+        std::erase(want, '-');
+        EXPECT_EQ(std::string_view(digits, 10), want);
+      }
+    }
+  }
+  EXPECT_FALSE(dashed_number_at_start(door_line.substr(0, 14), digits));
+  EXPECT_TRUE(dashed_number_at_start(door_line.substr(0, 15), digits));
+}
+
 // The rule written out plainly, one step after another, for lines of any bytes.
 std::string registered_number_by_the_rule(const std::string& line) {
   std::string number = line.substr(0, line.find(" \001 "));

@@ -106,14 +106,20 @@ TEST(NumberCodeTest, OneCodeForEachNumberAndNoneForAnythingElse) {
     EXPECT_NE(code, 0u) << text;
     EXPECT_TRUE(seen.emplace(code, text).second) << text << " has the code of " << seen[code];
   }
-  // Numbers of every length in their thousands: no two share a code.
+  // Numbers of every length in their thousands: no two share a code; one of ten digits has the
+  // same code by the short way.
   std::mt19937 random(1996);
   for (int i = 0; i < 100000; ++i) {
     std::string text(1 + random() % max_coded_digits, '0');
     for (char& c : text) c = static_cast<char>('0' + random() % 10);
     const auto [at, added] = seen.emplace(number_code(text), text);
     ASSERT_EQ(at->second, text);
+    if (text.size() == 10) {
+      ASSERT_EQ(ten_digit_code(text.data()), number_code(text)) << text;
+    }
   }
+  for (const std::string text : {"0000000000", "9999999999", "0123456789", "9876543210"})
+    EXPECT_EQ(ten_digit_code(text.data()), number_code(text)) << text;
 }
 
 // Codes spread over all 64 bits and codes that differ in their low bits alone, through many

@@ -75,6 +75,14 @@ std::string line_end_across_blocks() {
   return bytes;
 }
 
+// Log-like lines over several blocks, so that lines lie on every side of the blocks' edges.
+std::string many_short_lines() {
+  std::string bytes;
+  for (int i = 0; bytes.size() < 3 * input_block_size; ++i)
+    bytes += std::string(1 + i % 97, static_cast<char>('a' + i % 26)) + "\r\n";
+  return bytes;
+}
+
 TEST_F(TextFileTest, ReadLineFollowsTheTextConventions) {
   struct Case {
     std::string name;
@@ -624,6 +632,9 @@ TEST_F(TextFileTest, ThePlacedLinesAreTheLinesWhereTheyLie) {
       {"Ctrl-Z", "AB\r\nC\x1a\r\nD\r\n", TextInput::dos},
       {"Unix lines", "AB\n\nC", TextInput::accept_unix},
       {"a line end across blocks", line_end_across_blocks(), TextInput::dos},
+      {"many short lines across blocks", many_short_lines(), TextInput::dos},
+      {"a line as long as a text can be", std::string(16366, 'x') + "\r\nY\r\n", TextInput::dos},
+      {"LF alone, CR LF LF", "A\nB\r\n\nC\r\n", TextInput::dos},
       {"nothing", "", TextInput::dos},
   };
   for (const Case& c : cases) {
@@ -650,7 +661,40 @@ TEST_F(TextFileTest, ThePlacedLinesAreTheLinesWhereTheyLie) {
       got.push_back({std::string(line->text), line->start, line->end});
     close_channel(1);
     EXPECT_TRUE(got == want) << got.size() << " lines, not " << want.size();
+
+    // The lines of each block taken at once, and the others one by one, as a reader of many
+    // lines takes them.
+    got.clear();
+    open_input(1, name, c.text);
+    PlacedLineReader block_reader(1);
+    while (true) {
+      std::uint64_t at = input_offset(1);
+      block_reader.take_buffered_lines([&](const PlacedLine& line) {
+        got.push_back({std::string(line.text), line.start, line.end});
+        EXPECT_EQ(line.start, at);
+        at = line.end;
+      });
+      ASSERT_EQ(input_offset(1), at);
+      const std::optional<PlacedLine> line = block_reader.next(storage);
+      if (!line) break;
+      got.push_back({std::string(line->text), line->start, line->end});
+    }
+    close_channel(1);
+    EXPECT_TRUE(got == want) << got.size() << " lines, not " << want.size();
   }
+}
+
+// A line too long for a text, where the lines before it are taken a block at a time: those are
+// taken, and the next read fails on it.
+TEST_F(TextFileTest, BlockLinesStopBeforeALineTooLong) {
+  open_input(1, file("in.txt", "A\r\nB\r\n" + std::string(16367, 'x') + "\r\nY\r\n"));
+  PlacedLineReader reader(1);
+  std::vector<std::string> taken;
+  reader.take_buffered_lines([&](const PlacedLine& line) { taken.emplace_back(line.text); });
+  EXPECT_EQ(taken, (std::vector<std::string>{"A", "B"}));
+  Text storage;
+  EXPECT_EQ(error_of([&] { reader.next(storage); }), 15);
+  close_channel(1);
 }
 
 // The first block is read once, for its lines and to look for a CR; the rest of a longer file
