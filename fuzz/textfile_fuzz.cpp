@@ -1,5 +1,5 @@
-// libFuzzer target: read_line, read_number, at_end, search_lines and the input offsets over
-// arbitrary files, each result compared with a byte-by-byte model of the text-file rules.
+// libFuzzer target: read_line, read_number, at_end, search_lines, the lines taken whole from the
+// read buffer and the input offsets over arbitrary files, each result compared with a byte-by-byte model of the text-file rules.
 //
 // The input: byte 0 chooses how the file is opened (bit 0: TextInput::accept_unix) and what
 // stands in the file before the fuzzed bytes (bits 1-2: nothing, a run of "a", short lines, or
@@ -255,6 +255,9 @@ class Session {
             check_offset("after seek_input");
           }
           break;
+        case 13:
+          check_buffered_lines();
+          break;
         default:
           // at_end consumes nothing: the loop test asks again.
           break;
@@ -304,6 +307,23 @@ class Session {
            ", not " + escaped(want.line) + " with error " + std::to_string(want.error));
     }
     if (got.error == 0) check_offset("after read_line");
+  }
+
+  // The lines that lie whole in the read buffer, taken at once: each one as read_line gives it,
+  // where the input offsets say it lies.
+  void check_buffered_lines() {
+    PlacedLineReader reader(channel);
+    reader.take_buffered_lines([&](const PlacedLine& line) {
+      const std::uint64_t start = model_.offset(model_.at);
+      const LineResult want = model_read_line(model_);
+      if (want.error != 0 || line.text != want.line || line.start != start ||
+          line.end != model_.offset(model_.at)) {
+        fail("a buffered line gave " + escaped(line.text) + " at " + std::to_string(line.start) +
+             " to " + std::to_string(line.end) + ", not " + escaped(want.line) + " with error " +
+             std::to_string(want.error) + " at " + std::to_string(start));
+      }
+    });
+    check_offset("after the buffered lines");
   }
 
   void check_read_number() {
