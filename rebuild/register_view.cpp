@@ -1,6 +1,7 @@
 // Reading the register on as it grows: the final lines in a set, the last line apart.
 #include "rebuild/register_view.h"
 
+#include <new>
 #include <optional>
 
 #include "support/textfile.h"
@@ -70,6 +71,14 @@ void RegisterView::own_lines_appended(std::uint64_t at, std::uint64_t bytes,
   set_tail(last_line, LineSet::key_of(last_line));
   end_offset_ = at + bytes;
   tail_start_ = end_offset_ - last_line.size() - 2;
+}
+
+void RegisterView::make_room(std::size_t count) {
+  try {
+    final_lines_.reserve_numbers(final_lines_.size() + count);
+  } catch (const std::bad_alloc&) {
+    // The set stays as it was, and grows as it fills.
+  }
 }
 
 }  // namespace ploven

@@ -45,8 +45,9 @@ class RegisterView {
   bool claim(const LineKey& key) { return !is_tail(key) && final_lines_.insert(key); }
 
   // Makes room for `count` numbers more than it holds, so that its set need not grow on the way
-  // to them; what it holds stays as it is.
-  void make_room(std::size_t count) { final_lines_.reserve_numbers(final_lines_.size() + count); }
+  // to them; what it holds stays as it is. Only where memory allows: the room is a head start
+  // that an estimate asks for, and without it the set grows as it fills.
+  void make_room(std::size_t count);
 
   // Forgets all that was read and reads the register whole again from a new open: another
   // writer has put a new file in the register's place (ploven remove, which takes lines out).
