@@ -24,6 +24,10 @@ build_needs() {
   command -v node >/dev/null || echo nodejs
 }
 
+cache_needs() {  # the compiler's cache, which the stages' builds share
+  command -v ccache >/dev/null || echo ccache
+}
+
 test_needs() {
   command -v strace >/dev/null || echo strace          # the tests that kill a program at a call
   command -v mgetty >/dev/null || echo mgetty          # caller ID through mgetty

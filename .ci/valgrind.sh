@@ -12,10 +12,11 @@ need_packages "${need[@]}"
 
 # The door and vornaq linked to the C library dynamically, as memcheck needs to watch their heap
 # (in a static program it can replace no allocator, and the C library's own start reads as
-# errors); otherwise the release build.
+# errors); otherwise the release build as CI makes it (the ci preset), whose objects a compiler
+# cache then holds already.
 build=build/valgrind
 echo "== building (release, the C library linked dynamically, in $build)"
-cmake --preset release -B "$build" -DPLOVEN_STATIC_PROGRAMS=OFF >/dev/null
+cmake --preset ci -B "$build" -DPLOVEN_STATIC_PROGRAMS=OFF >/dev/null
 cmake --build "$build" -j "$(jobs)"
 
 # The tests labelled scenario: the door's tables (ordinary boards, faults, hostile data), the
