@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board_support.h"
+#include "tracer.h"
 
 namespace ploven {
 namespace {
@@ -271,6 +272,9 @@ TEST(RegisterRemoval, BesideTheRebuildLoseNoLineAndUndoNone) {
 // the new one already. The rebuild follows every new file, however many come in a row, and
 // appends no batch to a file that no name leads to.
 TEST(RegisterRemoval, BackToBackRemovesBesideTheRebuildLoseNoLine) {
+  // Each of the rebuild's batch writes waits 100 ms on entering the call (about 73 batches), so
+  // that the rebuild lasts through several removes however fast the machine runs it.
+  if (!tracer().refusal.empty()) PLOVEN_CANNOT_CHECK(tracer().refusal);
   constexpr int log_numbers = 300000;
   TempDir root;
   TempDir scratch;
@@ -289,14 +293,18 @@ TEST(RegisterRemoval, BackToBackRemovesBesideTheRebuildLoseNoLine) {
   for (const std::string& number : removable) script += " " + number;
   script +=
       "; do [ -e STOP ] && exit 0; " + sysop_program() + " remove $n >/dev/null || exit 1; done";
+  std::vector<std::string> traced_environment;
+  if (kSanitized) traced_environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   std::vector<Launch> launches = {
-      {rebuild_program(),
+      {tracer().path,
        root / kRegisterDir,
-       {},
-       {},
+       traced_environment,
+       {"-f", "-qq", "-o", "/dev/null", "-e", "trace=?pwrite64", "-e",
+        "inject=?pwrite64:delay_enter=100000", "--", executable_path(rebuild_program())},
        scratch / "vornaq.out",
        scratch / "vornaq.err"},
       {"/bin/sh", root.path(), {}, {"-c", script}, scratch / "loop.out", scratch / "loop.err"}};
+  launches[0].run_under = false;
   const std::vector<pid_t> children = start_together(launches);
   finish(launches[0], children[0]);
   write_file(root / "STOP", "");
