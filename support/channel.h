@@ -44,6 +44,9 @@ struct InputState {
   // A file that the programs append lines to (read as DOS text only): a cut line at its end
   // (cut_line.h) is left out.
   bool leaves_out_cut_line = false;
+  // Where the whole lines ended at the last look. Appends only add after it, and a cut line that
+  // an append cuts off lies after it, so a block below it needs no new look.
+  std::uint64_t whole_lines_seen = 0;
 };
 
 struct OutputState {

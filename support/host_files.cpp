@@ -21,6 +21,13 @@ DosError resolve_existing(std::string_view name, std::string& path) {
   return exists ? DosError::none : DosError::file_not_found;
 }
 
+// Whether the name still leads to the file held. Nearly always it does, and a look at the name
+// tells so without the open that another file under the name needs.
+bool still_named(std::string_view name, const File& file) {
+  std::string path;
+  return resolve_existing(name, path) == DosError::none && native::leads_to_file(path, file);
+}
+
 }  // namespace
 
 DosError resolve_name(std::string_view name, std::string& host_path, bool& exists) {
@@ -115,7 +122,7 @@ DosError lock_named_file(std::string_view name, Access access, Share share, File
     const DosError tried = lock_file(file, std::chrono::milliseconds(0));
     if (tried != DosError::none && tried != DosError::sharing_violation) return tried;
     File current;
-    if (open_existing(name, access, share, current) == DosError::none &&
+    if (!still_named(name, file) && open_existing(name, access, share, current) == DosError::none &&
         !same_file(current, file)) {
       if (tried == DosError::none) unlock_file(file);
       // Files put in the name's place one after the other for the whole wait: the lock is not

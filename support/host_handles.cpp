@@ -108,11 +108,7 @@ DosError seek_file(File& file, std::uint64_t offset) {
 }
 
 // A device has no size; it reads as an empty file.
-DosError file_size(File& file, std::uint64_t& size) {
-  size = 0;
-  if (!native::is_disk_file(file)) return DosError::none;
-  return native::size_of(file, size);
-}
+DosError file_size(File& file, std::uint64_t& size) { return native::size_of(file, size); }
 
 DosError truncate_file(File& file, std::uint64_t length) {
   if (length > largest_offset) return DosError::handle_disk_full;

@@ -76,6 +76,7 @@ DosError write_some_at(File& file, std::uint64_t offset, std::span<const std::ui
 
 // On a disk file, `offset` and `length` no more than the largest signed 64-bit number.
 DosError seek(File& file, std::uint64_t offset);
+// A device or pipe has no size: 0, found in the same look at the handle.
 DosError size_of(File& file, std::uint64_t& size);
 // The end of the file moves; the handle's position stays where it was.
 DosError truncate(File& file, std::uint64_t length);
@@ -83,6 +84,9 @@ DosError truncate(File& file, std::uint64_t length);
 DosError flush(File& file);
 
 bool same_file(const File& a, const File& b);
+// Whether `path`, its links followed, leads to the file open on `file`: what an open of the path
+// and same_file would find, looked up without opening it.
+bool leads_to_file(const std::string& path, const File& file);
 
 // One try of the whole-file lock; a lock held through another handle is sharing_violation.
 DosError try_lock(File& file, LockKind kind);

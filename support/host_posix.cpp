@@ -386,7 +386,7 @@ DosError seek(File& file, std::uint64_t offset) {
 DosError size_of(File& file, std::uint64_t& size) {
   struct stat status {};
   if (fstat(descriptor(file), &status) != 0) return last_error();
-  size = static_cast<std::uint64_t>(status.st_size);
+  size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
   return DosError::none;
 }
 
@@ -408,6 +408,13 @@ DosError flush(File& file) {
     return DosError::none;
   }
   return last_error();
+}
+
+bool leads_to_file(const std::string& path, const File& file) {
+  struct stat named {};
+  struct stat open {};
+  return stat(path.c_str(), &named) == 0 && fstat(descriptor(file), &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 bool same_file(const File& a, const File& b) {

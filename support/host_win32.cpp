@@ -188,11 +188,13 @@ DWORD chunk_of(std::size_t size) {
 constexpr DWORD whole_range_low = MAXDWORD;
 constexpr DWORD whole_range_high = MAXDWORD;
 
-// Whether `path` still names the file open on `file`, and not a link or another file.
-bool names_file(const std::string& path, const File& file) {
+// Whether `path` still names the file open on `file`, and not a link or another file; with
+// `open_flags` 0, the file that a link leads to.
+bool names_file(const std::string& path, const File& file,
+                DWORD open_flags = FILE_FLAG_OPEN_REPARSE_POINT) {
   const HANDLE handle = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                                    OPEN_EXISTING, open_flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const File named(native_of(handle));
   return native::same_file(named, file);
@@ -383,6 +385,8 @@ DosError seek(File& file, std::uint64_t offset) {
 }
 
 DosError size_of(File& file, std::uint64_t& size) {
+  size = 0;
+  if (!is_disk_file(file)) return DosError::none;
   LARGE_INTEGER length{};
   if (!GetFileSizeEx(handle_of(file), &length)) return last_error();
   size = static_cast<std::uint64_t>(length.QuadPart);
@@ -407,6 +411,8 @@ DosError truncate(File& file, std::uint64_t length) {
 DosError flush(File& file) {
   return FlushFileBuffers(handle_of(file)) ? DosError::none : last_error();
 }
+
+bool leads_to_file(const std::string& path, const File& file) { return names_file(path, file, 0); }
 
 bool same_file(const File& a, const File& b) {
   BY_HANDLE_FILE_INFORMATION first{};

@@ -33,12 +33,14 @@ bool refill(Channel& channel, InputState& input, const Site& site) {
   input.count = 0;
   input.ctrl_z_at = 0;
   std::span<std::uint8_t> room = input.buffer.all();
-  if (channel.kind == ChannelKind::disk_file && input.leaves_out_cut_line) {
+  if (channel.kind == ChannelKind::disk_file && input.leaves_out_cut_line &&
+      channel.position + room.size() > input.whole_lines_seen) {
     // A killed appender's cut line is no line; the block ends before it.
     std::uint64_t size = 0;
     std::uint64_t end = 0;
     check_dos_call(effects().size(channel, size), site);
     check_dos_call(whole_lines_end(channel, size, end), site);
+    input.whole_lines_seen = end;
     room = room.first(static_cast<std::size_t>(
         std::min<std::uint64_t>(room.size(), end > channel.position ? end - channel.position : 0)));
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,23 @@ TEST_F(CutLineFile, ReadersOfAppendedLinesNeverSeeIt) {
   // Off a page boundary an unended last line is one that an editor left: it is read.
   write_file(name_, lines_then(4097, "5551234"));
   EXPECT_EQ(all_lines(name_, TextInput::dos).back(), "5551234");
+}
+
+TEST_F(CutLineFile, AReaderLeavesOutACutLineThatCameWhileItRead) {
+  // Three blocks of whole lines, the first read before a killed appender leaves a cut line
+  // after the lines that others appended meanwhile.
+  const std::string first = lines_then(3 * input_block_size + 100, "");
+  write_file(name_, first);
+  open_input(1, name_);
+  std::vector<std::string> lines;
+  while (lines.size() * 12 < input_block_size) lines.push_back(std::string(read_line(1)));
+  const std::string grown =
+      first + lines_then(3 * input_block_size + 8192 - first.size(), "5551234");
+  std::ofstream(name_, std::ios::binary | std::ios::app) << grown.substr(first.size());
+  while (!at_end(1)) lines.push_back(std::string(read_line(1)));
+  close_channel(1);
+  write_file(dir_ / "WHOLE", grown.substr(0, grown.size() - 7));
+  EXPECT_EQ(lines, all_lines(dir_ / "WHOLE", TextInput::dos));
 }
 
 TEST_F(CutLineFile, TheNextAppendCutsItOffInsteadOfEndingIt) {
