@@ -8,6 +8,7 @@
 #include "rebuild/key_batch.h"
 #include "rebuild/key_lookahead.h"
 #include "rebuild/line_set.h"
+#include "rebuild/new_numbers_forecast.h"
 #include "rebuild/number_code.h"
 #include "rebuild/register_view.h"
 #include "rebuild/removal_list.h"
@@ -61,14 +62,6 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
   return whole;
 }
 
-// The new numbers that the rest of a log of `size` bytes holds at the rate of its first `read`
-// bytes, which held `claimed`. (New callers become rarer as a log goes on, so this is the most
-// the set will need, unless the rest of the log brings new callers faster.)
-std::size_t new_numbers_expected(std::uint64_t claimed, std::uint64_t read, std::uint64_t size) {
-  return static_cast<std::size_t>(static_cast<double>(claimed) * static_cast<double>(size - read) /
-                                  static_cast<double>(read));
-}
-
 [[noreturn]] void rebuild_register() {
   write_console(banner);
   console_line_end();
@@ -96,22 +89,16 @@ std::size_t new_numbers_expected(std::uint64_t claimed, std::uint64_t read, std:
     if (key.code != 0 || holds_digit(key.text)) next_keys.take(key);
     new_keys.tick();
   };
-  // Once a sixteenth of the log is read, the register's set makes room for the new numbers that
-  // the rest of the log holds at the rate of that sixteenth: it grows at most once more then, as
-  // a rule, instead of at every doubling on the way, each of which moves all it holds.
-  const std::uint64_t log_size = input_file_size(log_channel);
-  bool room_made = false;
+  // Once two thirty-seconds of the log are read, the register's set makes room for the new
+  // numbers that the forecast expects of the rest: it grows at most once more then, as a rule,
+  // instead of at every doubling on the way, each of which moves all it holds.
+  NewNumbersWatch new_numbers(input_file_size(log_channel));
   PlacedLineReader log(log_channel);
   while (true) {
     log.take_buffered_lines([&](const PlacedLine& line) { take_line(line.text); });
-    if (!room_made && register_view.is_open()) {
-      const std::uint64_t read = input_offset(log_channel);
-      if (read > 0 && read * 16 >= log_size) {
-        room_made = true;
-        if (log_size > read) {
-          register_view.make_room(new_numbers_expected(new_keys.claimed(), read, log_size));
-        }
-      }
+    if (!new_numbers.done() && register_view.is_open()) {
+      if (const auto count = new_numbers.at(input_offset(log_channel), new_keys.claimed()))
+        register_view.make_room(*count);
     }
     const std::optional<std::string_view> line = next_log_line(log, line_storage);
     if (!line) break;
