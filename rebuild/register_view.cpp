@@ -39,20 +39,28 @@ void RegisterView::reopen() {
 void RegisterView::read_new_lines(LineSet* appended) {
   seek_input(channel_, tail_start_);
   bool read_any = false;
+  // The last line read, which the next one makes final; it is read in place, and becomes the
+  // tail (a copy) only before the reading moves on from the bytes that hold it.
+  LineKey last;
   auto take = [&](const PlacedLine& placed) {
-    const std::string_view line = placed.text;
     end_offset_ = placed.end;
-    if (read_any) final_lines_.add({tail_, tail_hash_, tail_code_});
-    const LineKey key = LineSet::key_of(line);
+    if (read_any) final_lines_.add(last);
+    const LineKey key = LineSet::key_of(placed.text);
     // The first line read is the tail read again, new only when it has changed.
     if (appended != nullptr && (read_any || !is_tail(key))) appended->insert(key);
-    set_tail(line, key);
+    last = key;
     tail_start_ = placed.start;
     read_any = true;
+  };
+  auto keep_last = [&] {
+    if (!read_any || last.text.data() == tail_.data()) return;
+    set_tail(last.text, last);
+    last.text = tail_;
   };
   PlacedLineReader reader(channel_);
   while (true) {
     reader.take_buffered_lines(take);
+    keep_last();
     const std::optional<PlacedLine> placed = reader.next(storage_);
     if (!placed) break;
     take(*placed);
@@ -60,6 +68,7 @@ void RegisterView::read_new_lines(LineSet* appended) {
     // since: reading on from there would take that line end for an empty line.
     if (placed->end == placed->start + placed->text.size()) break;
   }
+  keep_last();
   if (!read_any) end_offset_ = input_offset(channel_);
   read_to_end_ = !at_ctrl_z(channel_);
 }

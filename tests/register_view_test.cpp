@@ -86,6 +86,22 @@ TEST_F(RegisterViewTest, HoldsWhatAScanFromTheStartReads) {
   }
 }
 
+TEST_F(RegisterViewTest, HoldsEveryLineOfARegisterOfManyBlocks) {
+  // The blocks end inside lines, and the last whole line of each block is made final only by
+  // the first of the next. Lines that are no numbers, which the set keeps by their bytes.
+  auto line = [](int k) { return std::to_string(5550000000 + 7 * k) + "+"; };
+  std::string bytes;
+  for (int k = 0; k < 30000; ++k) bytes += line(k) + "\r\n";
+  ASSERT_GT(bytes.size(), 5 * input_block_size);
+  write_file(name_, bytes);
+  RegisterView view(2, name_);
+  view.open();
+  for (int k = 0; k < 30000; ++k) {
+    ASSERT_TRUE(holds(view, line(k))) << k;
+    ASSERT_FALSE(holds(view, line(k) + "1")) << k;
+  }
+}
+
 TEST_F(RegisterViewTest, AMissingRegisterStopsTheFirstOpen) {
   RegisterView view(2, name_);
   EXPECT_EQ(testing::error_of([&] {
