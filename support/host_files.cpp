@@ -4,7 +4,6 @@
 // does.
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "support/dos_name.h"
 #include "support/host.h"
@@ -109,35 +108,29 @@ DosError open_device(std::string_view prefix, Access access, File& file) {
   return DosError::invalid_drive;
 }
 
-// The name is looked at while the lock is waited for, too: a file that has lost its name will
-// never be the one to write to again, so the wait moves to the new file at once, ahead of the
-// writers that come to it afresh.
+// A file that has lost its name is let go by whoever put the new file in its place, once the new
+// one is there: the wait for the old file ends then, the name is looked at, and the wait moves
+// to the new file.
 DosError lock_named_file(std::string_view name, Access access, Share share, File& file,
                          std::chrono::milliseconds wait, bool& reopened) {
-  using std::chrono::steady_clock;
-  const steady_clock::time_point deadline = steady_clock::now() + wait;
+  const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + wait;
   reopened = false;
-  std::chrono::milliseconds pause(1);
   for (;;) {
-    const DosError tried = lock_file(file, std::chrono::milliseconds(0));
-    if (tried != DosError::none && tried != DosError::sharing_violation) return tried;
+    const DosError locked = lock_file(file, std::chrono::ceil<std::chrono::milliseconds>(std::max(
+                                                deadline - std::chrono::steady_clock::now(),
+                                                std::chrono::steady_clock::duration(0))));
+    if (locked != DosError::none && locked != DosError::sharing_violation) return locked;
     File current;
-    if (!still_named(name, file) && open_existing(name, access, share, current) == DosError::none &&
-        !same_file(current, file)) {
-      if (tried == DosError::none) unlock_file(file);
-      // Files put in the name's place one after the other for the whole wait: the lock is not
-      // had, as if it were held all that time. Writing to the file held would lose the lines.
-      if (steady_clock::now() >= deadline) return DosError::sharing_violation;
-      file = std::move(current);
-      reopened = true;
-      pause = std::chrono::milliseconds(1);
-      continue;
+    if (still_named(name, file) || open_existing(name, access, share, current) != DosError::none ||
+        same_file(current, file)) {
+      return locked;
     }
-    if (tried == DosError::none) return DosError::none;
-    const steady_clock::time_point now = steady_clock::now();
-    if (now >= deadline) return DosError::sharing_violation;
-    std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    if (locked == DosError::none) unlock_file(file);
+    // Files put in the name's place one after the other for the whole wait: the lock is not
+    // had, as if it were held all that time. Writing to the file held would lose the lines.
+    if (std::chrono::steady_clock::now() >= deadline) return DosError::sharing_violation;
+    file = std::move(current);
+    reopened = true;
   }
 }
 

@@ -1,9 +1,8 @@
 // What is done with an open file, the same on every host: a read fills the buffer from a disk
 // file and takes what is at hand from a device, a full disk is a short write, a device has no
 // position, size or disk to flush to, and a lock is waited for.
-#include <algorithm>
+#include <chrono>
 #include <limits>
-#include <thread>
 
 #include "support/host.h"
 #include "support/host_native.h"
@@ -130,20 +129,26 @@ bool is_character_device(const File& file) { return native::is_character_device(
 
 bool same_file(const File& a, const File& b) { return native::same_file(a, b); }
 
-// Tried again and again, with pauses that grow to 20 ms, until the wait is over: neither host
-// waits for a lock with a limit.
+// The writers that wait for a file's lock queue at its turnstile, a lock of the byte past the
+// file's bytes: the first in line holds it while it waits for the lock itself. So a holder that
+// lets the lock go and asks for it again at once finds the turnstile taken and queues too, and
+// the lock goes to the one that waited; the host's waits hand each lock on as it is let go.
+// Readers pass the turnstile side by side (a shared lock of it, which needs no write access),
+// but not while a writer waits there.
 DosError lock_file(File& file, std::chrono::milliseconds wait, LockKind kind) {
-  using std::chrono::steady_clock;
-  const steady_clock::time_point deadline = steady_clock::now() + wait;
-  std::chrono::milliseconds pause(1);
-  for (;;) {
-    const DosError error = native::try_lock(file, kind);
-    if (error != DosError::sharing_violation) return error;
-    const steady_clock::time_point now = steady_clock::now();
-    if (now >= deadline) return DosError::sharing_violation;
-    std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  using native::LockRange;
+  const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + wait;
+  const auto take = [&](LockRange range) {
+    const DosError tried = native::try_lock(file, kind, range);
+    if (tried != DosError::sharing_violation || wait <= std::chrono::milliseconds(0)) return tried;
+    return native::wait_for_lock(file, kind, range, deadline);
+  };
+  if (const DosError error = take(LockRange::turnstile); error != DosError::none) {
+    return error;
   }
+  const DosError locked = take(LockRange::data);
+  native::unlock(file, LockRange::turnstile);
+  return locked;
 }
 
 DosError unlock_file(File& file) { return native::unlock(file); }

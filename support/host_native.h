@@ -4,6 +4,7 @@
 // Nothing here decides a DOS rule that both hosts share; that is done once above.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -88,10 +89,19 @@ bool same_file(const File& a, const File& b);
 // and same_file would find, looked up without opening it.
 bool leads_to_file(const std::string& path, const File& file);
 
-// One try of the whole-file lock; a lock held through another handle is sharing_violation.
-DosError try_lock(File& file, LockKind kind);
+// The bytes a lock covers: the file's own, as far as any file grows, or the one byte past them
+// where the writers waiting for the file's lock queue (see host::lock_file).
+enum class LockRange { data, turnstile };
+inline constexpr std::uint64_t turnstile_offset = std::uint64_t(1) << 62;
+
+// One try of a lock; a lock held through another handle is sharing_violation.
+DosError try_lock(File& file, LockKind kind, LockRange range = LockRange::data);
+// Waits for a lock in the host's own queue of waiters, which wakes them as it is let go, until it
+// is had or `deadline` has passed (sharing_violation).
+DosError wait_for_lock(File& file, LockKind kind, LockRange range,
+                       std::chrono::steady_clock::time_point deadline);
 // Unlocking a handle that holds no lock changes nothing.
-DosError unlock(File& file);
+DosError unlock(File& file, LockRange range = LockRange::data);
 
 // An entry of the directory a find pattern searches: its host name, and whether the normal
 // search of delete sees it (a plain file, neither hidden nor a system file).

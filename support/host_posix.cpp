@@ -145,22 +145,6 @@ bool names_file(const std::string& path, int fd) {
          fstat(fd, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
-// One try of an open-file-description lock on the whole file; a lock held elsewhere is
-// sharing_violation.
-DosError try_lock_descriptor(int fd, short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // the whole file, however long it grows
-  for (;;) {
-    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return DosError::none;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EACCES) return DosError::sharing_violation;
-    return last_error();
-  }
-}
-
 // Makes a directory's entries (a rename into it) durable.
 DosError sync_directory(const std::string& path) {
   File directory;
@@ -284,7 +268,7 @@ DosError create_new_file(const std::string& path, File& file) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return last_error();
   created = File(fd);
-  if (const DosError error = try_lock_descriptor(fd, F_WRLCK); error != DosError::none)
+  if (const DosError error = try_lock(created, LockKind::exclusive); error != DosError::none)
     return error;
   if (!names_file(path, fd)) return DosError::file_exists;
   file = std::move(created);
@@ -302,8 +286,7 @@ DosError delete_unused_file(const std::string& path, bool only_look) {
   if (fstat(descriptor(opened), &status) != 0) return last_error();
   if (!S_ISREG(status.st_mode)) return DosError::access_denied;
   // A writer holds its exclusive lock as long as it lives; a shared one is refused then.
-  if (const DosError error = try_lock_descriptor(descriptor(opened), F_RDLCK);
-      error != DosError::none) {
+  if (const DosError error = try_lock(opened, LockKind::shared); error != DosError::none) {
     return error;
   }
   if (!names_file(path, descriptor(opened))) return DosError::file_not_found;
@@ -422,20 +405,6 @@ bool same_file(const File& a, const File& b) {
   struct stat second {};
   return fstat(descriptor(a), &first) == 0 && fstat(descriptor(b), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-// An open-file-description lock belongs to this open of the file, not to the process: it
-// conflicts with every other open, in this process too, and survives the close of another
-// descriptor of the same file (a process-owned POSIX lock would be dropped by that close).
-DosError try_lock(File& file, LockKind kind) {
-  return try_lock_descriptor(descriptor(file), kind == LockKind::shared ? F_RDLCK : F_WRLCK);
-}
-
-DosError unlock(File& file) {
-  struct flock lock {};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  return fcntl(descriptor(file), F_OFD_SETLK, &lock) == 0 ? DosError::none : last_error();
 }
 
 // A normal search sees regular files only (a link counts as what it points to) and leaves out

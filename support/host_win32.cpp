@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <limits>
 
 #include "support/command_line.h"
@@ -184,9 +186,18 @@ DWORD chunk_of(std::size_t size) {
   return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
 }
 
-// The whole file, however long it grows: every byte offset there is.
-constexpr DWORD whole_range_low = MAXDWORD;
-constexpr DWORD whole_range_high = MAXDWORD;
+// Where a lock's bytes start, and how many: the file's own as far as any file grows, or the one
+// byte past them.
+struct LockBytes {
+  OVERLAPPED start;
+  DWORD length_low, length_high;
+};
+
+LockBytes lock_bytes(LockRange range) {
+  if (range == LockRange::turnstile) return {at_offset(turnstile_offset), 1, 0};
+  return {at_offset(0), static_cast<DWORD>(turnstile_offset),
+          static_cast<DWORD>(turnstile_offset >> 32)};
+}
 
 // Whether `path` still names the file open on `file`, and not a link or another file; with
 // `open_flags` 0, the file that a link leads to.
@@ -426,11 +437,11 @@ bool same_file(const File& a, const File& b) {
 
 // A byte-range lock belongs to this handle: it conflicts with every other handle, in this
 // process too.
-DosError try_lock(File& file, LockKind kind) {
+DosError try_lock(File& file, LockKind kind, LockRange range) {
   const DWORD flags =
       (kind == LockKind::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK) | LOCKFILE_FAIL_IMMEDIATELY;
-  OVERLAPPED overlapped = at_offset(0);
-  if (LockFileEx(handle_of(file), flags, 0, whole_range_low, whole_range_high, &overlapped)) {
+  LockBytes bytes = lock_bytes(range);
+  if (LockFileEx(handle_of(file), flags, 0, bytes.length_low, bytes.length_high, &bytes.start)) {
     return DosError::none;
   }
   const DWORD error = GetLastError();
@@ -441,9 +452,74 @@ DosError try_lock(File& file, LockKind kind) {
   return dos_error_from_windows(error);
 }
 
-DosError unlock(File& file) {
-  OVERLAPPED overlapped = at_offset(0);
-  if (UnlockFileEx(handle_of(file), 0, whole_range_low, whole_range_high, &overlapped)) {
+namespace {
+
+// What the thread that ends a lock wait needs: the waiting thread, the deadline in milliseconds
+// from the start, and the event that says the wait is over.
+struct WaitCanceller {
+  HANDLE waiter;
+  DWORD milliseconds;
+  HANDLE done;
+};
+
+// At the deadline, cancels the waiting thread's synchronous call, and again every millisecond
+// until the wait is over: a cancel that came just before the wait began finds nothing to cancel.
+DWORD WINAPI cancel_at_deadline(void* argument) {
+  const WaitCanceller& canceller = *static_cast<WaitCanceller*>(argument);
+  if (WaitForSingleObject(canceller.done, canceller.milliseconds) != WAIT_TIMEOUT) return 0;
+  do {
+    CancelSynchronousIo(canceller.waiter);
+  } while (WaitForSingleObject(canceller.done, 1) == WAIT_TIMEOUT);
+  return 0;
+}
+
+// A handle of the wait's own (an event, a thread), closed with it.
+struct WaitHandle {
+  HANDLE handle = nullptr;
+  WaitHandle() = default;
+  WaitHandle(const WaitHandle&) = delete;
+  WaitHandle& operator=(const WaitHandle&) = delete;
+  ~WaitHandle() {
+    if (handle != nullptr) CloseHandle(handle);
+  }
+};
+
+}  // namespace
+
+// A waited LockFileEx: the system queues the waiters and grants the lock as it is let go. A
+// thread of the wait's own cancels the wait at the deadline; one last try decides then.
+DosError wait_for_lock(File& file, LockKind kind, LockRange range,
+                       std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(
+      deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration(0)));
+  WaitHandle done, waiter, cancelling;
+  done.handle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (done.handle == nullptr ||
+      !DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &waiter.handle,
+                       0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return last_error();
+  }
+  WaitCanceller canceller{waiter.handle,
+                          static_cast<DWORD>(std::min<std::int64_t>(left.count(), INFINITE - 1)),
+                          done.handle};
+  cancelling.handle = CreateThread(nullptr, 0, cancel_at_deadline, &canceller, 0, nullptr);
+  if (cancelling.handle == nullptr) return last_error();
+  const DWORD flags = kind == LockKind::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK;
+  LockBytes bytes = lock_bytes(range);
+  const bool had =
+      LockFileEx(handle_of(file), flags, 0, bytes.length_low, bytes.length_high, &bytes.start);
+  const DWORD error = had ? ERROR_SUCCESS : GetLastError();
+  // The cancels stop before this thread makes another call that they could end.
+  SetEvent(done.handle);
+  WaitForSingleObject(cancelling.handle, INFINITE);
+  if (had) return DosError::none;
+  if (error == ERROR_OPERATION_ABORTED) return try_lock(file, kind, range);
+  return dos_error_from_windows(error);
+}
+
+DosError unlock(File& file, LockRange range) {
+  LockBytes bytes = lock_bytes(range);
+  if (UnlockFileEx(handle_of(file), 0, bytes.length_low, bytes.length_high, &bytes.start)) {
     return DosError::none;
   }
   const DWORD error = GetLastError();
