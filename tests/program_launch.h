@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,7 +84,12 @@ struct Launch {
   // False for a program that PLOVEN_RUN_UNDER's command must not run (a tracer, which puts the
   // command in front of the program it traces itself).
   bool run_under = true;
+  // Traced by the test process itself (see call_stepper.h); a child that may not be traced ends
+  // with kUntraceable instead of running the program.
+  bool traced_by_test = false;
 };
+
+inline constexpr int kUntraceable = 126;
 
 // The door in `directory` as the node `environment` gives it.
 inline Launch door_launch(const std::filesystem::path& directory,
@@ -122,6 +128,8 @@ inline pid_t start(Launch& launch, const int* gate = nullptr) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (launch.traced_by_test && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+      ::_exit(kUntraceable);
     ::alarm(launch.watchdog_seconds);  // survives the exec
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);

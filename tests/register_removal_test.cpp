@@ -3,8 +3,8 @@
 // removed number goes and stays gone, and that caller is verified again next time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "board_support.h"
-#include "tracer.h"
+#include "call_stepper.h"
 
 namespace ploven {
 namespace {
@@ -72,31 +72,21 @@ bool locked_by_another(const std::filesystem::path& path) {
   return held;
 }
 
-// Stops the running rebuild `pid` once the register has grown past `size`, at a moment it holds
-// no lock on the register or the log, so that others may take them while it stands; `size`
-// becomes the register's size then. False when the rebuild ended first (its end is in `rebuild`).
-bool stop_after_a_batch(Launch& rebuild, pid_t pid, const std::filesystem::path& root,
-                        std::uintmax_t& size) {
-  for (;;) {
-    std::error_code error;
-    const std::uintmax_t now = std::filesystem::file_size(root / kRegisterName, error);
-    if (error || now <= size) {
-      if (finish(rebuild, pid, false)) return false;
-      continue;
-    }
-    ::kill(pid, SIGSTOP);
-    int status = 0;
-    if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) {
-      if (WIFEXITED(status)) rebuild.exit_code = WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) rebuild.signal = WTERMSIG(status);
-      return false;
-    }
-    if (!locked_by_another(root / kRegisterName) && !locked_by_another(root / kLogName)) {
-      size = std::filesystem::file_size(root / kRegisterName);
+// Lets the rebuild, held at the end of each of its fcntl calls (its locks' calls among them), run
+// on to the first such point after the register has grown past `size` at which it holds no lock
+// on the register or the log: between two of its batches. `size` becomes the register's size
+// then. False when the rebuild ended first.
+bool hold_between_batches(CallStepper& rebuild, const std::filesystem::path& root,
+                          std::uintmax_t& size) {
+  while (rebuild.next()) {
+    const std::uintmax_t now = std::filesystem::file_size(root / kRegisterName);
+    if (now > size && !locked_by_another(root / kRegisterName) &&
+        !locked_by_another(root / kLogName)) {
+      size = now;
       return true;
     }
-    ::kill(pid, SIGCONT);
   }
+  return false;
 }
 
 TEST(RegisterRemoval, DoorsAppendingMeanwhileLoseNoLine) {
@@ -201,7 +191,7 @@ TEST(RegisterRemoval, RemovesAtOnceEachHold) {
 // rebuild appends to the register each remove left, not to the file that remove replaced, reads the
 // doors' lines there, and puts back no removed number.
 TEST(RegisterRemoval, BesideTheRebuildLoseNoLineAndUndoNone) {
-  const int log_numbers = kSanitized ? 60000 : 200000;
+  const int log_numbers = kSanitized ? 80000 : 200000;
   constexpr int kRemoves = 12;
   TempDir root;
   TempDir scratch;
@@ -226,13 +216,15 @@ TEST(RegisterRemoval, BesideTheRebuildLoseNoLineAndUndoNone) {
 
   Launch rebuild{rebuild_program(),      root / kRegisterDir,   {}, {},
                  scratch / "vornaq.out", scratch / "vornaq.err"};
-  const pid_t pid = start(rebuild);
+  CallStepper steps(rebuild, SYS_fcntl);
+  if (!steps.refusal().empty()) PLOVEN_CANNOT_CHECK(steps.refusal());
   // Each remove comes between two of the rebuild's batches, while the rebuild stands still with
-  // the old register open; its next batch finds the new one.
+  // the old register open; its next batch finds the new one. The log gives many more batches
+  // than there are removes.
   std::uintmax_t size = std::filesystem::file_size(root / kRegisterName);
-  int removed_while_running = 0;
   for (int k = 0; k < kRemoves; ++k) {
-    const bool stopped = stop_after_a_batch(rebuild, pid, root.path(), size);
+    ASSERT_TRUE(hold_between_batches(steps, root.path(), size))
+        << "the rebuild ended before remove " << k << ": " << read_file(rebuild.err_path);
     Launch remove = remove_launch(root.path(), scratch.path(), removed[k], "remove");
     finish(remove, start(remove));
     EXPECT_EQ(remove.exit_code, 0) << read_file(remove.err_path);
@@ -241,14 +233,9 @@ TEST(RegisterRemoval, BesideTheRebuildLoseNoLineAndUndoNone) {
     // it a second time.
     put_caller_on_node(root.path(), 1, door_callers[k]);
     EXPECT_EQ(run_door(root / node_directory(1)).exit_code, 100);
-    if (!stopped) continue;
-    ++removed_while_running;
-    ::kill(pid, SIGCONT);
   }
-  finish(rebuild, pid);
+  steps.finish();
   ASSERT_EQ(rebuild.exit_code, 0) << read_file(rebuild.err_path);
-  // The test shows nothing unless the rebuild was still running for the removes.
-  EXPECT_GE(removed_while_running, kRemoves / 2) << "the rebuild ended before the removes";
 
   // The old numbers but the removed ones, then every number of the log once.
   Lines want = registered;
@@ -267,15 +254,20 @@ TEST(RegisterRemoval, BesideTheRebuildLoseNoLineAndUndoNone) {
   EXPECT_EQ(differences(line_file(read_file(root / kRegisterName)).lines, after.lines), "");
 }
 
+// The lines of the removal list, which grows by one with each remove.
+std::size_t removals(const std::filesystem::path& root) {
+  std::error_code error;
+  if (!std::filesystem::exists(root / "DATA/MWORK/PLOVEN.DEL", error)) return 0;
+  return line_file(read_file(root / "DATA/MWORK/PLOVEN.DEL")).lines.size();
+}
+
 // Removes one right after the other for as long as the rebuild runs: each time the rebuild has
 // waited for the lock of a register that a remove replaced, the next remove may hold the lock of
 // the new one already. The rebuild follows every new file, however many come in a row, and
 // appends no batch to a file that no name leads to.
 TEST(RegisterRemoval, BackToBackRemovesBesideTheRebuildLoseNoLine) {
-  // Each of the rebuild's batch writes waits 100 ms on entering the call (about 73 batches), so
-  // that the rebuild lasts through several removes however fast the machine runs it.
-  if (!tracer().refusal.empty()) PLOVEN_CANNOT_CHECK(tracer().refusal);
   constexpr int log_numbers = 300000;
+  constexpr int kHeldRemoves = 3;
   TempDir root;
   TempDir scratch;
   Board board;
@@ -293,25 +285,29 @@ TEST(RegisterRemoval, BackToBackRemovesBesideTheRebuildLoseNoLine) {
   for (const std::string& number : removable) script += " " + number;
   script +=
       "; do [ -e STOP ] && exit 0; " + sysop_program() + " remove $n >/dev/null || exit 1; done";
-  std::vector<std::string> traced_environment;
-  if (kSanitized) traced_environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-  std::vector<Launch> launches = {
-      {tracer().path,
-       root / kRegisterDir,
-       traced_environment,
-       {"-f", "-qq", "-o", "/dev/null", "-e", "trace=?pwrite64", "-e",
-        "inject=?pwrite64:delay_enter=100000", "--", executable_path(rebuild_program())},
-       scratch / "vornaq.out",
-       scratch / "vornaq.err"},
-      {"/bin/sh", root.path(), {}, {"-c", script}, scratch / "loop.out", scratch / "loop.err"}};
-  launches[0].run_under = false;
-  const std::vector<pid_t> children = start_together(launches);
-  finish(launches[0], children[0]);
+  Launch rebuild{rebuild_program(),      root / kRegisterDir,   {}, {},
+                 scratch / "vornaq.out", scratch / "vornaq.err"};
+  Launch loop{"/bin/sh",      root.path(),          {},
+              {"-c", script}, scratch / "loop.out", scratch / "loop.err"};
+  CallStepper steps(rebuild, SYS_fcntl);
+  if (!steps.refusal().empty()) PLOVEN_CANNOT_CHECK(steps.refusal());
+  const pid_t loop_pid = start(loop);
+  // The first removes come while the rebuild stands between two of its batches with the old
+  // register open, one at least at each such stop; then the rebuild runs on beside the loop.
+  std::uintmax_t size = std::filesystem::file_size(root / kRegisterName);
+  for (int k = 0; k < kHeldRemoves; ++k) {
+    ASSERT_TRUE(hold_between_batches(steps, root.path(), size)) << read_file(rebuild.err_path);
+    const std::size_t before = removals(root.path());
+    while (removals(root.path()) <= before) {
+      ASSERT_FALSE(finish(loop, loop_pid, false)) << "the loop ended: " << read_file(loop.err_path);
+      sched_yield();
+    }
+  }
+  steps.finish();
   write_file(root / "STOP", "");
-  finish(launches[1], children[1]);
-  const Launch& rebuild = launches[0];
+  finish(loop, loop_pid);
   ASSERT_EQ(rebuild.exit_code, 0);
-  EXPECT_EQ(launches[1].exit_code, 0) << read_file(launches[1].err_path);
+  EXPECT_EQ(loop.exit_code, 0) << read_file(loop.err_path);
   // Files that keep taking the register's place for all of the 5 s a lock is waited for are a
   // lock held that long: the rebuild stops and says so, and the next run appends the rest.
   const std::string said = read_file(rebuild.err_path);
@@ -323,7 +319,7 @@ TEST(RegisterRemoval, BackToBackRemovesBesideTheRebuildLoseNoLine) {
   }
   // The removal list tells which went.
   const Lines gone = line_file(read_file(root / "DATA/MWORK/PLOVEN.DEL")).lines;
-  EXPECT_GE(gone.size(), 3u) << "the rebuild ended before the removes began";
+  ASSERT_GE(gone.size(), static_cast<std::size_t>(kHeldRemoves));
   const auto first_kept = removable.begin() + static_cast<std::ptrdiff_t>(gone.size());
   ASSERT_EQ(gone, Lines(removable.begin(), first_kept));
   Lines want(first_kept, removable.end());
