@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -528,16 +530,56 @@ TEST_F(LockTest, AnotherOpenWaitsThenFailsAndGetsTheLockAfterTheClose) {
   EXPECT_EQ(host::lock_file(second, 0ms), DosError::none);
 }
 
+// Whether the thread `thread` of this process stands in a blocking wait for a lock.
+bool waits_for_lock(pid_t thread) {
+  std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long call = -1;
+  std::string descriptor, command;
+  in >> call >> descriptor >> command;
+  return call == SYS_fcntl && std::stol(command, nullptr, 16) == F_OFD_SETLKW;
+}
+
+// A thread that waits for the register's lock, and the test's look at it: the lock is let go only
+// once the thread is known to stand in the host's wait.
+struct LockWaiter {
+  std::atomic<pid_t> thread{0};
+  DosError got = DosError::invalid_function;
+  std::thread waiting;
+
+  explicit LockWaiter(File& file) {
+    waiting = std::thread([&] {
+      thread = static_cast<pid_t>(::syscall(SYS_gettid));
+      got = host::lock_file(file, 30s);
+    });
+  }
+  void until_it_waits() const {
+    while (thread == 0 || !waits_for_lock(thread)) std::this_thread::yield();
+  }
+};
+
 TEST_F(LockTest, AWaitingLockIsGrantedWhenTheHolderCloses) {
   File first = open_register();
   ASSERT_EQ(host::lock_file(first, 0ms), DosError::none);
-  std::thread holder([&] {
-    std::this_thread::sleep_for(50ms);
-    host::close_file(first);
-  });
   File second = open_register();
-  EXPECT_EQ(host::lock_file(second, 30s), DosError::none);
-  holder.join();
+  LockWaiter waiter(second);
+  waiter.until_it_waits();
+  host::close_file(first);
+  waiter.waiting.join();
+  EXPECT_EQ(waiter.got, DosError::none);
+}
+
+// A holder that lets the lock go and asks for it again at once does not get it back ahead of a
+// writer that waited for it.
+TEST_F(LockTest, ALockLetGoGoesToTheWriterThatWaitedNotToOneThatAsksAgain) {
+  File holder = open_register();
+  ASSERT_EQ(host::lock_file(holder, 0ms), DosError::none);
+  File other = open_register();
+  LockWaiter waiter(other);
+  waiter.until_it_waits();
+  ASSERT_EQ(host::unlock_file(holder), DosError::none);
+  EXPECT_EQ(host::lock_file(holder, 0ms), DosError::sharing_violation);
+  waiter.waiting.join();
+  EXPECT_EQ(waiter.got, DosError::none);
 }
 
 TEST_F(LockTest, ASharedLockKeepsOnlyTheExclusiveOnesOffAndNeedsNoWriteAccess) {
