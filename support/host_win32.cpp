@@ -452,69 +452,17 @@ DosError try_lock(File& file, LockKind kind, LockRange range) {
   return dos_error_from_windows(error);
 }
 
-namespace {
-
-// What the thread that ends a lock wait needs: the waiting thread, the deadline in milliseconds
-// from the start, and the event that says the wait is over.
-struct WaitCanceller {
-  HANDLE waiter;
-  DWORD milliseconds;
-  HANDLE done;
-};
-
-// At the deadline, cancels the waiting thread's synchronous call, and again every millisecond
-// until the wait is over: a cancel that came just before the wait began finds nothing to cancel.
-DWORD WINAPI cancel_at_deadline(void* argument) {
-  const WaitCanceller& canceller = *static_cast<WaitCanceller*>(argument);
-  if (WaitForSingleObject(canceller.done, canceller.milliseconds) != WAIT_TIMEOUT) return 0;
-  do {
-    CancelSynchronousIo(canceller.waiter);
-  } while (WaitForSingleObject(canceller.done, 1) == WAIT_TIMEOUT);
-  return 0;
-}
-
-// A handle of the wait's own (an event, a thread), closed with it.
-struct WaitHandle {
-  HANDLE handle = nullptr;
-  WaitHandle() = default;
-  WaitHandle(const WaitHandle&) = delete;
-  WaitHandle& operator=(const WaitHandle&) = delete;
-  ~WaitHandle() {
-    if (handle != nullptr) CloseHandle(handle);
-  }
-};
-
-}  // namespace
-
-// A waited LockFileEx: the system queues the waiters and grants the lock as it is let go. A
-// thread of the wait's own cancels the wait at the deadline; one last try decides then.
+// Tried again every millisecond until the deadline. A waited LockFileEx would queue the waiters,
+// but its wait cannot be cut off everywhere: wine, where the Windows build is tested, does not
+// cancel it. The turnstile above gives the first in line its turn all the same.
 DosError wait_for_lock(File& file, LockKind kind, LockRange range,
                        std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(
-      deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration(0)));
-  WaitHandle done, waiter, cancelling;
-  done.handle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (done.handle == nullptr ||
-      !DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &waiter.handle,
-                       0, FALSE, DUPLICATE_SAME_ACCESS)) {
-    return last_error();
+  for (;;) {
+    const DosError error = try_lock(file, kind, range);
+    if (error != DosError::sharing_violation) return error;
+    if (std::chrono::steady_clock::now() >= deadline) return DosError::sharing_violation;
+    Sleep(1);
   }
-  WaitCanceller canceller{waiter.handle,
-                          static_cast<DWORD>(std::min<std::int64_t>(left.count(), INFINITE - 1)),
-                          done.handle};
-  cancelling.handle = CreateThread(nullptr, 0, cancel_at_deadline, &canceller, 0, nullptr);
-  if (cancelling.handle == nullptr) return last_error();
-  const DWORD flags = kind == LockKind::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK;
-  LockBytes bytes = lock_bytes(range);
-  const bool had =
-      LockFileEx(handle_of(file), flags, 0, bytes.length_low, bytes.length_high, &bytes.start);
-  const DWORD error = had ? ERROR_SUCCESS : GetLastError();
-  // The cancels stop before this thread makes another call that they could end.
-  SetEvent(done.handle);
-  WaitForSingleObject(cancelling.handle, INFINITE);
-  if (had) return DosError::none;
-  if (error == ERROR_OPERATION_ABORTED) return try_lock(file, kind, range);
-  return dos_error_from_windows(error);
 }
 
 DosError unlock(File& file, LockRange range) {

@@ -6,6 +6,7 @@
 #endif
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -103,6 +104,45 @@ void command_lines(int argc, char** argv, std::string_view typed_tail) {
          "the tail of this run: \"" + ploven::host::command_tail_text(argc, argv) + "\"");
 }
 
+// A lock held through another handle: the wait for it ends at its deadline, and a waiter that is
+// in its wait when the holder closes gets the lock.
+void lock_waits(const std::string& dir) {
+  using namespace std::chrono_literals;
+  using ploven::host::File;
+  const std::string name = dir + "\\locked";
+  create_error(name, CREATE_ALWAYS);
+  const auto open = [&](File& file) {
+    return ploven::host::open_existing(name, ploven::host::Access::read_write,
+                                       ploven::host::Share::deny_none, file);
+  };
+  File holder, waiter;
+  expect(open(holder) == DosError::none && open(waiter) == DosError::none, "the locked file opens");
+  expect(ploven::host::lock_file(holder, 0ms) == DosError::none, "the holder locks");
+  const auto start = std::chrono::steady_clock::now();
+  expect(ploven::host::lock_file(waiter, 200ms) == DosError::sharing_violation,
+         "a lock held for the whole wait is not had");
+  expect(std::chrono::steady_clock::now() - start >= 200ms, "the wait lasts until its deadline");
+  struct Wait {
+    File& file;
+    DosError got = DosError::invalid_function;
+  } wait{waiter};
+  const HANDLE waiting = CreateThread(
+      nullptr, 0,
+      [](void* argument) -> DWORD {
+        Wait& wait = *static_cast<Wait*>(argument);
+        wait.got = ploven::host::lock_file(wait.file, 30s);
+        return 0;
+      },
+      &wait, 0, nullptr);
+  // The waiter is in its wait by then, as a rule; one that had not begun gets the lock all the
+  // same.
+  Sleep(200);
+  ploven::host::close_file(holder);
+  WaitForSingleObject(waiting, INFINITE);
+  CloseHandle(waiting);
+  expect(wait.got == DosError::none, "the waiter gets the lock that the holder lets go");
+}
+
 }  // namespace
 
 // Run in a scratch directory with the words S and 1, whose tail is " S 1".
@@ -111,6 +151,7 @@ int main(int argc, char** argv) {
   GetCurrentDirectoryA(MAX_PATH, here);
   failed_calls(here);
   the_rest();
+  lock_waits(here);
   command_lines(argc, argv, " S 1");
   std::printf("%s\n", failures == 0 ? "all checks passed" : "some checks failed");
   return failures == 0 ? 0 : 1;
