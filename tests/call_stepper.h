@@ -15,7 +15,11 @@ namespace ploven::testing {
 
 class CallStepper {
  public:
-  // Starts the launch traced; `call` is the number of the system call to hold it at (SYS_fcntl).
+  // Every system call.
+  static constexpr long any_call = -1;
+
+  // Starts the launch traced; `call` is the number of the system call to hold it at (SYS_fcntl),
+  // or any_call.
   CallStepper(Launch& launch, long call) : launch_(launch), call_(call) {
     launch_.traced_by_test = true;
     launch_.run_under = false;
@@ -63,7 +67,8 @@ class CallStepper {
       __ptrace_syscall_info info{};
       if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid_, sizeof info, &info) <= 0) break;
       if (info.op == PTRACE_SYSCALL_INFO_ENTRY) entered_ = static_cast<long>(info.entry.nr);
-      if (info.op == PTRACE_SYSCALL_INFO_EXIT && entered_ == call_) return true;
+      if (info.op == PTRACE_SYSCALL_INFO_EXIT && (call_ == any_call || entered_ == call_))
+        return true;
     }
     if (running_) ADD_FAILURE() << "lost the trace of " << launch_.program;
     return false;
