@@ -40,8 +40,8 @@ void open_input(std::int16_t channel, std::string_view name, TextInput text = Te
 void open_output(std::int16_t channel, std::string_view name, LineEnd line_end = LineEnd::dos,
                  const Site& site = Site::current());
 // How an append channel shares its file with other writers: it holds an exclusive lock from the
-// open to the close, or takes it for each line (from its first write to its end_line) and finds
-// the line's position by the append rule under it. Either way, appends from several processes
+// open to the close, or takes it for each line (at its end_line, which writes the line whole) and
+// finds the line's position by the append rule under it. Either way, appends from several processes
 // never overwrite or interleave with each other, and each lock taken is the lock of the file
 // that the name names at that moment: a file that another writer has put in the old one's place
 // under its lock is opened and appended to instead.

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "lock_wait_probe.h"
 #include "support/dos_name.h"
 #include "support/host_native.h"
 #include "test_support.h"
@@ -530,15 +531,6 @@ TEST_F(LockTest, AnotherOpenWaitsThenFailsAndGetsTheLockAfterTheClose) {
   EXPECT_EQ(host::lock_file(second, 0ms), DosError::none);
 }
 
-// Whether the thread `thread` of this process stands in a blocking wait for a lock.
-bool waits_for_lock(pid_t thread) {
-  std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
-  long call = -1;
-  std::string descriptor, command;
-  in >> call >> descriptor >> command;
-  return call == SYS_fcntl && std::stol(command, nullptr, 16) == F_OFD_SETLKW;
-}
-
 // A thread that waits for the register's lock, and the test's look at it: the lock is let go only
 // once the thread is known to stand in the host's wait.
 struct LockWaiter {
@@ -553,7 +545,7 @@ struct LockWaiter {
     });
   }
   void until_it_waits() const {
-    while (thread == 0 || !waits_for_lock(thread)) std::this_thread::yield();
+    while (thread == 0 || !testing::stands_in_lock_wait(thread)) std::this_thread::yield();
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <random>
 #include <set>
 
+#include "lock_wait_probe.h"
 #include "support/file_entries.h"
 #include "support/process_frame.h"
 #include "test_support.h"
@@ -249,29 +251,71 @@ TEST_F(TextFileTest, AppendStartsAtTheFirstCtrlZOfTheLast256Bytes) {
   }
 }
 
-void expect_concurrent_appends_whole(const std::string& name, AppendLock lock) {
+// Appends the writer's `lines` lines as a door appends to the call log, each in two writes.
+[[noreturn]] void append_lines(const std::string& name, AppendLock lock, int writer, int lines) {
+  reset_process_frame();
+  // A per-line channel stays open; the other kind is opened for each line, as a door does.
+  if (lock == AppendLock::per_line) open_append(3, name, lock);
+  for (int i = 0; i < lines; ++i) {
+    const std::string line = "writer" + std::to_string(writer) + "-" + std::to_string(i);
+    if (lock == AppendLock::while_open) open_append(3, name, lock);
+    write_text(3, line.substr(0, 4));
+    write_text(3, line.substr(4));
+    end_line(3);
+    if (lock == AppendLock::while_open) close_channel(3);
+  }
+  close_channel(3);
+  ::_exit(0);
+}
+
+// A writer that holds the lock while its channel is open stands inside its line until every
+// other writer, appending as `lock` says, stands waiting for the lock; then all go on. Its line
+// comes first, and every line is whole, once.
+void expect_waiting_appends_whole(const std::string& name, AppendLock lock) {
   constexpr int writers = 8;
   constexpr int lines_each = 150;
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t first = ::fork();
+  if (first == 0) {
+    reset_process_frame();
+    ::close(ready[0]);
+    ::close(go[1]);
+    open_append(3, name, AppendLock::while_open);
+    write_text(3, "held");
+    ::close(ready[1]);  // the line is begun, under the lock
+    char byte;
+    if (::read(go[0], &byte, 1) != 1) ::_exit(1);
+    write_text(3, "-line");
+    end_line(3);
+    close_channel(3);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char byte;
+  while (::read(ready[0], &byte, 1) > 0) {
+  }
   std::vector<pid_t> children;
   for (int w = 0; w < writers; ++w) {
     const pid_t pid = ::fork();
-    if (pid == 0) {
-      reset_process_frame();
-      // A per-line channel stays open; the other kind is opened for each line, as a door does.
-      if (lock == AppendLock::per_line) open_append(3, name, lock);
-      for (int i = 0; i < lines_each; ++i) {
-        const std::string line = "writer" + std::to_string(w) + "-" + std::to_string(i);
-        if (lock == AppendLock::while_open) open_append(3, name, lock);
-        write_text(3, line.substr(0, 4));  // two writes per line, as the call log makes them
-        write_text(3, line.substr(4));
-        end_line(3);
-        if (lock == AppendLock::while_open) close_channel(3);
-      }
-      close_channel(3);
-      ::_exit(0);
-    }
+    if (pid == 0) append_lines(name, lock, w, lines_each);
     children.push_back(pid);
   }
+  for (const pid_t pid : children) {
+    int status = 0;
+    while (!testing::stands_in_lock_wait(pid)) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        ADD_FAILURE() << "a writer ended without waiting for the lock held";
+        break;
+      }
+      sched_yield();
+    }
+  }
+  EXPECT_EQ(::write(go[1], "g", 1), 1);  // a byte: the writers forked since hold this end too
+  ::close(go[1]);
+  children.push_back(first);
   for (const pid_t pid : children) {
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -279,6 +323,7 @@ void expect_concurrent_appends_whole(const std::string& name, AppendLock lock) {
   }
   std::multiset<std::string> seen;
   open_input(1, name);
+  EXPECT_EQ(read_line(1), "held-line");
   while (!at_end(1)) seen.insert(read_line(1));
   close_channel(1);
   std::multiset<std::string> want;
@@ -398,11 +443,11 @@ TEST_F(TextFileTest, SearchLinesTakesNoLineFromTheLfOfALineEnd) {
   }
 }
 
-TEST_F(TextFileTest, ConcurrentAppendsLoseNoLine) {
+TEST_F(TextFileTest, AppendsThatWaitForALineBegunLoseNoLine) {
   for (const AppendLock lock : {AppendLock::while_open, AppendLock::per_line}) {
     SCOPED_TRACE(lock == AppendLock::per_line ? "lock per line" : "lock while open");
     const std::string name = dir_ / (lock == AppendLock::per_line ? "a.dat" : "b.dat");
-    expect_concurrent_appends_whole(name, lock);
+    expect_waiting_appends_whole(name, lock);
   }
 }
 
