@@ -40,11 +40,11 @@ void open_input(std::int16_t channel, std::string_view name, TextInput text = Te
 void open_output(std::int16_t channel, std::string_view name, LineEnd line_end = LineEnd::dos,
                  const Site& site = Site::current());
 // How an append channel shares its file with other writers: it holds an exclusive lock from the
-// open to the close, or takes it for each line (at its end_line, which writes the line whole) and
-// finds the line's position by the append rule under it. Either way, appends from several processes
-// never overwrite or interleave with each other, and each lock taken is the lock of the file
-// that the name names at that moment: a file that another writer has put in the old one's place
-// under its lock is opened and appended to instead.
+// open to the close, or takes it for each line (at its end_line, which writes the line whole)
+// and finds the line's position by the append rule under it. Either way, appends from several
+// processes never overwrite or interleave with each other, and each lock taken is the lock of the
+// file that the name names at that moment: a file that another writer has put in the old one's
+// place under its lock is opened and appended to instead.
 enum class AppendLock { while_open, per_line };
 
 void open_append(std::int16_t channel, std::string_view name,
