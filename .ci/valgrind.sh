@@ -16,7 +16,9 @@ need_packages "${need[@]}"
 # cache then holds already.
 build=build/valgrind
 echo "== building (release, the C library linked dynamically, in $build)"
-cmake --preset ci -B "$build" -DPLOVEN_STATIC_PROGRAMS=OFF >/dev/null
+# valgrind 3.19 runs F_OFD_SETLKW as a call that cannot block, so no signal ends a lock wait at
+# its deadline: this build's lock wait tries again every millisecond instead.
+cmake --preset ci -B "$build" -DPLOVEN_STATIC_PROGRAMS=OFF -DPLOVEN_POLLED_LOCK_WAIT=ON >/dev/null
 cmake --build "$build" -j "$(jobs)"
 
 # The tests labelled scenario: the door's tables (ordinary boards, faults, hostile data), the

@@ -105,6 +105,11 @@ DosError try_lock(File& file, LockKind kind, LockRange range) {
 // still had.
 DosError wait_for_lock(File& file, LockKind kind, LockRange range,
                        steady_clock::time_point deadline) {
+#ifdef PLOVEN_POLLED_LOCK_WAIT
+  // The build for valgrind's memcheck, which runs F_OFD_SETLKW as a call that does not block,
+  // so that no signal ends it.
+  return try_lock_until(file, kind, range, deadline);
+#else
   const WaitTimer timer(deadline);
   if (!timer.armed()) return dos_error_from_errno(errno);
   struct flock lock = lock_of(lock_type(kind), range);
@@ -113,6 +118,7 @@ DosError wait_for_lock(File& file, LockKind kind, LockRange range,
     if (errno != EINTR) return dos_error_from_errno(errno);
     if (steady_clock::now() >= deadline) return try_lock(file, kind, range);
   }
+#endif
 }
 
 DosError unlock(File& file, LockRange range) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "host.h"
@@ -96,10 +97,20 @@ inline constexpr std::uint64_t turnstile_offset = std::uint64_t(1) << 62;
 
 // One try of a lock; a lock held through another handle is sharing_violation.
 DosError try_lock(File& file, LockKind kind, LockRange range = LockRange::data);
-// Waits for a lock in the host's own queue of waiters, which wakes them as it is let go, until it
-// is had or `deadline` has passed (sharing_violation).
+// Waits for a lock until it is had or `deadline` has passed (sharing_violation): in the host's
+// own queue of waiters, which wakes them as it is let go, where the wait can be cut off at the
+// deadline; elsewhere by trying again every millisecond (try_lock_until).
 DosError wait_for_lock(File& file, LockKind kind, LockRange range,
                        std::chrono::steady_clock::time_point deadline);
+inline DosError try_lock_until(File& file, LockKind kind, LockRange range,
+                               std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const DosError error = try_lock(file, kind, range);
+    if (error != DosError::sharing_violation) return error;
+    if (std::chrono::steady_clock::now() >= deadline) return DosError::sharing_violation;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 // Unlocking a handle that holds no lock changes nothing.
 DosError unlock(File& file, LockRange range = LockRange::data);
 

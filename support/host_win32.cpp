@@ -452,17 +452,12 @@ DosError try_lock(File& file, LockKind kind, LockRange range) {
   return dos_error_from_windows(error);
 }
 
-// Tried again every millisecond until the deadline. A waited LockFileEx would queue the waiters,
-// but its wait cannot be cut off everywhere: wine, where the Windows build is tested, does not
-// cancel it. The turnstile above gives the first in line its turn all the same.
+// A waited LockFileEx would queue the waiters, but its wait cannot be cut off everywhere: wine,
+// where the Windows build is tested, does not cancel it. The turnstile gives the first in line
+// its turn all the same.
 DosError wait_for_lock(File& file, LockKind kind, LockRange range,
                        std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    const DosError error = try_lock(file, kind, range);
-    if (error != DosError::sharing_violation) return error;
-    if (std::chrono::steady_clock::now() >= deadline) return DosError::sharing_violation;
-    Sleep(1);
-  }
+  return try_lock_until(file, kind, range, deadline);
 }
 
 DosError unlock(File& file, LockRange range) {
