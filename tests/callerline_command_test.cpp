@@ -6,15 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "board_support.h"
+#include "call_stepper.h"
 
 namespace ploven {
 namespace {
@@ -429,39 +428,47 @@ TEST(DropFileCommand, ALineByTheDoorsRules) {
   EXPECT_NE(missing.err.find("cannot be read"), std::string::npos) << missing.err;
 }
 
-// While the caller line changes again and again, a reader finds the old file or the new one,
-// never a file cut inside a line or without the rest of the batch.
+// Each write of the caller line, held at the end of every one of its system calls: there a
+// reader finds the old file or the new one, whole, never a file cut inside a line or without the
+// rest of the batch; and the new one once the write is over.
 TEST(CallerLineCommand, AReaderNeverSeesAHalfWrittenFile) {
+  if (std::getenv("PLOVEN_RUN_UNDER") != nullptr)
+    PLOVEN_CANNOT_CHECK(
+        "the programs run under PLOVEN_RUN_UNDER, which a program that the test "
+        "steps itself runs without");
   TempDir root;
+  TempDir scratch;
   Board board;
   board.build(root.path());
-  const std::string numbers[] = {"5551234567", "8475550001"};
-  std::atomic<bool> writing = true;
-  std::atomic<int> failed_writes = 0;
-  std::thread writer([&] {
-    for (int round = 0; round < (kSanitized ? 60 : 200) && writing; ++round) {
-      const RunResult run = run_watched(sysop_program(), root.path(), {"TASK=1"},
-                                        {"callerline", "--number", numbers[round % 2]});
-      failed_writes += run.exit_code != 0;
+  const std::string numbers[] = {"8475550001", "5551234567"};
+  std::string old_batch = masked(read_file(root / kBatchName));
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string& number = numbers[round % 2];
+    const std::string new_batch = batch_file("REM CID {date} 60 {time} 1 " + number);
+    ASSERT_NE(old_batch, new_batch);
+    Launch write{sysop_program(), root.path(),    {"TASK=1"}, {"callerline", "--number", number},
+                 scratch / "out", scratch / "err"};
+    // The leak check at the end would trace the program too, which the test's trace forbids.
+    if (kSanitized) write.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    CallStepper steps(write, CallStepper::any_call);
+    if (!steps.refusal().empty()) PLOVEN_CANNOT_CHECK(steps.refusal());
+    int stop = 0;
+    std::optional<std::string> torn;
+    while (steps.next()) {
+      ++stop;
+      const std::string seen = masked(read_file(root / kBatchName));
+      if (seen != old_batch && seen != new_batch) {
+        torn = "at the end of call " + std::to_string(stop) + ": " + ::testing::PrintToString(seen);
+        break;
+      }
     }
-    writing = false;
-  });
-  std::vector<std::string> wanted;
-  for (const std::string& number : numbers)
-    wanted.push_back(batch_file("REM CID {date} 60 {time} 1 " + number));
-  wanted.push_back(batch_file(kCallerLine));
-  bool any_new = false;
-  std::optional<std::string> torn;
-  while (writing && !torn) {
-    const std::string seen = masked(read_file(root / kBatchName));
-    if (std::find(wanted.begin(), wanted.end(), seen) == wanted.end()) torn = seen;
-    any_new |= seen != wanted.back();
+    steps.finish();
+    EXPECT_FALSE(torn) << *torn;
+    ASSERT_EQ(write.exit_code, 0) << read_file(write.err_path);
+    EXPECT_EQ(masked(read_file(root / kBatchName)), new_batch);
+    old_batch = new_batch;
   }
-  writing = false;
-  writer.join();
-  EXPECT_FALSE(torn) << ::testing::PrintToString(*torn);
-  EXPECT_EQ(failed_writes, 0);
-  EXPECT_TRUE(any_new);
 }
 
 }  // namespace

@@ -6,20 +6,38 @@
 #include <sys/syscall.h>
 #include <sys/types.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <system_error>
 
 namespace ploven::testing {
 
-// Whether the task (a process, or a thread of this one) is in an fcntl call that waits for a
-// lock, by the call it is in now.
-inline bool stands_in_lock_wait(pid_t task) {
+// The descriptor that the task (a process, or a thread of this one) waits for a lock of now: it
+// is in an fcntl call with F_OFD_SETLKW, by the call /proc shows it in. None when it is not.
+inline std::optional<int> lock_wait_descriptor(pid_t task) {
   std::ifstream in("/proc/" + std::to_string(task) + "/syscall");
   long call = -1;
   std::string descriptor, command;
   in >> call >> descriptor >> command;
-  return call == SYS_fcntl && command.starts_with("0x") &&
-         std::stol(command, nullptr, 16) == F_OFD_SETLKW;
+  if (call != SYS_fcntl || !descriptor.starts_with("0x") || !command.starts_with("0x") ||
+      std::stol(command, nullptr, 16) != F_OFD_SETLKW) {
+    return std::nullopt;
+  }
+  return static_cast<int>(std::stol(descriptor, nullptr, 16));
+}
+
+inline bool stands_in_lock_wait(pid_t task) { return lock_wait_descriptor(task).has_value(); }
+
+// Whether the process waits for a lock of the file at `path` (canonical).
+inline bool stands_in_lock_wait(pid_t pid, const std::filesystem::path& path) {
+  const std::optional<int> descriptor = lock_wait_descriptor(pid);
+  if (!descriptor) return false;
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::read_symlink(
+      "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(*descriptor), error);
+  return !error && file == path;
 }
 
 }  // namespace ploven::testing

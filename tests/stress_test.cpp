@@ -1,6 +1,6 @@
 // Load: many doors at once on as many nodes, round after round, sharing one register and one call
 // log; and the rebuild tool appending to the same register while they run. No line is lost,
-// broken or doubled.
+// broken or doubled. And the rebuild tool held at a line that a door is still writing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,9 +14,13 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "board_support.h"
+#include "lock_wait_probe.h"
+#include "support/cut_line.h"
 #include "support/process_frame.h"
 #include "support/textfile.h"
 
@@ -203,82 +207,136 @@ const Load kLoads[] = {
 INSTANTIATE_TEST_SUITE_P(Runs, Stress, ::testing::ValuesIn(kLoads),
                          [](const auto& info) { return info.param.name; });
 
-// A door that writes its call-log line in parts, pausing inside it under the log's lock as a
-// slow door would; before it, the number goes to the register, as the door puts it there.
-void log_calls_in_parts(const std::filesystem::path& board, int writer, int calls) {
-  reset_process_frame();
-  for (int call = 0; call < calls; ++call) {
-    const std::string number = "333" + std::to_string(1000000 + writer * 10000 + call);
-    open_append(3, (board / kRegisterName).string());
-    write_text(3, number);
-    end_line(3);
-    close_channel(3);
-    std::string line = log_line(phone_text(number), "WRITER", "TOWN", "08:00:00 01-02-2026");
-    line.resize(line.size() - kCrLf.size());
-    const std::size_t tag = line.find(" PLOVEN");
-    open_append(3, (board / kLogName).string());
-    write_text(3, line.substr(0, tag));
-    ::usleep(200);
-    write_text(3, line.substr(tag));
-    ::usleep(200);
-    end_line(3);
-    close_channel(3);
+// A pipe whose ends close with it.
+struct Pipe {
+  int ends[2] = {-1, -1};
+  Pipe() {
+    if (::pipe2(ends, O_CLOEXEC) != 0) ends[0] = ends[1] = -1;
   }
+  ~Pipe() {
+    for (int& end : ends) close_end(end);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  static void close_end(int& end) {
+    if (end >= 0) ::close(end);
+    end = -1;
+  }
+  bool send() const { return ::write(ends[1], "x", 1) == 1; }
+  bool receive() const {
+    char byte;
+    return ::read(ends[0], &byte, 1) == 1;
+  }
+};
+
+// A door that writes its call-log line in parts under the log's lock, as a door of another make
+// may. Before it, the number goes to the register, as the door puts it there. Channel 3 takes the
+// log's lock and holds it until its close; the library's channel writes a line in one write at
+// its end_line, so the parts go in through another descriptor of the log meanwhile. The first
+// part ends at `cut`; then the writer says so on `written` and writes the rest when `go` comes.
+[[noreturn]] void log_call_in_parts(const std::filesystem::path& board, const std::string& number,
+                                    const std::string& line, std::size_t cut, Pipe& written,
+                                    Pipe& go) {
+  Pipe::close_end(written.ends[0]);
+  Pipe::close_end(go.ends[1]);
+  reset_process_frame();
+  open_append(3, (board / kRegisterName).string());
+  write_text(3, number);
+  end_line(3);
+  close_channel(3);
+  open_append(3, (board / kLogName).string());
+  const int log = ::open((board / kLogName).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const auto put = [&](std::string_view bytes) {
+    return ::write(log, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  };
+  if (log < 0 || !put(std::string_view(line).substr(0, cut)) || !written.send()) std::_Exit(1);
+  go.receive();
+  if (!put(std::string_view(line).substr(cut))) std::_Exit(1);
+  ::close(log);
+  close_channel(3);
   std::_Exit(0);
 }
 
-// vornaq, run again and again while such doors log, reads no part of a line for a line.
-TEST(StressRebuild, ReadsNoLineThatADoorIsStillWriting) {
-  constexpr int kWriters = 3;
-  constexpr int kCalls = 400;
-  TempDir root;
-  const std::string seed = old_calls(500);
-  write_file(root / kRegisterName, kRegister);
-  write_file(root / kLogName, kLog + seed);
-  write_file(root / kRebuildConfigName, text({"-", "-", root.path().string() + "/" + kLogName}));
-  std::vector<pid_t> writers;
-  for (int w = 0; w < kWriters; ++w) {
-    const pid_t pid = ::fork();
-    if (pid == 0) log_calls_in_parts(root.path(), w, kCalls);
-    writers.push_back(pid);
-  }
-  const auto writing = [&] {
-    for (pid_t& pid : writers) {
-      int status = 0;
-      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        pid = 0;
-      }
-    }
-    return std::any_of(writers.begin(), writers.end(), [](pid_t pid) { return pid > 0; });
+// vornaq meets the line that a door is still writing at the log's end; it waits for the log's
+// lock, which holds off the door's appends, and reads the line whole once the door has ended it:
+// no piece of it goes to the register. The door is held with its line cut at each of the points
+// below until vornaq is seen to wait. A line ended by its CR LF is not among them: vornaq takes
+// it as read and waits for nothing, and it is whole; nor is a line not begun, which is none.
+TEST(StressRebuild, WaitsForTheRestOfALineADoorIsStillWriting) {
+  struct Cut {
+    std::string name;
+    std::size_t (*at)(const std::string& line);
   };
-  int rebuilds = 0;
-  do {
-    const RunResult run = run_watched(rebuild_program(), root.path() / kRegisterDir, {});
-    ++rebuilds;
-    ASSERT_EQ(run.exit_code, 0);
-    ASSERT_EQ(run.err, kVornaqBanner);
-  } while (writing());
+  const Cut cuts[] = {
+      {"inside_the_number", [](const std::string& line) { return line.find('-') + 2; }},
+      {"after_the_number", [](const std::string& line) { return line.find(" \001 "); }},
+      {"inside_the_name", [](const std::string& line) { return line.find("WRITER") + 3; }},
+      {"before_the_cr", [](const std::string& line) { return line.size() - kCrLf.size(); }},
+      {"between_cr_and_lf", [](const std::string& line) { return line.size() - 1; }},
+  };
+  const std::string seed = old_calls(20);
+  for (std::size_t k = 0; k < std::size(cuts); ++k) {
+    const Cut& c = cuts[k];
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    TempDir scratch;
+    write_file(root / kRegisterName, kRegister);
+    write_file(root / kLogName, kLog + seed);
+    write_file(root / kRebuildConfigName, text({"-", "-", root.path().string() + "/" + kLogName}));
+    const std::string number = "333" + std::to_string(1000000 + k);
+    const std::string line = log_line(phone_text(number), "WRITER", "TOWN", "08:00:00 01-02-2026");
+    const std::size_t cut = c.at(line);
+    ASSERT_LT(cut, line.size());
+    // At a size that is a multiple of the boundary the piece would be a cut line, which the
+    // readers leave out (cut_line.h), and vornaq would not wait for it.
+    ASSERT_NE((kLog.size() + seed.size() + cut) % cut_line_boundary, 0u);
+    const std::filesystem::path log_path = std::filesystem::canonical(root / kLogName);
 
-  // The register holds its own lines, each number vornaq found missing once, and each writer's
-  // numbers once: none of a piece of a line.
-  std::vector<std::string> want = line_file(kRegister).lines;
-  for (const std::string& line : line_file(seed).lines) want.push_back(key_of(line));
-  for (int w = 0; w < kWriters; ++w)
-    for (int call = 0; call < kCalls; ++call)
-      want.push_back("333" + std::to_string(1000000 + w * 10000 + call));
-  const LineFile register_now = line_file(read_file(root / kRegisterName));
-  EXPECT_TRUE(register_now.whole);
-  std::vector<std::string> lines = register_now.lines;
-  std::sort(lines.begin(), lines.end());
-  std::sort(want.begin(), want.end());
-  std::vector<std::string> extra;
-  std::set_difference(lines.begin(), lines.end(), want.begin(), want.end(),
-                      std::back_inserter(extra));
-  EXPECT_EQ(extra, std::vector<std::string>{}) << "register lines made of pieces of log lines";
-  EXPECT_EQ(lines, want);
-  std::cout << rebuilds << " runs of vornaq while " << kWriters << " doors logged " << kCalls
-            << " calls each in parts\n";
+    Pipe written, go;
+    ASSERT_GE(written.ends[0], 0);
+    ASSERT_GE(go.ends[0], 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) log_call_in_parts(root.path(), number, line, cut, written, go);
+    ASSERT_GT(writer, 0);
+    Pipe::close_end(written.ends[1]);
+    Pipe::close_end(go.ends[0]);
+    ASSERT_TRUE(written.receive()) << "the writer ended before its first part";
+
+    Launch rebuild{rebuild_program(),      root / kRegisterDir,   {}, {},
+                   scratch / "vornaq.out", scratch / "vornaq.err"};
+    const pid_t rebuilding = start(rebuild);
+    bool waited = false;
+    while (!(waited = stands_in_lock_wait(rebuilding, log_path)) &&
+           !finish(rebuild, rebuilding, false))
+      std::this_thread::yield();
+    EXPECT_TRUE(waited) << "vornaq ended without waiting for the log's lock: "
+                        << read_file(rebuild.err_path);
+    go.send();
+    Pipe::close_end(go.ends[1]);
+    if (waited) finish(rebuild, rebuilding);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(rebuild.exit_code, 0);
+    EXPECT_EQ(read_file(rebuild.err_path), kVornaqBanner);
+
+    // The log holds the writer's line whole; the register its own lines, each number vornaq found
+    // missing once and the writer's number once: none of a piece of a line.
+    EXPECT_EQ(read_file(root / kLogName), kLog + seed + line);
+    std::vector<std::string> want = line_file(kRegister).lines;
+    for (const std::string& old_line : line_file(seed).lines) want.push_back(key_of(old_line));
+    want.push_back(number);
+    const LineFile register_now = line_file(read_file(root / kRegisterName));
+    EXPECT_TRUE(register_now.whole);
+    std::vector<std::string> lines = register_now.lines;
+    std::sort(lines.begin(), lines.end());
+    std::sort(want.begin(), want.end());
+    std::vector<std::string> extra;
+    std::set_difference(lines.begin(), lines.end(), want.begin(), want.end(),
+                        std::back_inserter(extra));
+    EXPECT_EQ(extra, std::vector<std::string>{}) << "register lines made of pieces of log lines";
+    EXPECT_EQ(lines, want);
+  }
 }
 
 }  // namespace
