@@ -24,6 +24,8 @@ build/release/number_digest $operands | tee build/release/number_digest.txt
 # points, the stress runs, and vornaq's scenarios.
 scenarios='^([A-Za-z]+/(DoorScenario|FaultScenario|HostileData|DropFileUnderKill|Stress)\.'
 scenarios+='|VornaqTest\.|StressRebuild\.)'
+# The tests that hold vornaq at its calls, traced by the test itself: a native program only.
+held='^VornaqTest\.(DoorsAppendingMeanwhile|DoorsRegisteringBetweenTheBatches)'
 
 for target in aarch64:qemu-aarch64 armhf:qemu-arm; do
   preset=${target%%:*}
@@ -57,6 +59,6 @@ for target in aarch64:qemu-aarch64 armhf:qemu-arm; do
   PLOVEN_PLOVCHK=$root/build/$preset/plovchk \
   PLOVEN_VORNAQ=$root/build/$preset/vornaq \
   PLOVEN_RUN_UNDER=$emulator \
-    ctest --preset release -j "$(jobs)" -R "$scenarios" --no-tests=error
+    ctest --preset release -j "$(jobs)" -R "$scenarios" -E "$held" --no-tests=error
   echo "== $preset scenarios took $(($(date +%s) - start)) s"
 done

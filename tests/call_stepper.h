@@ -7,6 +7,7 @@
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "program_launch.h"
@@ -21,8 +22,13 @@ class CallStepper {
   // Starts the launch traced; `call` is the number of the system call to hold it at (SYS_fcntl),
   // or any_call.
   CallStepper(Launch& launch, long call) : launch_(launch), call_(call) {
+    if (launch_.run_under && std::getenv("PLOVEN_RUN_UNDER") != nullptr) {
+      refusal_ =
+          "the programs run under PLOVEN_RUN_UNDER, and the test holds only a program it runs "
+          "itself";
+      return;
+    }
     launch_.traced_by_test = true;
-    launch_.run_under = false;
     pid_ = start(launch_);
     int status = 0;
     // A traced child stands still at its exec.

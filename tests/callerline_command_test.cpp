@@ -432,10 +432,6 @@ TEST(DropFileCommand, ALineByTheDoorsRules) {
 // reader finds the old file or the new one, whole, never a file cut inside a line or without the
 // rest of the batch; and the new one once the write is over.
 TEST(CallerLineCommand, AReaderNeverSeesAHalfWrittenFile) {
-  if (std::getenv("PLOVEN_RUN_UNDER") != nullptr)
-    PLOVEN_CANNOT_CHECK(
-        "the programs run under PLOVEN_RUN_UNDER, which a program that the test "
-        "steps itself runs without");
   TempDir root;
   TempDir scratch;
   Board board;

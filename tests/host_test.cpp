@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "lock_wait_probe.h"
+#include "lock_probes.h"
 #include "support/dos_name.h"
 #include "support/host_native.h"
 #include "test_support.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "board_support.h"
-#include "call_stepper.h"
+#include "held_rebuild.h"
 
 namespace ploven {
 namespace {
@@ -60,33 +60,16 @@ std::string differences(const Lines& lines, const Lines& want) {
   return "missing " + some(missing) + ", extra " + some(extra);
 }
 
-// Whether another process holds a lock on any part of the file at `path`.
-bool locked_by_another(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-  ::close(fd);
-  return held;
-}
-
-// Lets the rebuild, held at the end of each of its fcntl calls (its locks' calls among them), run
-// on to the first such point after the register has grown past `size` at which it holds no lock
-// on the register or the log: between two of its batches. `size` becomes the register's size
-// then. False when the rebuild ended first.
-bool hold_between_batches(CallStepper& rebuild, const std::filesystem::path& root,
-                          std::uintmax_t& size) {
-  while (rebuild.next()) {
-    const std::uintmax_t now = std::filesystem::file_size(root / kRegisterName);
-    if (now > size && !locked_by_another(root / kRegisterName) &&
-        !locked_by_another(root / kLogName)) {
-      size = now;
-      return true;
-    }
-  }
-  return false;
+// vornaq in the board's register directory, held at its calls; its output streams go to
+// `scratch`.
+HeldRebuild held_rebuild(const std::filesystem::path& root, const std::filesystem::path& scratch) {
+  return HeldRebuild({rebuild_program(),
+                      root / kRegisterDir,
+                      {},
+                      {},
+                      scratch / "vornaq.out",
+                      scratch / "vornaq.err"},
+                     root / kRegisterName, root / kLogName);
 }
 
 TEST(RegisterRemoval, DoorsAppendingMeanwhileLoseNoLine) {
@@ -214,17 +197,14 @@ TEST(RegisterRemoval, BesideTheRebuildLoseNoLineAndUndoNone) {
   board.files[kRegisterName] = text(before);
   board.build(root.path());
 
-  Launch rebuild{rebuild_program(),      root / kRegisterDir,   {}, {},
-                 scratch / "vornaq.out", scratch / "vornaq.err"};
-  CallStepper steps(rebuild, SYS_fcntl);
-  if (!steps.refusal().empty()) PLOVEN_CANNOT_CHECK(steps.refusal());
+  HeldRebuild rebuild = held_rebuild(root.path(), scratch.path());
+  if (!rebuild.refusal().empty()) PLOVEN_CANNOT_CHECK(rebuild.refusal());
   // Each remove comes between two of the rebuild's batches, while the rebuild stands still with
   // the old register open; its next batch finds the new one. The log gives many more batches
   // than there are removes.
-  std::uintmax_t size = std::filesystem::file_size(root / kRegisterName);
   for (int k = 0; k < kRemoves; ++k) {
-    ASSERT_TRUE(hold_between_batches(steps, root.path(), size))
-        << "the rebuild ended before remove " << k << ": " << read_file(rebuild.err_path);
+    ASSERT_TRUE(rebuild.hold_between_batches())
+        << "the rebuild ended before remove " << k << ": " << read_file(rebuild.launch().err_path);
     Launch remove = remove_launch(root.path(), scratch.path(), removed[k], "remove");
     finish(remove, start(remove));
     EXPECT_EQ(remove.exit_code, 0) << read_file(remove.err_path);
@@ -233,9 +213,11 @@ TEST(RegisterRemoval, BesideTheRebuildLoseNoLineAndUndoNone) {
     // it a second time.
     put_caller_on_node(root.path(), 1, door_callers[k]);
     EXPECT_EQ(run_door(root / node_directory(1)).exit_code, 100);
+    // The remove and the door wrote while the rebuild stood still.
+    rebuild.others_appended();
   }
-  steps.finish();
-  ASSERT_EQ(rebuild.exit_code, 0) << read_file(rebuild.err_path);
+  rebuild.finish();
+  ASSERT_EQ(rebuild.launch().exit_code, 0) << read_file(rebuild.launch().err_path);
 
   // The old numbers but the removed ones, then every number of the log once.
   Lines want = registered;
@@ -246,7 +228,7 @@ TEST(RegisterRemoval, BesideTheRebuildLoseNoLineAndUndoNone) {
   const LineFile after = line_file(read_file(root / kRegisterName));
   EXPECT_TRUE(after.whole);
   EXPECT_EQ(differences(after.lines, want), "");
-  EXPECT_EQ(read_file(rebuild.err_path), "VORNAQ VERSION 1.1 BY ORTELLAN\n");
+  EXPECT_EQ(read_file(rebuild.launch().err_path), "VORNAQ VERSION 1.1 BY ORTELLAN\n");
 
   // A second rebuild changes nothing: the removed numbers stay out.
   const RunResult again = run_watched(rebuild_program(), root / kRegisterDir, {});
@@ -285,32 +267,30 @@ TEST(RegisterRemoval, BackToBackRemovesBesideTheRebuildLoseNoLine) {
   for (const std::string& number : removable) script += " " + number;
   script +=
       "; do [ -e STOP ] && exit 0; " + sysop_program() + " remove $n >/dev/null || exit 1; done";
-  Launch rebuild{rebuild_program(),      root / kRegisterDir,   {}, {},
-                 scratch / "vornaq.out", scratch / "vornaq.err"};
+  HeldRebuild rebuild = held_rebuild(root.path(), scratch.path());
+  if (!rebuild.refusal().empty()) PLOVEN_CANNOT_CHECK(rebuild.refusal());
   Launch loop{"/bin/sh",      root.path(),          {},
               {"-c", script}, scratch / "loop.out", scratch / "loop.err"};
-  CallStepper steps(rebuild, SYS_fcntl);
-  if (!steps.refusal().empty()) PLOVEN_CANNOT_CHECK(steps.refusal());
   const pid_t loop_pid = start(loop);
   // The first removes come while the rebuild stands between two of its batches with the old
   // register open, one at least at each such stop; then the rebuild runs on beside the loop.
-  std::uintmax_t size = std::filesystem::file_size(root / kRegisterName);
   for (int k = 0; k < kHeldRemoves; ++k) {
-    ASSERT_TRUE(hold_between_batches(steps, root.path(), size)) << read_file(rebuild.err_path);
+    ASSERT_TRUE(rebuild.hold_between_batches()) << read_file(rebuild.launch().err_path);
     const std::size_t before = removals(root.path());
     while (removals(root.path()) <= before) {
       ASSERT_FALSE(finish(loop, loop_pid, false)) << "the loop ended: " << read_file(loop.err_path);
       sched_yield();
     }
+    rebuild.others_appended();
   }
-  steps.finish();
+  rebuild.finish();
   write_file(root / "STOP", "");
   finish(loop, loop_pid);
-  ASSERT_EQ(rebuild.exit_code, 0);
+  ASSERT_EQ(rebuild.launch().exit_code, 0);
   EXPECT_EQ(loop.exit_code, 0) << read_file(loop.err_path);
   // Files that keep taking the register's place for all of the 5 s a lock is waited for are a
   // lock held that long: the rebuild stops and says so, and the next run appends the rest.
-  const std::string said = read_file(rebuild.err_path);
+  const std::string said = read_file(rebuild.launch().err_path);
   if (said != "VORNAQ VERSION 1.1 BY ORTELLAN\n") {
     EXPECT_TRUE(said.starts_with("VORNAQ VERSION 1.1 BY ORTELLAN\n\nError 70 at pgm-ctr: "))
         << said;

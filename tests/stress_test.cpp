@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "board_support.h"
-#include "lock_wait_probe.h"
+#include "lock_probes.h"
 #include "support/cut_line.h"
 #include "support/process_frame.h"
 #include "support/textfile.h"

@@ -18,7 +18,7 @@
 #include <random>
 #include <set>
 
-#include "lock_wait_probe.h"
+#include "lock_probes.h"
 #include "support/file_entries.h"
 #include "support/process_frame.h"
 #include "test_support.h"

@@ -1,13 +1,17 @@
 // The rebuild tool vornaq end to end: the built program in a scratch directory, its console,
 // exit code and the register's bytes; the same registers as a scan of the whole register for
 // every log line would give; and doors appending to the register while it runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -18,6 +22,9 @@
 #include <vector>
 
 #include "board_support.h"
+#include "held_rebuild.h"
+#include "lock_probes.h"
+#include "rebuild/key_batch.h"
 #include "support/process_frame.h"
 #include "support/textfile.h"
 
@@ -25,7 +32,9 @@ namespace ploven {
 namespace {
 
 using testing::error_shown;
+using testing::HeldRebuild;
 using testing::key_of;
+using testing::Launch;
 using testing::log_line;
 using testing::read_file;
 using testing::rebuild_program;
@@ -517,213 +526,271 @@ std::string writer_line(int writer, int n) {
   return line;
 }
 
-// Appends the writer's lines for n from 0 as the door appends, one locked open per line,
-// until `stop` becomes readable (its other end is closed) and at least `minimum` are written.
-[[noreturn]] void append_as_a_door(const std::string& register_path, int writer, int stop,
-                                   int minimum) {
-  reset_process_frame();
-  for (int n = 0;; ++n) {
-    pollfd ready{stop, POLLIN, 0};
-    if (n >= minimum && ::poll(&ready, 1, 0) > 0) break;
-    open_append(3, register_path);
-    write_text(3, writer_line(writer, n));
-    ::usleep(20);  // the line reaches the file whole, at its end_line
+// Forks a process that does one of a door's steps with the support library, as the door's own
+// process does it, and ends: with 0 once the step is done, with 1 when a failing operation
+// stopped it. Its process id.
+template <class Step>
+pid_t start_door_step(const Step& step) {
+  std::fflush(nullptr);  // so that the child's end writes none of this process's output again
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    reset_process_frame();
+    process_frame().exit_code = 1;  // what a run-time error's stop ends the process with
+    step();
+    ::_exit(0);
+  }
+  return pid;
+}
+
+// Waits for the door's step started as `pid`; whether it was done.
+bool door_step_done(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Does one of a door's steps in a process of its own and waits for it; whether it was done.
+template <class Step>
+bool as_a_door(const Step& step) {
+  return door_step_done(start_door_step(step));
+}
+
+// Waits until the door's step started as `pid` stands in a wait for a lock; false when it ended
+// first.
+bool door_waits_for_lock(pid_t pid) {
+  while (!testing::stands_in_lock_wait(pid)) {
+    if (::waitpid(pid, nullptr, WNOHANG) != 0) return false;
+    sched_yield();
+  }
+  return true;
+}
+
+// A caller's line appended as the door appends it: one locked open of the register for it.
+void append_as_a_door(const std::string& register_path, const std::string& line) {
+  open_append(3, register_path);
+  write_text(3, line);
+  end_line(3);
+  close_channel(3);
+}
+
+// A door registering `number` in one hold of the register's lock: the scan for the number, and
+// its line when the scan does not find it. So a number goes in once, whoever comes first.
+void register_as_a_door(const std::string& register_path, const std::string& number) {
+  open_append(3, register_path);
+  open_input(4, register_path);
+  const bool found = search_lines(4, number).found;
+  close_channel(4);
+  if (!found) {
+    write_text(3, number);
     end_line(3);
-    close_channel(3);
-    ::usleep(300);
   }
-  ::_exit(0);
+  close_channel(3);
 }
 
-// `seen` (the register's lines and how often each stands there) holds the lines of the
-// `writers` and nothing else: each once, and from each writer at least `minimum` of its first
-// lines without a gap.
-void expect_only_writers_lines(std::map<std::string, int> seen, int writers, int minimum) {
-  for (int w = 0; w < writers; ++w) {
-    int n = 0;
-    for (; seen.contains(writer_line(w, n)); ++n) {
-      EXPECT_EQ(seen[writer_line(w, n)], 1) << writer_line(w, n);
-      seen.erase(writer_line(w, n));
+// The most keys that one of vornaq's batches holds: a log of more new numbers than this many
+// times n gives more than n batches, however soon their bound by age writes them.
+constexpr std::size_t batch_keys = BatchBounds{}.max_lines;
+
+// The register at a point where vornaq stood still: before the doors wrote there, and after.
+struct HeldPoint {
+  std::string before;
+  std::string after;
+};
+
+// The last of the lines of `bytes`, which are ended by CR LF; empty when it has none.
+std::string last_line_of(std::string_view bytes) {
+  if (!bytes.ends_with("\r\n")) return "";
+  bytes.remove_suffix(2);
+  const std::size_t end = bytes.rfind("\r\n");
+  return std::string(end == std::string_view::npos ? bytes : bytes.substr(end + 2));
+}
+
+// The doors' lines of `point` stand in the register `bytes` as they were written there, between
+// a line of vornaq's batch before them and one of its batch after them.
+void expect_between_batches(const std::string& bytes, const HeldPoint& point,
+                            const std::set<std::string>& vornaq_lines) {
+  ASSERT_TRUE(bytes.starts_with(point.after)) << "the register changed before its end";
+  const std::string before = last_line_of(point.before);
+  EXPECT_TRUE(vornaq_lines.contains(before)) << "before the doors' lines: " << before;
+  const std::string rest = bytes.substr(point.after.size());
+  const std::string after = rest.substr(0, rest.find("\r\n"));
+  EXPECT_TRUE(vornaq_lines.contains(after)) << "after the doors' lines: " << after;
+}
+
+// The register `bytes` rebuilt beside doors: the bytes `held` it held before, then whole lines,
+// the doors' lines `door_lines` each once, and between them the `numbers` that vornaq appends,
+// each once, in their order, and nothing else.
+void expect_rebuilt(const std::string& bytes, const std::string& held,
+                    const std::vector<std::string>& numbers,
+                    const std::set<std::string>& door_lines) {
+  ASSERT_TRUE(bytes.starts_with(held)) << "the register's old lines changed";
+  const std::string appended = bytes.substr(held.size());
+  ASSERT_TRUE(appended.ends_with("\r\n")) << "the last line is not whole";
+  std::map<std::string, int> doors_seen;
+  std::vector<std::string> vornaq_lines;
+  for (const std::string& line : line_file_lines(appended)) {
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "a broken line: " << line;
+    if (door_lines.contains(line)) {
+      ++doors_seen[line];
+    } else {
+      vornaq_lines.push_back(line);
     }
-    EXPECT_GE(n, minimum) << w;
   }
-  EXPECT_EQ(seen, (std::map<std::string, int>{}));
+  for (const std::string& line : door_lines) EXPECT_EQ(doors_seen[line], 1) << line;
+  const auto differ =
+      std::mismatch(vornaq_lines.begin(), vornaq_lines.end(), numbers.begin(), numbers.end());
+  EXPECT_TRUE(differ.first == vornaq_lines.end() && differ.second == numbers.end())
+      << vornaq_lines.size() << " lines of vornaq's for " << numbers.size()
+      << " numbers, the first to differ the line "
+      << (differ.first == vornaq_lines.end() ? "(none)" : *differ.first) << " for the number "
+      << (differ.second == numbers.end() ? "(none)" : *differ.second);
 }
 
-// Runs vornaq in `dir` while the forked writers `children` append to its register, tells them
-// to stop through `stop_writer` once it has ended, waits for them, and gives the register.
-std::string rebuild_beside(const TempDir& dir, const std::vector<pid_t>& children,
-                           int stop_writer) {
-  const auto result = run_watched(rebuild_program(), dir.path(), {});
-  ::close(stop_writer);
-  for (const pid_t pid : children) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  EXPECT_EQ(result.err, banner);
-  return read_file(dir.path() / "PLOVEN.DAT");
+// vornaq in `dir`, held at its calls; its output streams go to `scratch`.
+HeldRebuild held_vornaq(const TempDir& dir, const TempDir& scratch) {
+  return HeldRebuild(
+      {rebuild_program(), dir.path(), {}, {}, scratch / "vornaq.out", scratch / "vornaq.err"},
+      dir.path() / "PLOVEN.DAT", dir.path() / log_file);
 }
 
-TEST(VornaqTest, DoorsAppendingMeanwhileLoseNothingAndBreakNoLine) {
-  constexpr int writers = 3;
-  constexpr int minimum_lines = 20;
-  TempDir dir;
-  std::string log;
-  std::set<std::string> log_keys;
-  for (int k = 0; k < 1000; ++k) {
-    const std::string digits = std::to_string(5550000000 + k * 7919 % 10000);
-    const std::string line =
-        door_line(digits.substr(0, 3) + "-" + digits.substr(3, 3) + "-" + digits.substr(6));
-    log += line;
-    if (k % 3 == 0) log += line;  // a number seen before
-    log_keys.insert(digits);
-    // An empty line holds no number: nothing is appended for it, whatever the register holds.
-    if (k % 50 == 49) log += "\r\n";
-  }
-  write_file(dir.path() / "PLOVEN.CFG", standard_config);
-  write_file(dir.path() / log_file, log);
-  write_file(dir.path() / "PLOVEN.DAT", "5559999999\r\n");
+// Why vornaq cannot be held at points of its run here.
+const char* const windows_build =
+    "the doors' locks and a Windows build's exclude each other only natively, and a Windows "
+    "build is not held at its calls";
 
-  int stop[2];
-  ASSERT_EQ(::pipe(stop), 0);
-  std::vector<pid_t> children;
-  for (int w = 0; w < writers; ++w) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(stop[1]);
-      append_as_a_door(dir / "PLOVEN.DAT", w, stop[0], minimum_lines);
-    }
-    children.push_back(pid);
-  }
-  ::close(stop[0]);
-  const std::string bytes = rebuild_beside(dir, children, stop[1]);
-  ASSERT_TRUE(bytes.ends_with("\r\n"));
-  std::map<std::string, int> seen;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t end = bytes.find("\r\n", at);
-    ++seen[bytes.substr(at, end - at)];
-    at = end + 2;
-  }
-  EXPECT_EQ(seen["5559999999"], 1);
-  seen.erase("5559999999");
-  for (const std::string& key : log_keys) {
-    EXPECT_EQ(seen[key], 1) << key;
-    seen.erase(key);
-  }
-  // What remains are the writers' lines.
-  expect_only_writers_lines(seen, writers, minimum_lines);
-}
-
-// A door that registers `numbers` one after the other while vornaq runs, each as one step under
-// the register's lock: the scan for the number, and its line when the scan does not find it. So
-// a number goes in once, whoever comes first.
-[[noreturn]] void register_as_a_door(const std::string& register_path,
-                                     const std::vector<std::string>& numbers) {
-  reset_process_frame();
-  for (const std::string& number : numbers) {
-    open_append(3, register_path);
-    open_input(4, register_path);
-    const bool found = search_lines(4, number).found;
-    close_channel(4);
-    if (!found) {
-      write_text(3, number);
-      end_line(3);
-    }
-    close_channel(3);
-    ::usleep(100);
-  }
-  ::_exit(0);
-}
-
-// Doors register numbers of the log's second half, from its end backwards, and callers who are
-// not in the log, while vornaq appends the log's numbers in batch after batch: each number goes
-// in once, whoever writes it, and nothing else goes in. The log's first half is vornaq's alone,
-// so a caller's line with such numbers before and after it fell between two of its batches;
-// `crossings` counts those.
-void register_between_the_batches(int& crossings) {
-  constexpr int count = 24000;
-  constexpr int doors = 2;
-  constexpr int numbers_per_door = 150;
-  constexpr int callers = 2;
-  constexpr int minimum_lines = 20;
+// Doors register numbers of the log's end while vornaq stands between two of its batches, and a
+// caller's line goes in beside each: before each batch vornaq reads what others appended since
+// the last one, so every number goes in once, whoever writes it, vornaq's in the log's order, and
+// nothing else. The doors' lines of each hold stand between the batch before it and the one after.
+TEST(VornaqTest, DoorsRegisteringBetweenTheBatchesGetEveryNumberInOnce) {
+  if (rebuild_program().ends_with(".exe")) GTEST_SKIP() << windows_build;
+  constexpr int holds = 5;
+  constexpr int count = 36000;
+  // Each hold comes before vornaq's last batch, so that a door's number is one it has yet to
+  // read, and one after the hold.
+  static_assert(count > (holds + 1) * batch_keys);
   const LargeLog made = large_log(count, 1);
   TempDir dir;
+  TempDir scratch;
   write_file(dir.path() / "PLOVEN.CFG", standard_config);
   write_file(dir.path() / log_file, made.log);
   write_file(dir.path() / "PLOVEN.DAT", made.register_bytes);
   const std::string register_path = dir / "PLOVEN.DAT";
 
-  int stop[2];
-  ASSERT_EQ(::pipe(stop), 0);
-  std::vector<pid_t> children;
-  for (int d = 0; d < doors; ++d) {
-    std::vector<std::string> numbers;
-    for (int k = count - 1 - d; numbers.size() < numbers_per_door; k -= doors)
-      numbers.push_back(number_of(k));
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(stop[1]);
-      register_as_a_door(register_path, numbers);
-    }
-    children.push_back(pid);
+  HeldRebuild rebuild = held_vornaq(dir, scratch);
+  if (!rebuild.refusal().empty()) PLOVEN_CANNOT_CHECK(rebuild.refusal());
+  std::vector<HeldPoint> points;
+  std::set<std::string> door_lines;
+  for (int n = 0; n < holds; ++n) {
+    SCOPED_TRACE("hold " + std::to_string(n));
+    ASSERT_TRUE(rebuild.hold_between_batches())
+        << "vornaq ended first: " << read_file(rebuild.launch().err_path);
+    // A number that first stands at the log's end, and a caller who is not in the log.
+    const std::string number = number_of(count - 1 - n);
+    const std::string caller = writer_line(0, n);
+    HeldPoint point{read_file(register_path), ""};
+    EXPECT_TRUE(as_a_door([&] { register_as_a_door(register_path, number); }));
+    EXPECT_TRUE(as_a_door([&] { append_as_a_door(register_path, caller); }));
+    point.after = read_file(register_path);
+    EXPECT_EQ(point.after, point.before + number + "\r\n" + caller + "\r\n");
+    rebuild.others_appended();
+    points.push_back(point);
+    door_lines.insert({number, caller});
   }
-  for (int w = 0; w < callers; ++w) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(stop[1]);
-      append_as_a_door(register_path, w, stop[0], minimum_lines);
-    }
-    children.push_back(pid);
-  }
-  ::close(stop[0]);
-  const std::string bytes = rebuild_beside(dir, children, stop[1]);
-  ASSERT_TRUE(bytes.ends_with("\r\n"));
-  std::map<std::string, int> seen;
-  std::map<std::string, int> first_half;  // a number of the log's first half, by its place
-  for (int k = 0; k < count / 2; ++k) first_half[number_of(k)] = k;
-  int last_first_half = -1;
-  int callers_between = 0;  // callers' lines since the last first-half number
-  crossings = 0;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t end = bytes.find("\r\n", at);
-    const std::string line = bytes.substr(at, end - at);
-    ++seen[line];
-    at = end + 2;
-    if (line.starts_with("W")) ++callers_between;
-    const auto half = first_half.find(line);
-    if (half == first_half.end()) continue;
-    EXPECT_GT(half->second, last_first_half) << "out of the log's order: " << line;
-    if (last_first_half >= 0 && callers_between > 0) ++crossings;
-    last_first_half = half->second;
-    callers_between = 0;
-  }
-  for (const std::string& line : line_file_lines(made.register_bytes)) seen.erase(line);
+  rebuild.finish();
+  EXPECT_EQ(rebuild.launch().exit_code, 0);
+  EXPECT_EQ(read_file(rebuild.launch().err_path), banner);
+
+  const std::string bytes = read_file(register_path);
+  std::vector<std::string> vornaq_numbers;
   for (const std::string& number : made.new_numbers) {
-    EXPECT_EQ(seen[number], 1) << number;
-    seen.erase(number);
+    if (!door_lines.contains(number)) vornaq_numbers.push_back(number);
   }
-  expect_only_writers_lines(seen, callers, minimum_lines);
+  expect_rebuilt(bytes, made.register_bytes, vornaq_numbers, door_lines);
+  const std::set<std::string> vornaq_lines(vornaq_numbers.begin(), vornaq_numbers.end());
+  for (const HeldPoint& point : points) expect_between_batches(bytes, point, vornaq_lines);
 }
 
-TEST(VornaqTest, DoorsRegisteringBetweenTheBatchesGetEveryNumberInOnce) {
-  // The doors here lock through this host's open-file-description locks, which a Windows build
-  // under wine does not reliably exclude.
-  if (rebuild_program().ends_with(".exe"))
-    GTEST_SKIP() << "the doors' locks and a Windows build's exclude each other only natively";
-  // Whether a caller's line falls between two batches is the scheduler's choice: on a loaded
-  // machine the callers may not run at all while vornaq does. Every run is checked whole, and
-  // runs are made until one has such a line, a few at most.
-  int crossings = 0;
-  int runs = 0;
-  while (crossings == 0 && runs < 8 && !HasFailure()) {
-    ++runs;
-    register_between_the_batches(crossings);
+// Callers' lines appended as the door appends them, by three doors while vornaq stands between
+// two of its batches and by a fourth that waits for the register's lock while vornaq holds it
+// for a batch: every line goes in once and whole, those of the waiting door right after that
+// batch, and vornaq appends each of the log's numbers once, in the log's order, and nothing else.
+TEST(VornaqTest, DoorsAppendingMeanwhileLoseNothingAndBreakNoLine) {
+  if (rebuild_program().ends_with(".exe")) GTEST_SKIP() << windows_build;
+  constexpr int holds = 5;
+  constexpr int writers = 3;        // append between two batches
+  constexpr int waiting = writers;  // the writer whose door waits for a batch's lock
+  constexpr int count = 60000;
+  // Each hold takes two batches, one before it and the one the door waits for, and comes before
+  // vornaq's last batch.
+  static_assert(count > (2 * holds + 1) * batch_keys);
+  TempDir dir;
+  TempDir scratch;
+  std::string log;
+  std::vector<std::string> numbers;
+  for (int k = 0; k < count; ++k) {
+    const std::string line = door_line(phone_text(number_of(k)));
+    log += line;
+    if (k % 3 == 0) log += line;  // a number seen before
+    numbers.push_back(number_of(k));
+    // An empty line holds no number: nothing is appended for it, whatever the register holds.
+    if (k % 50 == 49) log += "\r\n";
   }
-  EXPECT_GT(crossings, 0) << "no caller's line between two of vornaq's batches in " << runs
-                          << " runs";
-  ::testing::Test::RecordProperty("crossings", crossings);
-  ::testing::Test::RecordProperty("runs", runs);
+  const std::string held = "5559999999\r\n";
+  write_file(dir.path() / "PLOVEN.CFG", standard_config);
+  write_file(dir.path() / log_file, log);
+  write_file(dir.path() / "PLOVEN.DAT", held);
+  const std::string register_path = dir / "PLOVEN.DAT";
+
+  HeldRebuild rebuild = held_vornaq(dir, scratch);
+  if (!rebuild.refusal().empty()) PLOVEN_CANNOT_CHECK(rebuild.refusal());
+  std::vector<HeldPoint> points;
+  std::set<std::string> door_lines;
+  for (int n = 0; n < holds; ++n) {
+    SCOPED_TRACE("hold " + std::to_string(n));
+    ASSERT_TRUE(rebuild.hold_between_batches())
+        << "vornaq ended first: " << read_file(rebuild.launch().err_path);
+    HeldPoint between{read_file(register_path), ""};
+    std::string written;
+    for (int w = 0; w < writers; ++w) {
+      const std::string line = writer_line(w, n);
+      EXPECT_TRUE(as_a_door([&] { append_as_a_door(register_path, line); }));
+      written += line + "\r\n";
+      door_lines.insert(line);
+    }
+    between.after = read_file(register_path);
+    EXPECT_EQ(between.after, between.before + written);
+    rebuild.others_appended();
+    points.push_back(between);
+
+    // The next batch begun: the door's append waits for its lock, then vornaq goes on and lets
+    // the lock go after the batch's write.
+    ASSERT_TRUE(rebuild.hold_in_batch())
+        << "vornaq ended first: " << read_file(rebuild.launch().err_path);
+    const std::string locked = read_file(register_path);
+    const std::string line = writer_line(waiting, n);
+    door_lines.insert(line);
+    const pid_t door = start_door_step([&] { append_as_a_door(register_path, line); });
+    ASSERT_TRUE(door_waits_for_lock(door))
+        << "the door ended before it waited for the lock that vornaq holds";
+    ASSERT_TRUE(rebuild.hold_after_batch())
+        << "vornaq ended first: " << read_file(rebuild.launch().err_path);
+    EXPECT_TRUE(door_step_done(door));
+    const std::string after = read_file(register_path);
+    ASSERT_TRUE(after.starts_with(locked) && after.ends_with(line + "\r\n"))
+        << "the waiting door's line is not right after the batch";
+    const HeldPoint after_batch{after.substr(0, after.size() - line.size() - 2), after};
+    EXPECT_GT(after_batch.before.size(), locked.size()) << "the batch wrote nothing";
+    rebuild.others_appended();
+    points.push_back(after_batch);
+  }
+  rebuild.finish();
+  EXPECT_EQ(rebuild.launch().exit_code, 0);
+  EXPECT_EQ(read_file(rebuild.launch().err_path), banner);
+
+  const std::string bytes = read_file(register_path);
+  expect_rebuilt(bytes, held, numbers, door_lines);
+  const std::set<std::string> vornaq_lines(numbers.begin(), numbers.end());
+  for (const HeldPoint& point : points) expect_between_batches(bytes, point, vornaq_lines);
 }
 
 }  // namespace

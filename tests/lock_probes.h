@@ -1,10 +1,12 @@
-// Whether a process or thread stands in a blocking wait for a lock: the known point at which a
-// test lets the holder go on, so that the waiter is sure to have waited.
+// What the tests see of the programs' locks from outside: whether a process or thread stands in a
+// blocking wait for a lock (the known point at which a test lets the holder go on, so that the
+// waiter is sure to have waited), and whether another process holds a lock of a file.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,18 @@ inline bool stands_in_lock_wait(pid_t pid, const std::filesystem::path& path) {
   const std::filesystem::path file = std::filesystem::read_symlink(
       "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(*descriptor), error);
   return !error && file == path;
+}
+
+// Whether another process holds a lock on any part of the file at `path`.
+inline bool locked_by_another(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
 }
 
 }  // namespace ploven::testing
