@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "board_support.h"
+#include "call_stepper.h"
 #include "held_rebuild.h"
+#include "lock_probes.h"
 
 namespace ploven {
 namespace {
@@ -60,6 +62,34 @@ std::string differences(const Lines& lines, const Lines& want) {
   return "missing " + some(missing) + ", extra " + some(extra);
 }
 
+// Runs the remove `remove`, held by the test's own trace at the end of its first call after which
+// it holds the register's lock, while the `others` start and come to wait for a lock, each of
+// them; then lets the remove go on and waits for every one. The others thus wait for the lock of
+// the register that the remove replaces.
+void run_beside_a_held_remove(Launch& remove, std::vector<Launch>& others,
+                              const std::filesystem::path& register_path) {
+  CallStepper steps(remove, SYS_fcntl);
+  if (!steps.refusal().empty()) PLOVEN_CANNOT_CHECK(steps.refusal());
+  bool holds = false;
+  while (!holds && steps.next()) holds = locked_by_another(register_path);
+  ASSERT_TRUE(holds) << "the remove ended without the register's lock: "
+                     << read_file(remove.err_path);
+  std::vector<pid_t> pids;
+  for (Launch& other : others) pids.push_back(start(other));
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    while (!stands_in_lock_wait(pids[k])) {
+      if (finish(others[k], pids[k], false)) {
+        ADD_FAILURE() << others[k].program << " in " << others[k].directory
+                      << " ended without waiting for the remove's lock";
+        break;
+      }
+      sched_yield();
+    }
+  }
+  steps.finish();
+  for (std::size_t k = 0; k < others.size(); ++k) finish(others[k], pids[k]);
+}
+
 // vornaq in the board's register directory, held at its calls; its output streams go to
 // `scratch`.
 HeldRebuild held_rebuild(const std::filesystem::path& root, const std::filesystem::path& scratch) {
@@ -99,20 +129,17 @@ TEST(RegisterRemoval, DoorsAppendingMeanwhileLoseNoLine) {
                           scratch / (name + ".err")});
       kept.push_back(number_of(round, node));
     }
-    // The removal starts among the doors, half way.
-    launches.insert(launches.begin() + kNodes / 2, {sysop_program(),
-                                                    root / node_directory(1),
-                                                    {},
-                                                    {"remove", "(555) 999-0000"},
-                                                    scratch / "remove.out",
-                                                    scratch / "remove.err"});
+    // The doors come while the remove holds the register's lock.
+    Launch remove{
+        sysop_program(),        root / node_directory(1), {}, {"remove", "(555) 999-0000"},
+        scratch / "remove.out", scratch / "remove.err"};
+    run_beside_a_held_remove(remove, launches, root / kRegisterName);
 
-    run_together(launches);
-
+    EXPECT_EQ(remove.exit_code, 0) << read_file(remove.err_path);
+    EXPECT_EQ(read_file(remove.err_path), "");
     for (const Launch& launch : launches) {
-      const bool door = launch.program == door_program();
-      EXPECT_EQ(launch.exit_code, door ? 100 : 0) << launch.program << " " << launch.directory;
-      EXPECT_EQ(read_file(launch.err_path), "") << launch.program;
+      EXPECT_EQ(launch.exit_code, 100) << launch.directory;
+      EXPECT_EQ(read_file(launch.err_path), "") << launch.directory;
     }
     ASSERT_EQ(differences(line_file(read_file(root / kRegisterName)).lines, kept), "");
   }
@@ -130,8 +157,8 @@ Launch remove_launch(const std::filesystem::path& root, const std::filesystem::p
       scratch / (name + ".err")};
 }
 
-// Removes of different numbers started at the same moment: each waits for the one before it and
-// then removes from the register that one left, so every removal holds.
+// Removes of different numbers that come while another holds the register's lock: each waits for
+// the one before it and then removes from the register that one left, so every removal holds.
 TEST(RegisterRemoval, RemovesAtOnceEachHold) {
   constexpr int kRemoves = 6;
   const int rounds = kSanitized ? 4 : 12;
@@ -147,11 +174,12 @@ TEST(RegisterRemoval, RemovesAtOnceEachHold) {
     Lines lines = kept;
     for (int k = 0; k < kRemoves; ++k) lines.insert(lines.begin() + 30 * k, removed[k]);
     write_file(root / kRegisterName, text(lines));
+    Launch first = remove_launch(root.path(), scratch.path(), removed[0], "0");
     std::vector<Launch> launches;
-    for (int k = 0; k < kRemoves; ++k)
+    for (int k = 1; k < kRemoves; ++k)
       launches.push_back(remove_launch(root.path(), scratch.path(), removed[k], std::to_string(k)));
-
-    run_together(launches);
+    run_beside_a_held_remove(first, launches, root / kRegisterName);
+    launches.push_back(first);
 
     for (const Launch& launch : launches) {
       EXPECT_EQ(launch.exit_code, 0) << read_file(launch.err_path);
