@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "board_support.h"
 #include "program_launch.h"
 
 namespace ploven::testing {
@@ -29,6 +30,9 @@ class CallStepper {
       return;
     }
     launch_.traced_by_test = true;
+    // The leak check at a sanitized program's end traces the program itself, which a traced
+    // program refuses.
+    if (kSanitized) launch_.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
     pid_ = start(launch_);
     int status = 0;
     // A traced child stands still at its exec.

@@ -445,8 +445,6 @@ TEST(CallerLineCommand, AReaderNeverSeesAHalfWrittenFile) {
     ASSERT_NE(old_batch, new_batch);
     Launch write{sysop_program(), root.path(),    {"TASK=1"}, {"callerline", "--number", number},
                  scratch / "out", scratch / "err"};
-    // The leak check at the end would trace the program too, which the test's trace forbids.
-    if (kSanitized) write.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
     CallStepper steps(write, CallStepper::any_call);
     if (!steps.refusal().empty()) PLOVEN_CANNOT_CHECK(steps.refusal());
     int stop = 0;
