@@ -12,6 +12,7 @@
 #include "rebuild/number_code.h"
 #include "rebuild/register_view.h"
 #include "rebuild/removal_list.h"
+#include "support/owner_work.h"
 #include "support/runtime.h"
 #include "support/text.h"
 #include "support/textfile.h"
@@ -111,10 +112,21 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
   stop_program(0);
 }
 
+// Run by root, vornaq works as the owner of the directory it rebuilds in, or not at all: the
+// configuration and the register there are that user's to point anywhere.
+void work_as_directory_owner() {
+  std::string reason;
+  if (work_as_owner_of(".", reason)) return;
+  write_console(reason);
+  console_line_end();
+  runtime_error(errors::path_file_access_error, Site::current());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   start_program(argc, argv);
   answer_help_or_version("vornaq", usage);
+  work_as_directory_owner();
   rebuild_register();
 }

@@ -12,6 +12,7 @@
 #include "support/dos_name.h"
 #include "support/file_entries.h"
 #include "support/host_access.h"
+#include "support/owner_work.h"
 #include "support/process_frame.h"
 #include "support/runtime.h"
 #include "support/textfile.h"
@@ -285,6 +286,12 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
   Config config;
   config.batch_dir = batch_dir;
   outcome.batch_file = door_files(config, task).batch_file;
+  // Root (mgetty's login) still, in a node directory of root's own: the batch file is written as
+  // the owner of the directory it is written in.
+  if (std::string reason; !work_as_owner_of(directory_name(batch_dir), reason)) {
+    outcome.reason = reason;
+    return outcome;
+  }
   if (outcome.batch_file.size() > open_name_limit) {
     outcome.reason = "the name is longer than 255 bytes";
     return outcome;
@@ -302,8 +309,9 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
     return outcome;
   }
 
-  // The new file is read by the board's user, whoever writes it (root under mgetty) and under
-  // whatever umask: it takes the old file's owner, group and mode, or its directory's.
+  // The new file is read by the board's user, whoever writes it (root under mgetty in a tree of
+  // root's own, or the directory's owner) and under whatever umask: it takes the old file's
+  // owner, group and mode, or its directory's, as far as the writer may give them.
   const bool existed = read_error == DosError::none;
   host::EntryAccess access;
   if (const DosError error =

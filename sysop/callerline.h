@@ -92,6 +92,7 @@ struct WriteOutcome {
 // Writes `caller_line` into the node batch file that the door in the current directory reads
 // (line 1 of PLOVEN.CFG, then DERIZ, `task` and .BAT), keeping the rest of the file: a new file
 // of its own replaces the old one in one step, so a reader sees the old file or the new one.
+// Run by root, it writes as the owner of the batch file's directory, unless that is root.
 WriteOutcome write_caller_line(std::string_view task, std::string_view caller_line);
 
 }  // namespace ploven::sysop

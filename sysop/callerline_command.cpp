@@ -200,7 +200,8 @@ Command add_callerline_command(CLI::App& app) {
   source->require_option(1);
 
   return {command,
-          [options](const Messages& messages) { return run_callerline(*options, messages); }};
+          [options](const Messages& messages) { return run_callerline(*options, messages); },
+          [options] { return options->directory; }};
 }
 
 }  // namespace ploven::sysop

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "support/owner_work.h"
 #include "sysop/callerline_command.h"
 #include "sysop/dropfile_command.h"
 
@@ -17,6 +18,9 @@ void write_message(const Messages& to, std::string_view message) {
 int run_command(const Command& command, std::ostream& err) {
   const Messages messages{command.app->get_name(), err};
   try {
+    std::string reason;
+    if (command.directory && !work_as_owner_of(command.directory(), reason))
+      fail(exit_findings, reason);
     return command.run(messages);
   } catch (const Failure& failure) {
     write_message(messages, failure.message);

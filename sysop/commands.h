@@ -36,12 +36,18 @@ void write_message(const Messages& to, std::string_view message);
 // A subcommand's run: it returns its exit code, or throws a Failure; a message that does not end
 // the run (a note) it writes to `messages` itself.
 using Run = std::function<int(const Messages& messages)>;
+// The directory a subcommand works in, once its command line is read: run by root, the
+// subcommand works as that directory's owner (see support/owner_work.h). None for a subcommand
+// that only reads and must see what another user may reach (check).
+using WorkDirectory = std::function<std::string()>;
 struct Command {
   const CLI::App* app;  // the subcommand on the command line, which gives its name
   Run run;
+  WorkDirectory directory{};
 };
 
-// Runs the command: its exit code, or a Failure's, with the Failure's message written to `err`.
+// Runs the command: first, before it opens anything, as the owner of its directory where root
+// runs it; then its exit code, or a Failure's, with the Failure's message written to `err`.
 int run_command(const Command& command, std::ostream& err);
 
 using AddCommand = Command (*)(CLI::App& app);

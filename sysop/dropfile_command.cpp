@@ -25,6 +25,14 @@ struct DropFileOptions {
 
 constexpr std::int16_t drop_channel = 1;
 
+// The directory that holds the drop file, as a DOS name: the current one for a bare name.
+std::string directory_of(const std::string& name) {
+  const std::size_t end = name.find_last_of("\\/:");
+  if (end == std::string::npos) return ".";
+  if (end == 0 || name[end] == ':') return name.substr(0, end + 1) + (end == 0 ? "" : ".");
+  return name.substr(0, end);
+}
+
 int run_dropfile(const DropFileOptions& options) {
   const ErrorMode saved = process_frame().error_mode;
   continue_on_error();
@@ -60,7 +68,8 @@ Command add_dropfile_command(CLI::App& app) {
   command->add_option("--line", options->line, "The line to print, from 1")
       ->required()
       ->check(CLI::Range(1, 10000));
-  return {command, [options](const Messages&) { return run_dropfile(*options); }};
+  return {command, [options](const Messages&) { return run_dropfile(*options); },
+          [options] { return directory_of(options->file); }};
 }
 
 }  // namespace ploven::sysop

@@ -339,7 +339,8 @@ Command add_explain(CLI::App& app) {
                       "The user the board runs the door as (default: the one running explain): "
                       "its rights to the files decide");
   command->add_flag("--json", options->json, "One JSON object for scripts");
-  return {command, [options](const Messages&) { return explain(*options); }};
+  return {command, [options](const Messages&) { return explain(*options); },
+          [options] { return options->config_directory; }};
 }
 
 }  // namespace ploven::sysop

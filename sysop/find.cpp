@@ -42,7 +42,8 @@ Command add_find(CLI::App& app) {
   command->add_option("--config", options->config_directory, "The directory of a node's PLOVEN.CFG")
       ->capture_default_str();
   command->add_flag("--json", options->json, "A JSON list for scripts");
-  return {command, [options](const Messages&) { return find(*options); }};
+  return {command, [options](const Messages&) { return find(*options); },
+          [options] { return options->config_directory; }};
 }
 
 }  // namespace ploven::sysop

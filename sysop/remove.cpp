@@ -217,7 +217,8 @@ Command add_remove(CLI::App& app) {
       ->check(telephone_number());
   command->add_option("--config", options->config_directory, "The directory of a node's PLOVEN.CFG")
       ->capture_default_str();
-  return {command, [options](const Messages&) { return remove(*options); }};
+  return {command, [options](const Messages&) { return remove(*options); },
+          [options] { return options->config_directory; }};
 }
 
 }  // namespace ploven::sysop
