@@ -1,0 +1,202 @@
+// Run by root over a board whose tree the board's user owns, vornaq and ploven remove work as
+// that user: what the user points their names at (a root-only call log, a register or removal
+// list linked to a file of root's) is refused as it would be for the user, and a normal rebuild
+// or remove still works, leaving every file it makes the user's.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "board_support.h"
+
+namespace ploven {
+namespace {
+
+using namespace testing;
+
+std::string sysop_program() { return program_under_test("PLOVEN_PLOVEN", PLOVEN_PATH); }
+
+const std::string kRemovalListName = "DATA/MWORK/PLOVEN.DEL";
+
+// What only root may read: a call-log line and a crontab line, in a directory of root's alone.
+const std::string kSecret = "555-666-7777 \001 ROOT ONLY\r\n*/1 * * * * root /path/x\r\n";
+
+struct BoardUser {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+// Why the check cannot run here, or empty: it needs root, the user nobody, and a way for nobody
+// down to the temp directory.
+std::string cannot_run(const std::filesystem::path& top, BoardUser& user) {
+  if (::geteuid() != 0) return "only root can show what root does over another user's tree";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return "no user nobody to own the board";
+  user = {nobody->pw_uid, nobody->pw_gid};
+  for (std::filesystem::path up = top.parent_path(); !up.empty(); up = up.parent_path()) {
+    struct stat status {};
+    if (::stat(up.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
+      return up.string() + " cannot be searched by nobody";
+    if (up == up.root_path()) break;
+  }
+  return "";
+}
+
+// Every entry under `root`, links themselves included, given to `user`.
+void give_tree(const std::filesystem::path& root, const BoardUser& user) {
+  ASSERT_EQ(::lchown(root.c_str(), user.uid, user.gid), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    ASSERT_EQ(::lchown(entry.path().c_str(), user.uid, user.gid), 0) << entry.path();
+}
+
+// The entries under `root` that `user` does not own.
+std::vector<std::string> not_owned_by(const std::filesystem::path& root, const BoardUser& user) {
+  std::vector<std::string> others;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    struct stat status {};
+    if (::lstat(entry.path().c_str(), &status) != 0 || status.st_uid != user.uid)
+      others.push_back(entry.path().lexically_relative(root).string());
+  }
+  return others;
+}
+
+// A board owned by nobody, beside a root-only directory with one root-only file.
+struct NobodysBoard {
+  TempDir root;
+  TempDir roots_own;
+  BoardUser user;
+  std::filesystem::path secret = roots_own / "secret";
+  std::string skipped;
+
+  explicit NobodysBoard(const std::function<void(Board&, const std::string& secret)>& edit) {
+    skipped = cannot_run(root.path(), user);
+    if (!skipped.empty()) return;
+    write_file(secret, kSecret);
+    std::filesystem::permissions(secret, std::filesystem::perms(0600));
+    std::filesystem::permissions(roots_own.path(), std::filesystem::perms(0700));
+    Board board;
+    edit(board, secret.string());
+    board.build(root.path());
+    give_tree(root.path(), user);
+  }
+};
+
+RunResult run_rebuild(const NobodysBoard& board) {
+  return run_watched(rebuild_program(), board.root / kRegisterDir, {});
+}
+
+RunResult run_remove(const NobodysBoard& board) {
+  return run_watched(sysop_program(), board.root.path(), {}, {"remove", "555-987-6543"});
+}
+
+// mgetty's login runs this as root at a node.
+RunResult run_callerline(const NobodysBoard& board) {
+  return run_watched(sysop_program(), board.root.path(), {},
+                     {"callerline", "--task", "1", "--number", "5557654321"});
+}
+
+// Each reach for root's files through the board user's names: refused, nothing changed.
+struct Reach {
+  const char* name;
+  std::function<void(Board&, const std::string& secret)> edit;
+  std::function<RunResult(const NobodysBoard&)> run;
+  int exit_code;      // vornaq ends with 0 after its error line too
+  const char* shown;  // what standard error says
+  bool needs_shadow = false;
+};
+
+// vornaq's stop at an open that the host refuses.
+constexpr const char* kRefusedOpen = "\nError 75 at pgm-ctr: ";
+
+const Reach kReaches[] = {
+    {"rebuild_from_etc_shadow",
+     [](Board& board, const std::string&) {
+       board.files[kRebuildConfigName] = text({"-", "-", "/etc/shadow"});
+     },
+     run_rebuild, 0, kRefusedOpen, true},
+    {"rebuild_from_a_root_only_log",
+     [](Board& board, const std::string& secret) {
+       board.files[kRebuildConfigName] = text({"-", "-", secret});
+     },
+     run_rebuild, 0, kRefusedOpen},
+    {"rebuild_into_a_register_linked_to_roots_file",
+     [](Board& board, const std::string& secret) {
+       board.files[kLogName] = kLog + "*/1 * * * * root /path/x\r\n";
+       board.files.erase(kRegisterName);
+       board.symlinks[kRegisterName] = secret;
+     },
+     run_rebuild, 0, kRefusedOpen},
+    {"remove_with_a_removal_list_linked_to_roots_file",
+     [](Board& board, const std::string& secret) { board.symlinks[kRemovalListName] = secret; },
+     run_remove, 1, "PLOVEN.DEL: cannot be written"},
+    {"callerline_with_a_batch_file_linked_to_roots_file",
+     [](Board& board, const std::string& secret) {
+       board.files.erase(kBatchName);
+       board.symlinks[kBatchName] = secret;
+     },
+     run_callerline, 1, "DERIZ1.BAT: the caller line was not written"},
+};
+
+void PrintTo(const Reach& reach, std::ostream* out) { *out << reach.name; }
+
+class RootAsOwnerRefuses : public ::testing::TestWithParam<Reach> {};
+
+TEST_P(RootAsOwnerRefuses, TheBoardUsersNamesToRootsFilesChangingNothing) {
+  const Reach& reach = GetParam();
+  if (reach.needs_shadow && !std::filesystem::exists("/etc/shadow"))
+    PLOVEN_CANNOT_CHECK("no /etc/shadow on this host");
+  NobodysBoard board(reach.edit);
+  if (!board.skipped.empty()) PLOVEN_CANNOT_CHECK(board.skipped);
+  const Tree before = tree_of(board.root.path());
+  const RunResult run = reach.run(board);
+  EXPECT_EQ(run.exit_code, reach.exit_code) << run.err;
+  EXPECT_NE(run.err.find(reach.shown), std::string::npos) << run.err;
+  EXPECT_EQ(tree_of(board.root.path()), before);
+  EXPECT_EQ(read_file(board.secret), kSecret);
+  EXPECT_EQ(std::filesystem::status(board.secret).permissions(), std::filesystem::perms(0600));
+  EXPECT_EQ(not_owned_by(board.root.path(), board.user), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Reaches, RootAsOwnerRefuses, ::testing::ValuesIn(kReaches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RootAsOwner, RebuildsTheRegisterAsTheBoardsUser) {
+  NobodysBoard board([](Board& b, const std::string&) { b.files[kLogName] = kLog + kNewLogLine; });
+  if (!board.skipped.empty()) PLOVEN_CANNOT_CHECK(board.skipped);
+  const RunResult run = run_rebuild(board);
+  EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
+  EXPECT_EQ(read_file(board.root / kRegisterName), kRegister + "5551234567\r\n");
+  EXPECT_EQ(not_owned_by(board.root.path(), board.user), std::vector<std::string>{});
+}
+
+TEST(RootAsOwner, RemovesANumberAsTheBoardsUser) {
+  NobodysBoard board([](Board&, const std::string&) {});
+  if (!board.skipped.empty()) PLOVEN_CANNOT_CHECK(board.skipped);
+  const RunResult run = run_remove(board);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(board.root / kRegisterName), "5550001111\r\n");
+  EXPECT_EQ(read_file(board.root / kRemovalListName), "5559876543\r\n");
+  EXPECT_EQ(scratch_files(board.root / kRegisterDir), std::vector<std::string>{});
+  EXPECT_EQ(not_owned_by(board.root.path(), board.user), std::vector<std::string>{});
+}
+
+TEST(RootAsOwner, WritesTheCallerLineAsTheBoardsUser) {
+  NobodysBoard board([](Board&, const std::string&) {});
+  if (!board.skipped.empty()) PLOVEN_CANNOT_CHECK(board.skipped);
+  const RunResult run = run_callerline(board);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(
+      read_file(board.root / kBatchName).ends_with(" 1 5557654321\r\n@ECHO OFF\r\nplovchk\r\n"))
+      << read_file(board.root / kBatchName);
+  EXPECT_EQ(scratch_files(board.root / "CALLERID"), std::vector<std::string>{});
+  EXPECT_EQ(not_owned_by(board.root.path(), board.user), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace ploven
