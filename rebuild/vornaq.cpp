@@ -64,8 +64,6 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
 }
 
 [[noreturn]] void rebuild_register() {
-  write_console(banner);
-  console_line_end();
   const Text log_path = read_log_path();
   open_input(log_channel, log_path);
   RegisterView register_view(register_channel, register_name);
@@ -127,6 +125,8 @@ void work_as_directory_owner() {
 int main(int argc, char** argv) {
   start_program(argc, argv);
   answer_help_or_version("vornaq", usage);
+  write_console(banner);
+  console_line_end();
   work_as_directory_owner();
   rebuild_register();
 }
