@@ -176,14 +176,31 @@ TEST(ExplainPredictsTheBoardUserText, NamesTheStepsThatFail) {
             std::string::npos)
       << result.out;
 
-  // Root itself may write there: the rewrite is predicted.
+  EXPECT_TRUE(result.out.starts_with("Blanks show as")) << result.out;
+
+  // Root without --user works as the owner of the board's tree, so it predicts the same failure.
+  const RunResult as_root = explain_text(root.path());
+  EXPECT_EQ(as_root.exit_code, 0) << as_root.err;
+  EXPECT_EQ(as_root.out.find("would change:"), std::string::npos) << as_root.out;
+  EXPECT_NE(as_root.out.find(kDropName + " (found; may read, may not replace it)"),
+            std::string::npos)
+      << as_root.out;
+  EXPECT_TRUE(as_root.out.starts_with("Blanks show as")) << as_root.out;
+}
+
+// In a tree of root's own, root explains with root's rights, and says so.
+TEST(ExplainPredictsTheBoardUserText, RootInItsOwnTreeSaysWhoseRightsItShows) {
+  if (::geteuid() != 0) PLOVEN_CANNOT_CHECK("only root shows root's rights");
+  Board board;
+  TempDir root;
+  board.build(root.path());
+  ASSERT_EQ(modes_for(root.path(), {{"NODE1", 0555}}), std::vector<std::string>{});
   const RunResult as_root = explain_text(root.path());
   EXPECT_NE(as_root.out.find("DOOR.SYS (" + kDropName + ") would change"), std::string::npos)
       << as_root.out;
   EXPECT_NE(as_root.out.find(kDropName + " (found; may read, may replace it)"), std::string::npos)
       << as_root.out;
   EXPECT_TRUE(as_root.out.starts_with("Run as root, explain shows root's rights")) << as_root.out;
-  EXPECT_TRUE(result.out.starts_with("Blanks show as")) << result.out;
 }
 
 TEST(ExplainPredictsTheBoardUserText, AnUnknownUserIsAUsageError) {

@@ -198,5 +198,34 @@ TEST(RootAsOwner, WritesTheCallerLineAsTheBoardsUser) {
   EXPECT_EQ(not_owned_by(board.root.path(), board.user), std::vector<std::string>{});
 }
 
+// An owner whom root cannot take on (no line in the password file, so no group) stops each
+// program before it opens anything.
+TEST(RootAsOwner, StopsWhereTheOwnerCannotBeTakenOn) {
+  NobodysBoard board([](Board& b, const std::string&) { b.files[kLogName] = kLog + kNewLogLine; });
+  if (!board.skipped.empty()) PLOVEN_CANNOT_CHECK(board.skipped);
+  BoardUser stranger{54321, board.user.gid};
+  while (::getpwuid(stranger.uid) != nullptr) ++stranger.uid;
+  give_tree(board.root.path(), stranger);
+  const Tree before = tree_of(board.root.path());
+  const std::string why = "(user " + std::to_string(stranger.uid) +
+                          ") has no line in /etc/passwd, so its group is not known; run as that "
+                          "user";
+
+  const RunResult rebuild = run_rebuild(board);
+  EXPECT_EQ(rebuild.exit_code, 0);
+  // The banner, the reason, and the stop on its own line as every stop of vornaq's.
+  const std::string reason = "the current directory: its owner " + why + "\n";
+  ASSERT_TRUE(rebuild.err.starts_with(kVornaqBanner + reason)) << rebuild.err;
+  EXPECT_EQ(error_shown(kVornaqBanner + rebuild.err.substr(kVornaqBanner.size() + reason.size())),
+            75)
+      << rebuild.err;
+
+  const RunResult remove = run_remove(board);
+  EXPECT_EQ(remove.exit_code, 1);
+  EXPECT_EQ(remove.err, "ploven remove: the current directory: its owner " + why + "\n");
+  EXPECT_EQ(tree_of(board.root.path()), before);
+  EXPECT_EQ(not_owned_by(board.root.path(), stranger), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace ploven
