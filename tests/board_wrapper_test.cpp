@@ -188,6 +188,18 @@ std::string client_report(std::string_view peer, std::string_view port, std::str
          "\nTERMINAL=sexpots\nCID=" + std::string(cid) + "\n";
 }
 
+// make-nodes.sh with `arguments`, in `directory`: the kit's setup, not a program under test, so
+// never under PLOVEN_RUN_UNDER's command (under valgrind the shell's subshells end with its
+// exit code for their leaks, which the script's checks would take for a failure).
+RunResult make_nodes(const std::filesystem::path& directory, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), kBoards + "make-nodes.sh");
+  return run_watched(Launch{.program = "/bin/sh",
+                            .directory = directory,
+                            .environment = {"PATH=/usr/bin:/bin"},
+                            .arguments = arguments,
+                            .run_under = false});
+}
+
 // A tree with the board's node directory and the nodes' configuration made by make-nodes.sh.
 struct BoardTree {
   const BoardLayout& layout;
@@ -202,10 +214,8 @@ struct BoardTree {
     batch_path = top + "bbs/callerid/DERIZ1.BAT";
     write_file(drop_path, text(layout.drop, layout.line_end));
     std::filesystem::create_directories(node_dir(2));  // no caller on node 2
-    const RunResult made =
-        run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"},
-                    {kBoards + "make-nodes.sh", "-u", user_name(), "2", top + "ploven",
-                     top + layout.node_dir_pattern, top + "bbs"});
+    const RunResult made = make_nodes(root.path(), {"-u", user_name(), "2", top + "ploven",
+                                                    top + layout.node_dir_pattern, top + "bbs"});
     EXPECT_EQ(made.exit_code, 0) << made.err;
     environment = {"PATH=/usr/bin:/bin", "PLOVEN_NODES=" + top + "ploven",
                    "PLOVCHK=" + door_program(), "PLOVEN=" + std::string(PLOVEN_PATH)};
@@ -444,7 +454,9 @@ TEST(MgettyLogin, TheCallersNumberLastsAsLongAsTheCall) {
 
 // make-nodes.sh run as root makes the nodes for the board's user, who runs the door: without
 // -u it refuses (every file would be root's, and the door could not append to the register);
-// with -u every directory and file it makes is that user's, and what was there keeps its owner.
+// with -u every directory and file it makes is that user's (made as that user, or, in a
+// directory of root's such as ploven/ here, made by root and given), and what was there keeps
+// its owner. What the board's user can plant there is in make_nodes_test.cpp.
 TEST(MakeNodes, RunAsRootGivesWhatItMakesToTheBoardsUser) {
   if (::geteuid() != 0) {
     if (const char* ci = std::getenv("CI"); ci != nullptr && std::string_view(ci) == "true")
@@ -452,20 +464,18 @@ TEST(MakeNodes, RunAsRootGivesWhatItMakesToTheBoardsUser) {
     GTEST_SKIP() << "needs root";
   }
   TempDir root;
+  std::filesystem::permissions(root.path(), std::filesystem::perms(0755));  // nobody reaches it
   const std::string top = root.path().string() + "/";
-  const std::vector<std::string> arguments = {"2", top + "ploven", top + "sbbs/node{N}/",
-                                              top + "bbs"};
-  std::vector<std::string> words = {kBoards + "make-nodes.sh"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  const RunResult refused = run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"}, words);
+  std::vector<std::string> words = {"2", top + "ploven", top + "sbbs/node{N}/", top + "bbs"};
+  const RunResult refused = make_nodes(root.path(), words);
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_NE(refused.err.find("give the board's user with -u USER"), std::string::npos)
       << refused.err;
   EXPECT_TRUE(tree_of(root.path()).empty());
 
   write_file(root / "ploven/node2/PLOVEN.CFG", "kept\r\n");  // root's, made before
-  words.insert(words.begin() + 1, {"-u", "nobody"});
-  const RunResult made = run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"}, words);
+  words.insert(words.begin(), {"-u", "nobody"});
+  const RunResult made = make_nodes(root.path(), words);
   ASSERT_EQ(made.exit_code, 0) << made.err;
   for (const std::string name :
        {"bbs", "bbs/callerid", "bbs/callerid/DERIZ1.BAT", "bbs/callerid/DERIZ2.BAT",
