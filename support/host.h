@@ -172,6 +172,10 @@ void write_console(std::string_view bytes);
 // The program's standard output (the answers to --help and --version).
 void write_standard_output(std::string_view bytes);
 
+// Whether the program's standard output is a device (a terminal, a serial line, the null
+// device) rather than a file or a pipe that a program reads.
+bool standard_output_is_device();
+
 // The command tail the program was started with: on POSIX the arguments joined by single
 // blanks, on Windows the command line after the program name as it was typed.
 std::string command_tail_text(int argc, char** argv);

@@ -24,6 +24,12 @@ void write_standard_output(std::string_view bytes) {
   native::write_standard(native::StandardStream::output, bytes);
 }
 
+bool standard_output_is_device() {
+  File output;
+  return native::duplicate_standard(native::StandardStream::output, output) == DosError::none &&
+         native::is_character_device(output);
+}
+
 std::string command_tail_text(int argc, char** argv) { return native::command_tail(argc, argv); }
 
 void exit_process(int code) { std::exit(code); }

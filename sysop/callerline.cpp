@@ -17,6 +17,7 @@
 #include "support/runtime.h"
 #include "support/textfile.h"
 #include "support/whole_file.h"
+#include "sysop/visible.h"
 
 namespace ploven::sysop {
 namespace {
@@ -43,10 +44,9 @@ constexpr std::array<std::string_view, 11> no_number_words = {
     "P",         "O",        "PRIVATE",     "OUT-OF-AREA", "OUT OF AREA", "NONE",
     "ANONYMOUS", "WITHHELD", "UNAVAILABLE", "UNKNOWN",     "RESTRICTED"};
 
-// A reported value as it may be shown in a message: printable ASCII, at most 40 bytes.
+// A reported value as it may be shown in a message: at most 40 of its bytes, shown visible.
 std::string shown(std::string_view value) {
-  std::string result;
-  for (const char c : value.substr(0, 40)) result += c >= ' ' && c <= '~' ? c : '?';
+  std::string result = visible(value.substr(0, 40));
   if (value.size() > 40) result += "...";
   return result;
 }
@@ -103,6 +103,49 @@ std::string directory_name(std::string_view batch_dir) {
 
 constexpr std::int16_t config_channel = 1;
 constexpr std::int16_t scratch_channel = 2;
+
+// Overwrites every digit of the first line of the batch file `name` with a blank, in place, when
+// the file still holds `old_bytes`: the bytes keep their places, so no new room on the disk is
+// needed, the rest of the file stays as it was, and whatever part of the line the door takes for
+// the number, it holds no digit and matches nobody.
+OldLine blank_old_line(const std::string& name, std::string_view old_bytes, std::string& reason) {
+  const DosLines lines = dos_lines(old_bytes, TextInput::accept_unix);
+  if (lines.lines.empty()) return OldLine::untouched;
+  std::string line(lines.lines.front().text);
+  bool had_digit = false;
+  for (char& c : line) {
+    if (is_digit(c)) {
+      c = ' ';
+      had_digit = true;
+    }
+  }
+  if (!had_digit) return OldLine::untouched;
+  host::File file;
+  DosError error =
+      host::open_existing(name, host::Access::read_write, host::Share::deny_none, file);
+  std::string bytes(old_bytes.size() + 1, '\0');
+  std::size_t done = 0;
+  if (error == DosError::none) {
+    error = host::read_file_at(
+        file, 0, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()), done);
+  }
+  if (error == DosError::none && std::string_view(bytes).substr(0, done) != old_bytes) {
+    reason = "the file changed meanwhile";
+    return OldLine::stuck;
+  }
+  if (error == DosError::none) {
+    error = host::write_file_at(
+        file, 0, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()), done);
+    if (error == DosError::none && done < line.size()) {
+      reason = reason_of(errors::disk_full);  // a write that ends early: the disk is full
+      return OldLine::stuck;
+    }
+  }
+  if (error == DosError::none) error = host::close_file(file);
+  if (error == DosError::none) return OldLine::blanked;
+  reason = reason_of(error);
+  return OldLine::stuck;
+}
 
 }  // namespace
 
@@ -309,17 +352,25 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
     return outcome;
   }
 
+  // From here on a batch file that was there keeps the old caller line unless the new one is
+  // written: then its digits are blanked.
+  const bool existed = read_error == DosError::none;
+  const auto not_written = [&](std::string reason) {
+    outcome.reason = std::move(reason);
+    if (existed)
+      outcome.old_line = blank_old_line(outcome.batch_file, old_bytes, outcome.old_line_reason);
+    return outcome;
+  };
+
   // The new file is read by the board's user, whoever writes it (root under mgetty in a tree of
   // root's own, or the directory's owner) and under whatever umask: it takes the old file's
   // owner, group and mode, or its directory's, as far as the writer may give them.
-  const bool existed = read_error == DosError::none;
   host::EntryAccess access;
   if (const DosError error =
           host::access_of(existed ? outcome.batch_file : directory_name(batch_dir), access);
       error != DosError::none) {
-    outcome.reason =
-        "its " + std::string(existed ? "owner and mode" : "directory") + ": " + reason_of(error);
-    return outcome;
+    return not_written("its " + std::string(existed ? "owner and mode" : "directory") + ": " +
+                       reason_of(error));
   }
 
   step([&] { delete_abandoned_scratch(batch_dir, scratch_stem, scratch_extension); });
@@ -331,11 +382,13 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
     access_error = host::give_access(scratch, access, !existed);
     if (access_error == DosError::none) replace_file(scratch_channel, outcome.batch_file);
   });
-  if (!complete) outcome.reason = step_reason();
-  if (complete && access_error != DosError::none)
-    outcome.reason = "its owner and mode: " + reason_of(access_error);
+  const std::string reason = !complete ? step_reason()
+                             : access_error != DosError::none
+                                 ? "its owner and mode: " + reason_of(access_error)
+                                 : std::string();
   step([&] { discard_scratch(scratch_channel); });
-  outcome.written = complete && access_error == DosError::none;
+  if (!complete || access_error != DosError::none) return not_written(reason);
+  outcome.written = true;
   return outcome;
 }
 

@@ -83,16 +83,28 @@ std::string with_caller_line(std::string_view batch, std::string_view caller_lin
 // A batch file larger than this is refused: it is no node's batch file.
 inline constexpr std::size_t max_batch_file_size = 1024 * 1024;
 
+// What became of the old caller line when the new one could not be written.
+enum class OldLine {
+  untouched,  // there was no batch file, it was not read, or its first line held no digit
+  blanked,    // every digit of its first line is a blank now
+  stuck,      // its digits could not be blanked (`old_line_reason` says why)
+};
+
 struct WriteOutcome {
   bool written = false;
   std::string batch_file;  // the name the door reads, as PLOVEN.CFG gives it
   std::string reason;      // why it was not written, in plain words
+  OldLine old_line = OldLine::untouched;
+  std::string old_line_reason;
 };
 
 // Writes `caller_line` into the node batch file that the door in the current directory reads
 // (line 1 of PLOVEN.CFG, then DERIZ, `task` and .BAT), keeping the rest of the file: a new file
 // of its own replaces the old one in one step, so a reader sees the old file or the new one.
 // Run by root, it writes as the owner of the batch file's directory, unless that is root.
+// When the new file cannot be written (a full disk), the old line may hold an earlier call's
+// number: every digit of it is overwritten with a blank in place, which takes no new room on the
+// disk and keeps the rest of the file, so that the door finds no number in it to match.
 WriteOutcome write_caller_line(std::string_view task, std::string_view caller_line);
 
 }  // namespace ploven::sysop

@@ -12,8 +12,10 @@
 
 #include "support/environment.h"
 #include "support/host.h"
+#include "support/process_frame.h"
 #include "sysop/callerline.h"
 #include "sysop/commands.h"
+#include "sysop/visible.h"
 
 namespace ploven::sysop {
 namespace {
@@ -84,10 +86,32 @@ bool read_report(const std::string& name, std::string& report, std::string& why)
   }
 }
 
-int run_callerline(const CallerLineOptions& options, const Messages& messages) {
+// The message for a caller line that was not written, with what became of the old one.
+std::string not_written_message(const WriteOutcome& outcome) {
+  std::string message = outcome.batch_file + ": the caller line was not written: " + outcome.reason;
+  switch (outcome.old_line) {
+    case OldLine::untouched:
+      break;
+    case OldLine::blanked:
+      message +=
+          "; every digit of the old caller line is a blank now, so that the door reads no "
+          "number from it";
+      break;
+    case OldLine::stuck:
+      message +=
+          "; the old caller line, which may hold an earlier call's number, could not be blanked "
+          "either: " +
+          outcome.old_line_reason;
+      break;
+  }
+  return message;
+}
+
+int write_line(const CallerLineOptions& options, const Messages& messages) {
   const std::string task = options.task ? *options.task : std::string(env_value("TASK"));
   if (!task.empty() && !all_digits(task, 5)) {
-    fail(exit_usage, "the task \"" + task.substr(0, 20) + "\" is not a node number (digits only)");
+    fail(exit_usage,
+         "the task \"" + visible(task.substr(0, 20)) + "\" is not a node number (digits only)");
   }
 
   // A source that cannot be read still gives this call its own line, one with no number, so
@@ -132,20 +156,28 @@ int run_callerline(const CallerLineOptions& options, const Messages& messages) {
   std::error_code error;
   std::filesystem::current_path(options.directory, error);
   if (error) {
-    fail(exit_findings,
-         options.directory + ": cannot change to the node's directory: " + error.message());
+    fail(exit_not_written, options.directory + ": cannot change to the node's directory: " +
+                               error.message() + ": the caller line was not written");
   }
   const CallerLineFields fields{host::local_time(), options.time_limit,
                                 options.node ? *options.node : (task.empty() ? "1" : task),
                                 without_country_code(number.digits, options.country_code)};
   const std::string line = caller_line_text(fields);
   const WriteOutcome outcome = write_caller_line(task, line);
-  if (!outcome.written) {
-    fail(exit_findings,
-         outcome.batch_file + ": the caller line was not written: " + outcome.reason);
-  }
+  if (!outcome.written) fail(exit_not_written, not_written_message(outcome));
   if (options.show) std::cout << outcome.batch_file << ": " << line << "\n";
   return source_failed ? exit_findings : exit_ok;
+}
+
+// Exit code 0 or 1 only for a line written: whatever else ends the run (a run-time error that
+// stops the program, an exception) ends it with exit code 3, the line not written.
+int run_callerline(const CallerLineOptions& options, const Messages& messages) {
+  process_frame().exit_code = exit_not_written;
+  try {
+    return write_line(options, messages);
+  } catch (const std::exception& error) {
+    fail(exit_not_written, std::string(error.what()) + ": the caller line was not written");
+  }
 }
 
 }  // namespace
@@ -155,7 +187,9 @@ Command add_callerline_command(CLI::App& app) {
       "callerline",
       "Write the caller line of one node (REM CID <date> <time limit> <time> <node> <number>) "
       "into the batch file its door reads, from one caller-ID source. A withheld or unknown "
-      "number gives a line with no number, so that no caller is verified by an old one.");
+      "number gives a line with no number, so that no caller is verified by an old one. Exit "
+      "code 3: the line was not written (a full disk): the old line's digits are overwritten "
+      "with blanks where they can be, and no door should run on this call.");
   auto options = std::make_shared<CallerLineOptions>();
   command
       ->add_option("-C,--directory", options->directory,

@@ -13,10 +13,12 @@
 namespace ploven::sysop {
 
 // Exit codes: 0 done (or nothing found), 1 a finding or a failure the message names, 2 a usage
-// error.
+// error; 3 callerline's own: the caller line was not written, so the line of an earlier call may
+// still be there (a wrapper then runs no door).
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_findings = 1;
 inline constexpr int exit_usage = 2;
+inline constexpr int exit_not_written = 3;
 
 // What ends a subcommand early: the code it exits with and the message that says why.
 struct Failure {

@@ -1,7 +1,9 @@
 // ploven dropfile: prints one line of a drop file as the door reads it (a line ends at CR, with
 // one LF after it; a file with no CR at all has LF lines; a Ctrl-Z ends the file), so that a
 // board's wrapper sees the same level, minutes and name as the door and never splits lines by
-// its shell's rules.
+// its shell's rules. The line is the caller's text: its bytes as they are go only to a program
+// that reads them (standard output a file or a pipe, as in a wrapper's $(...)); a terminal, and
+// --visible, get it shown, control codes and blanks made visible, so that nothing in it acts.
 #include "sysop/dropfile_command.h"
 
 #include <cstdint>
@@ -9,11 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "support/host.h"
 #include "support/process_frame.h"
 #include "support/runtime.h"
 #include "support/textfile.h"
 #include "sysop/commands.h"
 #include "sysop/error_meanings.h"
+#include "sysop/visible.h"
 
 namespace ploven::sysop {
 namespace {
@@ -21,6 +25,7 @@ namespace {
 struct DropFileOptions {
   std::string file;
   int line = 1;
+  bool visible = false;
 };
 
 constexpr std::int16_t drop_channel = 1;
@@ -52,7 +57,11 @@ int run_dropfile(const DropFileOptions& options) {
                                  : "has no line " + std::to_string(options.line);
     fail(exit_findings, options.file + " " + what + ": " + std::string(error_meaning(error)));
   }
-  std::cout << line << "\n";
+  if (options.visible || host::standard_output_is_device()) {
+    std::cout << visible(line) << "\n";
+  } else {
+    std::cout << line << "\n";
+  }
   return exit_ok;
 }
 
@@ -62,12 +71,17 @@ Command add_dropfile_command(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "dropfile",
       "Print one line of a drop file (DOOR.SYS) as the door reads it: lines end at CR (with one "
-      "LF after it), or at LF in a file that holds no CR; a Ctrl-Z ends the file.");
+      "LF after it), or at LF in a file that holds no CR; a Ctrl-Z ends the file. To a terminal "
+      "the line is shown with blanks as \u00b7 and control codes as ^ and a letter (ESC as ^[); "
+      "its bytes as they are go only to a file or a pipe.");
   auto options = std::make_shared<DropFileOptions>();
   command->add_option("FILE", options->file, "The drop file")->required();
   command->add_option("--line", options->line, "The line to print, from 1")
       ->required()
       ->check(CLI::Range(1, 10000));
+  command->add_flag("--visible", options->visible,
+                    "Show the line as on a terminal (blanks as \u00b7, control codes as ^ and a "
+                    "letter) wherever the output goes: for a log");
   return {command, [options](const Messages&) { return run_dropfile(*options); },
           [options] { return directory_of(options->file); }};
 }

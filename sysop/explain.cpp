@@ -310,7 +310,9 @@ int explain(const ExplainOptions& options) {
   run_held_back(run, options.task, options.tail, options.config_directory);
   const Explanation explanation = explain_run(run, user);
   if (options.json) {
-    std::cout << to_json(explanation).dump(2) << "\n";
+    // In ASCII: code points from 128 up as \u00NN, so that none of them (the C1 control codes)
+    // acts on a terminal.
+    std::cout << to_json(explanation).dump(2, ' ', true) << "\n";
     return exit_ok;
   }
   // The superuser may write where the board's user may not.

@@ -24,7 +24,9 @@ int find(const FindOptions& options) {
     entries.push_back(listed_json(listing, line));
     if (!options.json) std::cout << listed_line(listing, line) << "\n";
   }
-  if (options.json) std::cout << entries.dump(2) << "\n";
+  // In ASCII: code points from 128 up as \u00NN, so that none of them (the C1 control codes)
+  // acts on a terminal.
+  if (options.json) std::cout << entries.dump(2, ' ', true) << "\n";
   // A script asking for JSON has its answer in the empty list and the exit code.
   if (entries.empty() && !options.json) fail(exit_findings, wanted + " is not in the register");
   return entries.empty() ? exit_findings : exit_ok;

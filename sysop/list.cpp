@@ -24,7 +24,9 @@ int list(const ListOptions& options) {
       std::cout << listed_line(listing, line) << "\n";
     }
   }
-  if (options.json) std::cout << entries.dump(2) << "\n";
+  // In ASCII: code points from 128 up as \u00NN, so that none of them (the C1 control codes)
+  // acts on a terminal.
+  if (options.json) std::cout << entries.dump(2, ' ', true) << "\n";
   return exit_ok;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,7 +160,7 @@ std::vector<BoardLayout> layouts() {
   const auto wwiv_environment = [](const std::string&) {
     return std::vector<std::string>{"WWIV_INSTANCE=1"};
   };
-  const std::string level_and_time = "to apply: level 50 and 50 minutes for JANE CALLER";
+  const std::string level_and_time = "to apply: level 50 and 50 minutes for JANE\u00b7CALLER";
   const std::string bank = "level 50 taken back by Synchronet, 30 minutes to the bank";
   return {
       {"synchronet_31", "synchronet/ploven-sbbs.sh", "sbbs/node{N}/", "DOOR.SYS", "\n",
@@ -173,7 +174,7 @@ std::vector<BoardLayout> layouts() {
        none, false, level_and_time},
       {"wwiv_before_5_6", "wwiv/ploven-wwiv.sh", "wwiv/e/{N}/temp/", "door.sys", "\n",
        wwiv_drop(false), wwiv_arguments, wwiv_environment, false,
-       "to apply: level 50 and 50 minutes for JANE CALLER (PLOVEN_WWIV_ASV is not set)"},
+       "to apply: level 50 and 50 minutes for JANE\u00b7CALLER (PLOVEN_WWIV_ASV is not set)"},
       {"maximus", "maximus/ploven-max.sh", "maximus/run/tmp/node{XX}/", "Door.Sys", "\n",
        plain_drop(),
        [](const std::string& dir) {
@@ -250,12 +251,17 @@ struct BoardTree {
     }
   }
 
-  RunResult call(const std::vector<std::string>& more_environment = {}) const {
+  // A call of the board's wrapper; with `file_size_limit`, on a disk so full that no file can
+  // grow past it.
+  RunResult call(const std::vector<std::string>& more_environment = {},
+                 rlim_t file_size_limit = RLIM_INFINITY) const {
     std::vector<std::string> words = {kBoards + layout.wrapper};
     for (const std::string& word : layout.arguments(drop_dir)) words.push_back(word);
     std::vector<std::string> env = environment;
     env.insert(env.end(), more_environment.begin(), more_environment.end());
-    return run_watched("/bin/sh", root.path(), env, words);
+    Launch launch{"/bin/sh", root.path(), env, words};
+    launch.file_size_limit = file_size_limit;
+    return run_watched(launch);
   }
 
   std::string log() const { return read_file(root / "ploven/wrapper.log"); }
@@ -404,7 +410,8 @@ TEST(BoardWrapper, WwivAppliesTheAutoValidationWithWwivutil) {
   const RunResult run = tree.call({"PLOVEN_WWIV_ASV=3", "PLOVEN_WWIVUTIL=" + tool});
   EXPECT_EQ(run.exit_code, 100) << run.out << tree.log();
   EXPECT_EQ(read_file(tool + ".args"), "users\nasv\n--user=7\n--asv=3\n");
-  EXPECT_NE(tree.log().find("applied auto-validation 3 to user 7 (JANE CALLER)"), std::string::npos)
+  EXPECT_NE(tree.log().find("applied auto-validation 3 to user 7 (JANE\u00b7CALLER)"),
+            std::string::npos)
       << tree.log();
 }
 
@@ -417,7 +424,8 @@ TEST(BoardWrapper, ReadsTheDropFileByTheDoorsLineRules) {
   tree.source_says("5551234567");
   const RunResult run = tree.call();
   EXPECT_EQ(run.exit_code, 100) << run.out << tree.log();
-  EXPECT_NE(tree.log().find("to apply: level 50 and 50 minutes for JANE CALLER"), std::string::npos)
+  EXPECT_NE(tree.log().find("to apply: level 50 and 50 minutes for JANE\u00b7CALLER"),
+            std::string::npos)
       << tree.log();
 }
 
@@ -450,6 +458,173 @@ TEST(MgettyLogin, TheCallersNumberLastsAsLongAsTheCall) {
         << read_file(tree.root / "seen");
     EXPECT_TRUE(tree.caller_line_is_empty()) << read_file(tree.batch_path);
   }
+}
+
+// A caller's name with control codes in it: ESC's sequences (erase the screen, set the window's
+// title), BEL, backspace, tab, vertical tab, form feed, DEL and the 8-bit CSI; on a board with
+// CR LF lines a lone LF too, which is part of the line.
+const std::string kHostileName = "EVIL \x1b[2J\x1b]0;owned\x07\tNAME\x08\v\f\x7f\x9b";
+const std::string kHostileNameShown = "EVIL\u00b7^[[2J^[]0;owned^G^INAME^H^K^L^?\\x9B";
+
+// What is wrong with a log: a byte below 0x20 other than tab and line end, or DEL; nullopt when
+// there is none.
+std::optional<std::string> control_code_in(const std::string& log) {
+  for (std::size_t at = 0; at < log.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(log[at]);
+    if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F)
+      return "byte " + std::to_string(byte) + " at " + bytes_around(log, at, 40);
+  }
+  return std::nullopt;
+}
+
+// Every line of the log is one record: a wrapper's note (the time first) or a message of ploven.
+std::optional<std::string> line_of_no_record_in(const std::string& log) {
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end - at);
+    if (!(line.size() > 4 && line[0] == '2' && line[4] == '-') && !line.starts_with("ploven "))
+      return ::testing::PrintToString(line);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+// Caller text is shown, never obeyed: a newly verified caller whose name holds control codes
+// gets into every wrapper's notes (the frame's and the board's own ploven_apply) shown, control
+// codes visible, one record per line, so that reading the log on a terminal runs none of them.
+TEST(BoardWrapper, ACallersControlCodesReachTheLogShownNeverRaw) {
+  std::vector<BoardLayout> boards = layouts();
+  BoardLayout wwiv_applied = boards[3];
+  wwiv_applied.name = "wwiv_with_an_auto_validation";
+  boards.push_back(wwiv_applied);
+  for (const BoardLayout& board : boards) {
+    SCOPED_TRACE(board.name);
+    BoardLayout layout = board;
+    const std::string name = kHostileName + (layout.line_end == "\r\n" ? "\n" : "");
+    const std::string shown = kHostileNameShown + (layout.line_end == "\r\n" ? "^J" : "");
+    layout.drop = with(layout.drop, {{10, name}});
+    BoardTree tree(layout);
+    std::vector<std::string> environment;
+    if (board.name == wwiv_applied.name) {
+      const std::string tool = tree.root / "wwivutil";
+      write_file(tool, "#!/bin/sh\nexit 0\n");
+      ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+      environment = {"PLOVEN_WWIV_ASV=3", "PLOVEN_WWIVUTIL=" + tool};
+    }
+    tree.source_says("5551234567");
+    const RunResult run = tree.call(environment);
+    EXPECT_EQ(run.exit_code, 100) << run.out << tree.log();
+    const std::string log = tree.log();
+    EXPECT_EQ(control_code_in(log), std::nullopt) << log;
+    EXPECT_EQ(line_of_no_record_in(log), std::nullopt) << log;
+    EXPECT_NE(log.find("verified now: level 50, 50 minutes"), std::string::npos) << log;
+    const std::string note = board.name == wwiv_applied.name ? "(" + shown + ")"
+                             : layout.synchronet             ? "to the bank of " + shown
+                                                             : "minutes for " + shown;
+    EXPECT_NE(log.find(note), std::string::npos) << log;
+    // The door's own files keep the name as the caller gave it.
+    EXPECT_EQ(read_file(tree.drop_path),
+              text(with(layout.drop, {{15, "50"}, {19, "50"}}), layout.line_end));
+  }
+}
+
+// A batch file whose caller line is followed by more than the limit of file_size_limit_test:
+// its copy with a new first line cannot be written, while every other file (the log, the drop
+// file) stays well under the limit.
+constexpr rlim_t kFullDiskLimit = 4096;
+std::string batch_with_rest(const std::string& number) {
+  std::string batch = "REM CID 12-22-2026 60 14:03 1 " + number + "\r\n";
+  while (batch.size() <= kFullDiskLimit) batch += "REM the rest of the node's batch, as it is\r\n";
+  return batch;
+}
+
+// The caller line without a digit in it (ploven blanks them when it cannot write a new line).
+bool caller_line_has_no_digit(const std::string& batch) {
+  return batch.substr(0, batch.find('\r')).find_first_of("0123456789") == std::string::npos;
+}
+
+// On a full disk the caller line of the call cannot be written: ploven callerline ends with exit
+// code 3, and Synchronet's wrapper runs no door (the line there may be an earlier call's), tells
+// the caller that he cannot be verified on this call and notes why. The earlier call left its
+// number (its line could not be given none); this caller typed that number: he is not verified,
+// and the old line keeps no digit.
+TEST(BoardWrapper, ACallerLineThatCannotBeWrittenRunsNoDoor) {
+  const BoardLayout layout = layouts()[0];
+  BoardTree tree(layout);
+  write_file(tree.batch_path, batch_with_rest("5551234567"));
+  write_file(tree.drop_dir + "plovcli.txt", client_report("127.0.0.1", "2323", "5559990000"));
+  const Tree before = tree_of(tree.root.path());
+  const RunResult run = tree.call({}, kFullDiskLimit);
+  EXPECT_EQ(run.exit_code, 2) << run.out << tree.log();
+  EXPECT_EQ(run.out, "Caller ID: verification is not possible on this call.\r\n");
+  const std::string log = tree.log();
+  EXPECT_NE(log.find("the caller line was not written: the disk is full"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("ploven callerline --synchronet-client wrote no caller line (exit 3)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("this call's caller line was not written: the door is not run"),
+            std::string::npos)
+      << log;
+  // No door: the register, the call log and the drop file are as they were.
+  Tree after = tree_of(tree.root.path());
+  const std::string batch = after.at("bbs/callerid/DERIZ1.BAT");
+  // The old line's digits are blanks, the rest of the batch as it was.
+  std::string blanked = batch_with_rest("5551234567");
+  for (std::size_t at = 0; blanked[at] != '\r'; ++at) {
+    if (blanked[at] >= '0' && blanked[at] <= '9') blanked[at] = ' ';
+  }
+  EXPECT_EQ(batch, blanked);
+  for (const std::string name : {"ploven/wrapper.log", "bbs/callerid/DERIZ1.BAT"})
+    after.erase(name);
+  Tree want = before;
+  for (const std::string name : {"ploven/wrapper.log", "bbs/callerid/DERIZ1.BAT"}) want.erase(name);
+  EXPECT_EQ(after, want);
+}
+
+// The full disk of the issue, on a board whose caller line mgetty's login program writes: the
+// first call's caller did not type his number, and after the door the caller line could not be
+// given no number; the next caller's line cannot be written either, and he types the first
+// caller's number. The old line keeps no digit, the login program tells the caller he cannot be
+// verified on this call, and the door verifies nobody.
+TEST(MgettyLogin, OnAFullDiskNoNumberIsLeftForTheNextCaller) {
+  BoardLayout layout = layouts()[2];  // Mystic
+  layout.drop = with(plain_drop(), {{13, "555-999-0000"}});
+  BoardTree tree(layout);
+  // The first call: mgetty's login program wrote its number, the disk is full after the door.
+  write_file(tree.batch_path, batch_with_rest("5551234567"));
+  const RunResult first = tree.call({}, kFullDiskLimit);
+  EXPECT_EQ(first.exit_code, 0) << first.out << tree.log();
+  EXPECT_TRUE(caller_line_has_no_digit(read_file(tree.batch_path)));
+  EXPECT_NE(tree.log().find("ploven callerline --no-number wrote no caller line (exit 3)"),
+            std::string::npos)
+      << tree.log();
+
+  // The next call, from another line, on the full disk: its caller types the first one's number.
+  write_file(tree.drop_path, text(plain_drop(), layout.line_end));
+  std::vector<std::string> environment = tree.environment;
+  environment.push_back("CALLER_ID=5559990000");
+  Launch login{"/bin/sh",
+               tree.root.path(),
+               environment,
+               {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/sh", kBoards + layout.wrapper,
+                "1", tree.drop_dir}};
+  login.file_size_limit = kFullDiskLimit;
+  const RunResult second = run_watched(login);
+  EXPECT_EQ(second.exit_code, 0) << second.out << tree.log();
+  EXPECT_EQ(second.out,
+            "Caller ID: verification is not possible on this call.\r\n"
+            "Caller ID: your number could not be verified on this call.\r\n");
+  EXPECT_NE(tree.log().find("this call's caller line was not written: the caller cannot be "
+                            "verified on it"),
+            std::string::npos)
+      << tree.log();
+  EXPECT_TRUE(caller_line_has_no_digit(read_file(tree.batch_path)));
+  EXPECT_EQ(read_file(tree.root / "bbs/data/MWORK/PLOVEN.DAT").find("5551234567"),
+            std::string::npos);
+  EXPECT_EQ(read_file(tree.drop_path), text(plain_drop(), layout.line_end));
+  EXPECT_EQ(control_code_in(tree.log()), std::nullopt) << tree.log();
 }
 
 // make-nodes.sh run as root makes the nodes for the board's user, who runs the door: without

@@ -1,9 +1,12 @@
 // ploven callerline on the standard board: from each caller-ID source the caller line that the
 // door then matches or does not, the rest of the batch file kept, clear failures, a source that
-// cannot be read giving no number, a batch file the board's user can read, and one that a
-// reader never finds half written; and ploven dropfile's lines by the door's rules.
+// cannot be read giving no number, a line that cannot be written (a full disk) leaving no number
+// and its own exit code, a batch file the board's user can read, and one that a reader never
+// finds half written; and ploven dropfile's lines by the door's rules, shown on a terminal.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -245,13 +248,13 @@ TEST(CallerLineCommand, RefusesWithAReason) {
        {"--number", "1"},
        {"TASK=1"},
        {{kConfigName, ""}},
-       1,
+       3,
        "PLOVEN.CFG: the caller line was not written"},
       {"batch_directory_missing",
        {"--number", "1"},
        {"TASK=1"},
        {{kConfigName, text({"NOSUCH\\", "DATA\\"})}},
-       1,
+       3,
        "a directory on the way does not exist"},
       {"front_end_not_address_and_port",
        {"--synchronet-client", "client.txt", "--front-end", "127.0.0.1"},
@@ -330,6 +333,106 @@ TEST(CallerLineCommand, ASourceThatCannotBeReadGivesALineWithNoNumber) {
     EXPECT_NE(run.err.find("the caller line has no number"), std::string::npos) << run.err;
     EXPECT_EQ(masked(read_file(root / kBatchName)), batch_file("REM CID {date} 60 {time} 1 "));
     EXPECT_EQ(run_watched(door_program(), root.path(), {"TASK=1"}).exit_code, 0);
+  }
+}
+
+// A caller line that cannot be written (a full disk: the file size limit makes every write past
+// it fail as a full disk does) ends with exit code 3, never 0 or 1, so that the wrapper runs no
+// door; and the old line, which may hold an earlier call's number, keeps no digit: each is
+// overwritten with a blank in place, which takes no new room, the rest of the file kept. Where
+// even that cannot be written the message says that the old line is still there.
+TEST(CallerLineCommand, ALineThatCannotBeWrittenEndsWithExitCode3AndLeavesNoNumber) {
+  const auto blanked = [](std::string line) {
+    for (char& c : line) c = c >= '0' && c <= '9' ? ' ' : c;
+    return line;
+  };
+  // A node batch file longer than the limit of 1024 bytes, whose messages fit under it.
+  Lines rest;
+  for (int i = 0; i < 30; ++i)
+    rest.push_back("REM the rest of the node's batch file, kept as it is");
+  const auto batch = [&](const std::string& caller_line) {
+    Lines lines = {caller_line};
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    return text(lines);
+  };
+  // A caller line whose last digit lies past the limit.
+  const std::string long_line = kCallerLine + std::string(1000, ' ') + "5";
+  struct Case {
+    std::string name;
+    std::vector<std::string> source;
+    std::optional<std::string> old_batch;   // nullopt: no batch file
+    rlim_t limit;                           // the largest file the run may write
+    std::optional<std::string> want_batch;  // nullopt: as it was
+    std::string err_contains;               // empty: the message is cut off by the limit
+  };
+  const std::string blank_message =
+      "; every digit of the old caller line is a blank now, so "
+      "that the door reads no number from it\n";
+  const Case cases[] = {
+      {"new_number",
+       {"--number", "8475550001"},
+       batch(kCallerLine),
+       1024,
+       batch(blanked(kCallerLine)),
+       blank_message},
+      {"no_number_after_the_call",
+       {"--no-number"},
+       batch(kCallerLine),
+       1024,
+       batch(blanked(kCallerLine)),
+       blank_message},
+      // The caller line alone, as ploven and make-nodes.sh write it: the line is 40 bytes, the
+      // new one 42.
+      {"the_caller_line_alone",
+       {"--number", "8475550001"},
+       kCallerLine + "\r\n",
+       41,
+       blanked(kCallerLine) + "\r\n",
+       ""},
+      {"no_batch_file_before", {"--number", "8475550001"}, std::nullopt, 41, std::nullopt, ""},
+      {"the_old_line_past_the_limit",
+       {"--no-number"},
+       batch(long_line),
+       1024,
+       std::nullopt,
+       "; the old caller line, which may hold an earlier call's number, could not be blanked "
+       "either: the disk is full\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    Board board;
+    if (c.old_batch) {
+      board.files[kBatchName] = *c.old_batch;
+    } else {
+      board.files.erase(kBatchName);
+      board.directories.push_back("CALLERID");
+    }
+    board.build(root.path());
+    const Tree before = tree_of(root.path());
+    std::vector<std::string> arguments = {"callerline"};
+    arguments.insert(arguments.end(), c.source.begin(), c.source.end());
+    Launch write{sysop_program(), root.path(), {"TASK=1"}, arguments};
+    write.file_size_limit = c.limit;
+    const RunResult run = run_watched(write);
+    EXPECT_EQ(run.exit_code, 3) << run.err;
+    if (!c.err_contains.empty()) {
+      EXPECT_TRUE(
+          run.err.starts_with("ploven callerline: CALLERID\\DERIZ1.BAT: the caller line "
+                              "was not written: the disk is full; "))
+          << run.err;
+      EXPECT_TRUE(run.err.ends_with(c.err_contains)) << run.err;
+    }
+    // The batch file as said, and no scratch file left beside it.
+    const Tree after = tree_of(root.path());
+    Tree want = before;
+    if (c.want_batch) want[kBatchName] = *c.want_batch;
+    if (c.name == "the_old_line_past_the_limit") want[kBatchName] = after.at(kBatchName);
+    EXPECT_EQ(after, want);
+    // The standard caller types the earlier call's number: the door does not verify him.
+    if (c.want_batch) {
+      EXPECT_EQ(run_watched(door_program(), root.path(), {"TASK=1"}).exit_code, 0);
+    }
   }
 }
 
@@ -426,6 +529,89 @@ TEST(DropFileCommand, ALineByTheDoorsRules) {
                                         {"dropfile", root / "NOSUCH.SYS", "--line", "1"});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_NE(missing.err.find("cannot be read"), std::string::npos) << missing.err;
+}
+
+// A caller's name with control codes in it: ESC's sequences (erase the screen, set the window's
+// title), BEL, backspace, tab, DEL and the 8-bit CSI.
+const std::string kHostileName = "EVIL \x1b[2J\x1b]0;owned\x07\tNAME\x08\x7f\x9b";
+const std::string kHostileNameShown = "EVIL\u00b7^[[2J^[]0;owned^G^INAME^H^?\\x9B";
+
+// What a program writes to a terminal (a pseudo-terminal in raw mode, so that the line discipline
+// adds nothing), until it ends; its exit code in `exit_code`.
+std::string terminal_output(const std::vector<std::string>& arguments, int& exit_code) {
+  std::vector<std::string> words = command_words(sysop_program(), arguments);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  termios raw{};
+  ::cfmakeraw(&raw);
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, &raw, nullptr);
+  if (child < 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return "";
+  }
+  if (child == 0) {
+    ::alarm(kWatchdogSeconds);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  std::string out;
+  char block[4096];
+  for (ssize_t n; (n = ::read(terminal, block, sizeof block)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;  // EIO: the program has ended and closed the terminal
+    out.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+// A drop-file line is the caller's text: to a terminal it is shown (control codes as ^ and a
+// letter, blanks as a middle dot), so that nothing in it acts there; a program that reads it
+// through a pipe or a file gets its bytes as they are, and --visible gives the shown form
+// wherever the output goes (a wrapper's note).
+TEST(DropFileCommand, ShowsTheCallersTextOnATerminalAndGivesItsBytesToAProgram) {
+  TempDir root;
+  const std::string drop = root / "DOOR.SYS";
+  write_file(drop, text(with(kDrop, {{10, kHostileName}})));
+  int exit_code = -1;
+  EXPECT_EQ(terminal_output({"dropfile", drop, "--line", "10"}, exit_code),
+            kHostileNameShown + "\n");
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(terminal_output({"dropfile", drop, "--line", "10", "--visible"}, exit_code),
+            kHostileNameShown + "\n");
+
+  const RunResult piped =
+      run_watched("/bin/sh", root.path(), {},
+                  {"-c", "\"$0\" dropfile \"$1\" --line 10 | cat", sysop_program(), drop});
+  EXPECT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(piped.out, kHostileName + "\n");
+  const RunResult to_file =
+      run_watched(sysop_program(), root.path(), {}, {"dropfile", drop, "--line", "10"});
+  EXPECT_EQ(to_file.out, kHostileName + "\n");
+  const RunResult shown = run_watched(
+      "/bin/sh", root.path(), {},
+      {"-c", "\"$0\" dropfile \"$1\" --line 10 --visible | cat", sysop_program(), drop});
+  EXPECT_EQ(shown.out, kHostileNameShown + "\n");
+}
+
+// What a caller-ID source reported goes into callerline's messages shown, never as it was: a
+// caller line that names no number says why, with the value's control codes visible.
+TEST(CallerLineCommand, AReportedValueIsShownInTheMessage) {
+  TempDir root;
+  Board board;
+  board.build(root.path());
+  const RunResult run =
+      run_watched(sysop_program(), root.path(), {"TASK=1", "CALLER_ID=555\x1b]0;owned\x07 1234"},
+                  {"callerline", "--caller-id-env"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "ploven callerline: \"555^[]0;owned^G\u00b71234\" is not a telephone number: the "
+            "caller line has no number\n");
 }
 
 // Each write of the caller line, held at the end of every one of its system calls: there a

@@ -3,8 +3,10 @@
 // a rebuild from the call log does not undo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,55 @@ TEST(RegisterCommands, FindShowsEveryLineOfTheNumberInAnyForm) {
   const RunResult json = run_sysop(root.path(), {"find", "--json", "555-000-1111"});
   EXPECT_EQ(json.exit_code, 0) << json.err;
   EXPECT_EQ(json.out, "[\n  {\n    \"number\": \"5550001111\"\n  }\n]\n");
+}
+
+// What is wrong with the output of a command: a byte below 0x20 other than a line end (or, in
+// `json`, any byte from 128 up, a C1 control code's among them); nullopt when there is none.
+std::optional<std::string> raw_byte_in(const std::string& out, bool json) {
+  for (std::size_t at = 0; at < out.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(out[at]);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F || (json && byte >= 0x80))
+      return "byte " + std::to_string(byte) + " at " + bytes_around(out, at, 40);
+  }
+  return std::nullopt;
+}
+
+// Caller text is shown, never obeyed: control codes in the caller line, in the drop file's lines,
+// in the register and in the call log's names and cities reach the sysop's terminal from
+// explain, check, list and find only shown (^ and a letter, a byte from 128 up as \xNN), and
+// their JSON escaped in ASCII; every record on a line of its own.
+TEST(RegisterCommands, EveryCommandShowsTheCallersControlCodesVisible) {
+  const std::string evil = "\x1b[2J\x1b]0;owned\x07\x08\x7f\x9b";
+  TempDir root;
+  Board board;
+  board.files[kBatchName] = batch_file(kCallerLine + evil);
+  board.files[kDropName] =
+      text(with(kDrop, {{10, "JANE" + evil}, {11, "\x9b[2J" + evil}, {13, "555-123-4567" + evil}}));
+  board.files[kRegisterName] = kRegister + "5551234567" + evil + "\r\n";
+  board.files[kLogName] =
+      log_line("555-987-6543", "BOB" + evil, "SHELBYVILLE" + evil, "21:17:42 11-30-2026");
+  board.build(root.path());
+  const std::vector<std::vector<std::string>> commands = {
+      {"explain"},
+      {"explain", "--json"},
+      {"check"},
+      {"list"},
+      {"list", "--json"},
+      {"find", "555-987-6543"},
+      {"find", "--json", "555-987-6543"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    const bool json = std::find(command.begin(), command.end(), "--json") != command.end();
+    SCOPED_TRACE(command[0] + (json ? " --json" : ""));
+    const RunResult run = run_watched(sysop_program(), root.path(), {"TASK=1"}, command);
+    EXPECT_LE(run.exit_code, 1) << run.err;
+    EXPECT_FALSE(run.out.empty());
+    EXPECT_EQ(raw_byte_in(run.out, json), std::nullopt) << run.out;
+    EXPECT_EQ(raw_byte_in(run.err, false), std::nullopt) << run.err;
+  }
+  const RunResult listed = run_watched(sysop_program(), root.path(), {}, {"list"});
+  EXPECT_NE(listed.out.find("BOB^[[2J^[]0;owned^G^H^?\\x9B  SHELBYVILLE^[[2J"), std::string::npos)
+      << listed.out;
 }
 
 // Each failure of the three commands: its exit code, its message, and the board as it was.

@@ -1,6 +1,7 @@
 // Each ploven subcommand's usage errors and failures on the standard board: exit code 2 for a
-// usage error and 1 for a failure, every message of its own on a line after "ploven <command>: "
-// (the command line's own errors in its words), findings on standard output, and no file changed.
+// usage error and 1 for a failure (3 for a caller line that callerline could not write), every
+// message of its own on a line after "ploven <command>: " (the command line's own errors in its
+// words), findings on standard output, and no file changed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -89,7 +90,7 @@ const ErrorCase kCases[] = {
      "ploven callerline: --front-end 10.0.0.1: give ADDRESS:PORT\n"},
     {"callerline_note_then_failure",
      {"callerline", "--modem-report", "MISSING", "-C", "NODE1"},
-     1,
+     3,
      "ploven callerline: MISSING: cannot read the report (missing, unreadable, or not a plain "
      "file): the caller line has no number\n"
      "ploven callerline: PLOVEN.CFG: the caller line was not written: the file does not exist\n"},

@@ -7,9 +7,12 @@ REM does not matter on DOS and Windows). Set PLOVEN_NODES to the directory that 
 REM NODE<n>\PLOVEN.CFG for every node, and put PLOVCHK on the PATH.
 REM The node number must be digits; it is read with delayed expansion, so that no character in
 REM it acts. After the door the caller line gets no number again (ploven callerline, when
-REM ploven.exe is on the PATH), so that one call's number verifies nobody else.
+REM ploven.exe is on the PATH), so that one call's number verifies nobody else. Where that line
+REM cannot be written (exit code 3: a full disk), ploven makes the old line's digits blanks in
+REM place, and a note goes to PLOVEN_LOG (default: WRAPPER.LOG in PLOVEN_NODES).
 SETLOCAL EnableDelayedExpansion
 IF "%PLOVEN_NODES%"=="" SET PLOVEN_NODES=C:\BBS\PLOVEN
+IF "%PLOVEN_LOG%"=="" SET "PLOVEN_LOG=!PLOVEN_NODES!\WRAPPER.LOG"
 SET "NODE=%~1"
 IF "!NODE!"=="" GOTO USAGE
 REM Anything but digits leaves a token, and the loop's body runs.
@@ -19,7 +22,10 @@ SET "TASK=!NODE!"
 PUSHD "!PLOVEN_NODES!\NODE!NODE!"
 plovchk
 SET "CODE=!ERRORLEVEL!"
+REM Standard error to NUL: a log that cannot be opened would stop the command itself.
 ploven callerline --task !NODE! --no-number 2>NUL
+SET "LINE=!ERRORLEVEL!"
+IF !LINE! GEQ 2 ECHO !DATE! !TIME! PLOVEN.CMD node !NODE!: ploven callerline --no-number wrote no caller line, exit code !LINE!: the disk may be full, run it by hand to see why>>"!PLOVEN_LOG!"
 IF !CODE! GEQ 101 GOTO FAILED
 IF !CODE! EQU 100 GOTO VERIFIED
 IF !CODE! GEQ 91 GOTO FAILED

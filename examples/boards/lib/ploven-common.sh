@@ -15,7 +15,10 @@
 #
 # Nothing a board or a caller passes is ever run or evaluated: every value stays in a quoted
 # variable, the node number must be digits, and the drop file's lines are read by ploven as the
-# door reads them (a line ends at CR), never by the shell.
+# door reads them (a line ends at CR), never by the shell. Nor is it ever written raw to the
+# log: a note takes a drop-file line (the caller's name, and any other) in its shown form from
+# ploven (ploven_drop_shown), control codes visible as ^ and a letter, so that no escape sequence
+# in it acts on the terminal the sysop reads the log on.
 
 : "${PLOVEN_NODES:=/srv/bbs/ploven}"
 : "${PLOVCHK:=plovchk}"
@@ -88,10 +91,35 @@ ploven_check_node_directory() {
     "$ploven_config/PLOVEN.CFG names $ploven_named, but the drop file is in $ploven_actual"
 }
 
-# Writes the node's caller line with ploven's options "$@" (a source, or --no-number).
+# Writes the node's caller line with ploven's options "$@" (a source, or --no-number). Sets
+# ploven_line_written to yes when ploven wrote a line (exit code 0, or 1: a source that could not
+# be read gave a line with no number), and to no when it wrote none (exit code 3: a full disk,
+# say; or any other), so that the line of an earlier call may be there still: ploven has made
+# its digits blanks where it could, and said in the log whether it could.
 ploven_write_caller_line() {
+  ploven_written=0
   "$PLOVEN" callerline -C "$ploven_config" --task "$ploven_node" "$@" 2>>"$PLOVEN_LOG" ||
-    ploven_note "ploven callerline $1 failed (exit $?); see the lines above"
+    ploven_written=$?
+  case $ploven_written in
+    0) ploven_line_written=yes ;;
+    1)
+      ploven_line_written=yes
+      ploven_note "ploven callerline $1 failed (exit 1); see the lines above"
+      ;;
+    *)
+      ploven_line_written=no
+      ploven_note "ploven callerline $1 wrote no caller line (exit $ploven_written); see the" \
+        "lines above"
+      ;;
+  esac
+}
+
+# Tells the caller that this call cannot be verified, because its caller line could not be
+# written, and ends the wrapper before the door with exit code 2.
+ploven_cannot_verify() {
+  ploven_note "this call's caller line was not written: the door is not run"
+  ploven_tell "Caller ID: verification is not possible on this call."
+  exit 2
 }
 
 # Runs the door in the node's configuration directory; sets ploven_code to its exit code.
@@ -101,22 +129,27 @@ ploven_run_door() {
     ploven_code=$?
 }
 
-# Line $1 of the drop file as the door reads it (empty when the file has no such line).
+# Line $1 of the drop file as the door reads it, its bytes as they are, for the board's tools
+# (empty when the file has no such line). Never for a note: see ploven_drop_shown.
 ploven_drop_line() {
   "$PLOVEN" dropfile "$ploven_drop" --line "$1" 2>>"$PLOVEN_LOG" || true
 }
 
+# Line $1 of the drop file in its shown form, for a note: blanks as a middle dot, control codes
+# as ^ and a letter (ESC as ^[), a byte from 128 up as \xNN.
+ploven_drop_shown() {
+  "$PLOVEN" dropfile "$ploven_drop" --line "$1" --visible 2>>"$PLOVEN_LOG" || true
+}
+
 # Tells the caller what the door found; for a caller verified just now, calls the board's
 # ploven_apply with the new level (line 15), the new minutes (line 19), the minutes line 19 gave
-# before the door, and the caller's name (line 10).
+# before the door, and the caller's name (line 10), each as the drop file holds it.
 ploven_act() {
   case $ploven_code in
     100)
       ploven_tell "Caller ID: your number is verified. Welcome, your access has been raised."
-      ploven_level=$(ploven_drop_line 15)
-      ploven_minutes=$(ploven_drop_line 19)
-      ploven_note "verified now: level $ploven_level, $ploven_minutes minutes"
-      ploven_apply "$ploven_level" "$ploven_minutes" "$ploven_minutes_before" \
+      ploven_note "verified now: level $(ploven_drop_shown 15), $(ploven_drop_shown 19) minutes"
+      ploven_apply "$(ploven_drop_line 15)" "$(ploven_drop_line 19)" "$ploven_minutes_before" \
         "$(ploven_drop_line 10)"
       ;;
     90)
@@ -136,13 +169,16 @@ ploven_act() {
 
 # One call: node $1, the drop file in directory $2. The caller line is this call's alone: the
 # board's source writes it first (where the board is one), and after the door it holds no
-# number again, so that it can verify nobody else. Exits with the door's exit code.
+# number again, so that it can verify nobody else. A caller line that the board's step could not
+# write runs no door: the line there may be an earlier call's. Exits with the door's exit code.
 ploven_call() {
   ploven_set_node "$1"
   ploven_find_drop_file "$2"
   ploven_check_node_directory
   ploven_minutes_before=$(ploven_drop_line 19)
+  ploven_line_written=
   if command -v ploven_before_door >/dev/null 2>&1; then ploven_before_door; fi
+  [ "$ploven_line_written" != no ] || ploven_cannot_verify
   ploven_run_door
   ploven_write_caller_line --no-number
   ploven_act

@@ -13,8 +13,11 @@ here=$(dirname -- "$(readlink -f -- "$0")")
 # node after an option with modifiers = ["ReRead"], which a tool that writes that record would
 # use. Apply the new level and minutes here, or note them for later.
 #   $1 level (line 15)   $2 minutes (line 19)   $3 minutes before the door   $4 name (line 10)
+# as the drop file holds them, for the board's tools; a note takes them shown, never as they are
+# (a name may hold escape sequences): $(ploven_drop_shown 15), 19 and 10.
 ploven_apply() {
-  ploven_note "to apply: level $1 and $2 minutes for $4"
+  ploven_note "to apply: level $(ploven_drop_shown 15) and $(ploven_drop_shown 19) minutes for" \
+    "$(ploven_drop_shown 10)"
 }
 # ==== end of the sysop's part ====================================================================
 

@@ -3,7 +3,10 @@
 # node's caller line from CALLER_ID (none, or a report it could not read: a line with no
 # number), runs the program that follows, the board's own login, and when that ends (the call
 # is over, or the line hung up) gives the caller line no number again, so that the number can
-# verify nobody after this call. In /etc/mgetty/login.config (or the port's login-conf-file):
+# verify nobody after this call. A caller line that cannot be written (a full disk) is told to
+# the caller, who cannot be verified on this call, and noted; the login still runs, and the door
+# finds no number in the old line, whose digits ploven made blanks (the log says if it could not).
+# In /etc/mgetty/login.config (or the port's login-conf-file):
 #   * - - /srv/bbs/boards/mgetty/ploven-mgetty-login.sh 1 /usr/bin/login @
 #   PLOVEN_COUNTRY_CODE  a country code to drop from the number (1 for +15554445555), for
 #                        boards whose callers type the number without it
@@ -22,6 +25,10 @@ if [ -n "${PLOVEN_COUNTRY_CODE:-}" ]; then
   ploven_write_caller_line --caller-id-env --drop-country-code "$PLOVEN_COUNTRY_CODE"
 else
   ploven_write_caller_line --caller-id-env
+fi
+if [ "$ploven_line_written" = no ]; then
+  ploven_note "this call's caller line was not written: the caller cannot be verified on it"
+  ploven_tell "Caller ID: verification is not possible on this call."
 fi
 ploven_code=0
 "$@" || ploven_code=$?

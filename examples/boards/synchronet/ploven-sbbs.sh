@@ -21,10 +21,12 @@ ploven_apply() {
   esac
   printf '%s\n' "$ploven_added" >"$SBBSNODE/plovmin.txt" ||
     ploven_note "cannot write $SBBSNODE/plovmin.txt"
-  ploven_note "level $1 taken back by Synchronet, $ploven_added minutes to the bank of $4"
+  ploven_note "level $(ploven_drop_shown 15) taken back by Synchronet, $ploven_added minutes to" \
+    "the bank of $(ploven_drop_shown 10)"
 }
 
 # The caller line from the client report: a number only for a call through a named front end.
+# A line that cannot be written runs no door (the frame sees ploven_line_written).
 ploven_before_door() {
   set -f
   # shellcheck disable=SC2086 # one word per front end

@@ -12,10 +12,12 @@ here=$(dirname -- "$(readlink -f -- "$0")")
 : "${PLOVEN_WWIVUTIL:=wwivutil}"
 
 # WWIV reads the user record again after a chain, so an auto-validation that wwivutil applies to
-# the record now is the caller's when the chain returns. The minutes have no such way.
+# the record now is the caller's when the chain returns. The minutes have no such way. A note
+# shows the drop file's lines in their shown form (ploven_drop_shown), never as they are.
 ploven_apply() {
   if [ -z "${PLOVEN_WWIV_ASV:-}" ]; then
-    ploven_note "to apply: level $1 and $2 minutes for $4 (PLOVEN_WWIV_ASV is not set)"
+    ploven_note "to apply: level $(ploven_drop_shown 15) and $(ploven_drop_shown 19) minutes" \
+      "for $(ploven_drop_shown 10) (PLOVEN_WWIV_ASV is not set)"
     return 0
   fi
   ploven_user=$(ploven_drop_line 26)
@@ -28,7 +30,8 @@ ploven_apply() {
   esac
   if "$PLOVEN_WWIVUTIL" users asv --user="$ploven_user" --asv="$PLOVEN_WWIV_ASV" \
     >>"$PLOVEN_LOG" 2>&1; then
-    ploven_note "applied auto-validation $PLOVEN_WWIV_ASV to user $ploven_user ($4)"
+    ploven_note "applied auto-validation $PLOVEN_WWIV_ASV to user $ploven_user" \
+      "($(ploven_drop_shown 10))"
   else
     ploven_note "wwivutil users asv failed for user $ploven_user: see the lines above"
   fi
