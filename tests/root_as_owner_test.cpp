@@ -140,7 +140,7 @@ const Reach kReaches[] = {
        board.files.erase(kBatchName);
        board.symlinks[kBatchName] = secret;
      },
-     run_callerline, 1, "DERIZ1.BAT: the caller line was not written"},
+     run_callerline, 3, "DERIZ1.BAT: the caller line was not written"},
 };
 
 void PrintTo(const Reach& reach, std::ostream* out) { *out << reach.name; }
