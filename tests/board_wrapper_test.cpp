@@ -666,6 +666,43 @@ TEST(MakeNodes, RunAsRootGivesWhatItMakesToTheBoardsUser) {
   EXPECT_EQ(read_file(root / "ploven/node2/PLOVEN.CFG"), "kept\r\n");
 }
 
+// mgetty runs its login program as root: its notes go to the wrappers' log as the owner of the
+// log's directory, so a link that the board's user put in the log's place leads to no file of
+// root's. The caller's report is one the caller line refuses, which ploven and the wrapper note.
+TEST(MgettyLogin, RunByRootWritesTheLogAsTheBoardsUser) {
+  if (::geteuid() != 0) PLOVEN_CANNOT_CHECK("needs root, as mgetty runs its login program");
+  TempDir root;
+  std::filesystem::permissions(root.path(), std::filesystem::perms(0755));  // nobody reaches it
+  const std::string top = root.path().string() + "/";
+  const RunResult made = make_nodes(
+      root.path(), {"-u", "nobody", "1", top + "ploven", top + "sbbs/node{N}/", top + "bbs"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string roots = top + "roots-file";
+  write_file(roots, "root's\n");
+  std::filesystem::remove(root / "ploven/wrapper.log");
+  std::filesystem::create_symlink(roots, root / "ploven/wrapper.log");
+  const RunResult run = run_watched(
+      "/bin/sh", root.path(),
+      {"PATH=/usr/bin:/bin", "PLOVEN_NODES=" + top + "ploven", "PLOVCHK=" + door_program(),
+       "PLOVEN=" + std::string(PLOVEN_PATH), "CALLER_ID=not a number"},
+      {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/true"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(roots), "root's\n");
+  // The wrapper's own log, as the board's user writes it, gets the notes.
+  std::filesystem::remove(root / "ploven/wrapper.log");
+  const RunResult again = run_watched(
+      "/bin/sh", root.path(),
+      {"PATH=/usr/bin:/bin", "PLOVEN_NODES=" + top + "ploven", "PLOVCHK=" + door_program(),
+       "PLOVEN=" + std::string(PLOVEN_PATH), "CALLER_ID=not a number"},
+      {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/true"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  struct stat log {};
+  ASSERT_EQ(::stat((root / "ploven/wrapper.log").c_str(), &log), 0);
+  EXPECT_EQ(log.st_uid, 65534u);
+  EXPECT_NE(read_file(root / "ploven/wrapper.log").find("ploven callerline"), std::string::npos)
+      << read_file(root / "ploven/wrapper.log");
+}
+
 // What a board or a caller passes never runs as a command or leads the door elsewhere: a node
 // number that is not digits, or a drop file in another node's directory, stops the wrapper
 // before the door with a line for the caller and a note for the sysop.

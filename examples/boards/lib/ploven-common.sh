@@ -28,10 +28,25 @@ unset CDPATH
 
 ploven_wrapper=${0##*/}
 
+# Appends standard input to the wrappers' log. Run by root (mgetty runs its login so), it appends
+# as the owner of the log's directory: a link that the board's user put in the log's place then
+# leads only where that user may write, never to a file of root's.
+ploven_append_log() {
+  if [ "$(id -u)" = 0 ] &&
+    ploven_log_owner=$(stat -c %u:%g -- "$(dirname -- "$PLOVEN_LOG")" 2>/dev/null) &&
+    [ "${ploven_log_owner%%:*}" != 0 ]; then
+    # shellcheck disable=SC2016 # the inner shell expands its own argument
+    setpriv --reuid="${ploven_log_owner%%:*}" --regid="${ploven_log_owner#*:}" --clear-groups \
+      sh -c 'cat >>"$1"' sh "$PLOVEN_LOG" 2>/dev/null || true
+  else
+    cat >>"$PLOVEN_LOG" 2>/dev/null || true
+  fi
+}
+
 # A note for the sysop, with the time, the wrapper and the node.
 ploven_note() {
   printf '%s %s node %s: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$ploven_wrapper" \
-    "${ploven_node:-?}" "$*" >>"$PLOVEN_LOG" 2>/dev/null || true
+    "${ploven_node:-?}" "$*" | ploven_append_log
 }
 
 # A line for the caller's terminal (CR LF: the terminal may be in raw mode).
@@ -98,8 +113,12 @@ ploven_check_node_directory() {
 # its digits blanks where it could, and said in the log whether it could.
 ploven_write_caller_line() {
   ploven_written=0
-  "$PLOVEN" callerline -C "$ploven_config" --task "$ploven_node" "$@" 2>>"$PLOVEN_LOG" ||
-    ploven_written=$?
+  # What ploven says goes to the log as the notes do (callerline runs as root under mgetty).
+  {
+    ploven_said=$("$PLOVEN" callerline -C "$ploven_config" --task "$ploven_node" "$@" 2>&1 >&3) ||
+      ploven_written=$?
+  } 3>&1
+  [ -z "$ploven_said" ] || printf '%s\n' "$ploven_said" | ploven_append_log
   case $ploven_written in
     0) ploven_line_written=yes ;;
     1)
