@@ -677,25 +677,22 @@ TEST(MgettyLogin, RunByRootWritesTheLogAsTheBoardsUser) {
   const RunResult made = make_nodes(
       root.path(), {"-u", "nobody", "1", top + "ploven", top + "sbbs/node{N}/", top + "bbs"});
   ASSERT_EQ(made.exit_code, 0) << made.err;
+  const auto run_login = [&] {
+    return run_watched(
+        "/bin/sh", root.path(),
+        {"PATH=/usr/bin:/bin", "PLOVEN_NODES=" + top + "ploven", "PLOVCHK=" + door_program(),
+         "PLOVEN=" + std::string(PLOVEN_PATH), "CALLER_ID=not a number"},
+        {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/true"});
+  };
   const std::string roots = top + "roots-file";
   write_file(roots, "root's\n");
   std::filesystem::remove(root / "ploven/wrapper.log");
   std::filesystem::create_symlink(roots, root / "ploven/wrapper.log");
-  const RunResult run = run_watched(
-      "/bin/sh", root.path(),
-      {"PATH=/usr/bin:/bin", "PLOVEN_NODES=" + top + "ploven", "PLOVCHK=" + door_program(),
-       "PLOVEN=" + std::string(PLOVEN_PATH), "CALLER_ID=not a number"},
-      {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/true"});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run_login().exit_code, 0);
   EXPECT_EQ(read_file(roots), "root's\n");
   // The wrapper's own log, as the board's user writes it, gets the notes.
   std::filesystem::remove(root / "ploven/wrapper.log");
-  const RunResult again = run_watched(
-      "/bin/sh", root.path(),
-      {"PATH=/usr/bin:/bin", "PLOVEN_NODES=" + top + "ploven", "PLOVCHK=" + door_program(),
-       "PLOVEN=" + std::string(PLOVEN_PATH), "CALLER_ID=not a number"},
-      {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/true"});
-  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(run_login().exit_code, 0);
   struct stat log {};
   ASSERT_EQ(::stat((root / "ploven/wrapper.log").c_str(), &log), 0);
   EXPECT_EQ(log.st_uid, 65534u);

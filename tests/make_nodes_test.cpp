@@ -113,15 +113,23 @@ struct Board {
   }
 
   std::vector<std::string> words(int nodes) const {
-    return {"-u",         "nobody", std::to_string(nodes), top + base + "ploven",
-            top + "sbbs/node{N}/", top + base + "bbs"};
+    return {"-u",
+            "nobody",
+            std::to_string(nodes),
+            top + base + "ploven",
+            top + "sbbs/node{N}/",
+            top + base + "bbs"};
   }
 
   // Runs `command` (sh -c) as nobody with the arguments `arguments` ($1, $2, ...).
   void as_nobody(const std::string& command, const std::vector<std::string>& arguments) const {
     std::vector<std::string> words = {"--reuid=" + std::to_string(nobody.uid),
-                                      "--regid=" + std::to_string(nobody.gid), "--clear-groups",
-                                      "/bin/sh", "-c", command, "sh"};
+                                      "--regid=" + std::to_string(nobody.gid),
+                                      "--clear-groups",
+                                      "/bin/sh",
+                                      "-c",
+                                      command,
+                                      "sh"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     const RunResult run = run_plain(kSetpriv, root.path(), words);
     ASSERT_EQ(run.exit_code, 0) << command << ": " << run.err;
@@ -182,7 +190,8 @@ TEST(MakeNodesAsRoot, RefusesWhatTheBoardsUserPlantsWhereAFileBelongs) {
       const RunResult run = make_nodes(board.root.path(), board.words(3));
       expect_refused(run, board.root / name, plant.why);
       EXPECT_EQ(entries_of(board.root.path()), before);
-      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(board.root / "etc/zz.sh")));
+      EXPECT_FALSE(
+          std::filesystem::exists(std::filesystem::symlink_status(board.root / "etc/zz.sh")));
       EXPECT_EQ(read_file(board.root / "etc/root-owned.sh"), "echo root's own\n");
       EXPECT_EQ(board.owner("etc/root-owned.sh"), 0u);
     }
@@ -196,8 +205,8 @@ TEST(MakeNodesAsRoot, RefusesALinkWhereADirectoryBelongs) {
   if (const std::string why = find_nobody(nobody); !why.empty()) PLOVEN_CANNOT_CHECK(why);
   // bbs/ and ploven/ themselves only where the board's user can replace them: in home/, which
   // is nobody's.
-  for (const std::string name : {"bbs/callerid", "bbs/logs", "bbs/data/MWORK", "ploven/node3",
-                                 "home/bbs", "home/ploven"}) {
+  for (const std::string name :
+       {"bbs/callerid", "bbs/logs", "bbs/data/MWORK", "ploven/node3", "home/bbs", "home/ploven"}) {
     SCOPED_TRACE(name);
     Board board(nobody, true, name.starts_with("home/"));
     board.as_nobody("rm -rf \"$1\"; ln -s \"$2\" \"$1\"", {board.root / name, board.root / "etc"});
@@ -310,9 +319,9 @@ TEST(MakeNodesAsRoot, MakesNothingBelowADirectoryTheBoardsUserCanChange) {
   std::filesystem::create_directories(board.root / "home/srv");
   ASSERT_EQ(::chown((board.root / "home").c_str(), nobody.uid, nobody.gid), 0);
   const auto before = entries_of(board.root.path());
-  const RunResult run = make_nodes(
-      board.root.path(), {"-u", "nobody", "2", board.top + "home/srv/ploven",
-                          board.top + "sbbs/node{N}/", board.top + "home/srv/bbs"});
+  const RunResult run =
+      make_nodes(board.root.path(), {"-u", "nobody", "2", board.top + "home/srv/ploven",
+                                     board.top + "sbbs/node{N}/", board.top + "home/srv/bbs"});
   expect_refused(run, board.root / "home/srv/bbs", "nobody can change " + board.root / "home");
   EXPECT_EQ(entries_of(board.root.path()), before);
 }
