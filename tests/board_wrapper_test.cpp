@@ -189,16 +189,23 @@ std::string client_report(std::string_view peer, std::string_view port, std::str
          "\nTERMINAL=sexpots\nCID=" + std::string(cid) + "\n";
 }
 
-// make-nodes.sh with `arguments`, in `directory`: the kit's setup, not a program under test, so
-// never under PLOVEN_RUN_UNDER's command (under valgrind the shell's subshells end with its
-// exit code for their leaks, which the script's checks would take for a failure).
+// One of the kit's shell scripts with `words`, in `directory`, as a board runs it: never under
+// PLOVEN_RUN_UNDER's command, which would watch the shell and not our programs (those the script
+// starts run as themselves). Under valgrind the shell's subshells end with its exit code for the
+// shell's own leaks, and say so on standard error, which the checks would take for the script's.
+Launch script_launch(const std::filesystem::path& directory, std::vector<std::string> environment,
+                     std::vector<std::string> words) {
+  return Launch{.program = "/bin/sh",
+                .directory = directory,
+                .environment = std::move(environment),
+                .arguments = std::move(words),
+                .run_under = false};
+}
+
+// make-nodes.sh with `arguments`, in `directory`.
 RunResult make_nodes(const std::filesystem::path& directory, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), kBoards + "make-nodes.sh");
-  return run_watched(Launch{.program = "/bin/sh",
-                            .directory = directory,
-                            .environment = {"PATH=/usr/bin:/bin"},
-                            .arguments = arguments,
-                            .run_under = false});
+  return run_watched(script_launch(directory, {"PATH=/usr/bin:/bin"}, arguments));
 }
 
 // A tree with the board's node directory and the nodes' configuration made by make-nodes.sh.
@@ -259,7 +266,7 @@ struct BoardTree {
     for (const std::string& word : layout.arguments(drop_dir)) words.push_back(word);
     std::vector<std::string> env = environment;
     env.insert(env.end(), more_environment.begin(), more_environment.end());
-    Launch launch{"/bin/sh", root.path(), env, words};
+    Launch launch = script_launch(root.path(), env, words);
     launch.file_size_limit = file_size_limit;
     return run_watched(launch);
   }
@@ -449,10 +456,10 @@ TEST(MgettyLogin, TheCallersNumberLastsAsLongAsTheCall) {
     environment.push_back("CALLER_ID=" + c.caller_id);
     if (!c.country_code.empty()) environment.push_back("PLOVEN_COUNTRY_CODE=" + c.country_code);
     // The board's login: keeps the caller line it finds, and ends with exit code 3.
-    const RunResult run =
-        run_watched("/bin/sh", tree.root.path(), environment,
-                    {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/sh", "-c",
-                     "head -n 1 \"$0\" >\"$1\"; exit 3", tree.batch_path, tree.root / "seen"});
+    const RunResult run = run_watched(
+        script_launch(tree.root.path(), environment,
+                      {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/sh", "-c",
+                       "head -n 1 \"$0\" >\"$1\"; exit 3", tree.batch_path, tree.root / "seen"}));
     EXPECT_EQ(run.exit_code, 3) << run.err << tree.log();
     EXPECT_TRUE(read_file(tree.root / "seen").ends_with(" 1 " + c.seen + "\r\n"))
         << read_file(tree.root / "seen");
@@ -605,11 +612,9 @@ TEST(MgettyLogin, OnAFullDiskNoNumberIsLeftForTheNextCaller) {
   write_file(tree.drop_path, text(plain_drop(), layout.line_end));
   std::vector<std::string> environment = tree.environment;
   environment.push_back("CALLER_ID=5559990000");
-  Launch login{"/bin/sh",
-               tree.root.path(),
-               environment,
-               {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/sh", kBoards + layout.wrapper,
-                "1", tree.drop_dir}};
+  Launch login = script_launch(tree.root.path(), environment,
+                               {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/sh",
+                                kBoards + layout.wrapper, "1", tree.drop_dir});
   login.file_size_limit = kFullDiskLimit;
   const RunResult second = run_watched(login);
   EXPECT_EQ(second.exit_code, 0) << second.out << tree.log();
@@ -678,11 +683,11 @@ TEST(MgettyLogin, RunByRootWritesTheLogAsTheBoardsUser) {
       root.path(), {"-u", "nobody", "1", top + "ploven", top + "sbbs/node{N}/", top + "bbs"});
   ASSERT_EQ(made.exit_code, 0) << made.err;
   const auto run_login = [&] {
-    return run_watched(
-        "/bin/sh", root.path(),
+    return run_watched(script_launch(
+        root.path(),
         {"PATH=/usr/bin:/bin", "PLOVEN_NODES=" + top + "ploven", "PLOVCHK=" + door_program(),
          "PLOVEN=" + std::string(PLOVEN_PATH), "CALLER_ID=not a number"},
-        {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/true"});
+        {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/true"}));
   };
   const std::string roots = top + "roots-file";
   write_file(roots, "root's\n");
@@ -729,7 +734,7 @@ TEST(BoardWrapper, RefusesANodeNumberOfNoDigitsAndAForeignDropFile) {
                       : argument == "{top}" ? tree.root.path().string()
                                             : argument);
     }
-    const RunResult run = run_watched("/bin/sh", tree.root.path(), tree.environment, words);
+    const RunResult run = run_watched(script_launch(tree.root.path(), tree.environment, words));
     EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
     EXPECT_NE(run.out.find("not available"), std::string::npos) << run.out;
     EXPECT_NE(tree.log().find(c.note), std::string::npos) << tree.log();

@@ -46,7 +46,7 @@ ploven_append_log() {
 # A note for the sysop, with the time, the wrapper and the node.
 ploven_note() {
   printf '%s %s node %s: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$ploven_wrapper" \
-    "${ploven_node:-?}" "$*" | ploven_append_log
+    "${ploven_node:-?}" "$*" | ploven_append_log || true
 }
 
 # A line for the caller's terminal (CR LF: the terminal may be in raw mode).
@@ -118,7 +118,7 @@ ploven_write_caller_line() {
     ploven_said=$("$PLOVEN" callerline -C "$ploven_config" --task "$ploven_node" "$@" 2>&1 >&3) ||
       ploven_written=$?
   } 3>&1
-  [ -z "$ploven_said" ] || printf '%s\n' "$ploven_said" | ploven_append_log
+  [ -z "$ploven_said" ] || printf '%s\n' "$ploven_said" | ploven_append_log || true
   case $ploven_written in
     0) ploven_line_written=yes ;;
     1)
