@@ -3,12 +3,12 @@
 
 #include "door/door_files.h"
 #include "log/call_log.h"
-#include "support/environment.h"
-#include "support/file_entries.h"
-#include "support/number.h"
-#include "support/process_frame.h"
-#include "support/runtime.h"
-#include "support/textfile.h"
+#include "support/channels/file_entries.h"
+#include "support/channels/textfile.h"
+#include "support/run/environment.h"
+#include "support/run/process_frame.h"
+#include "support/run/runtime.h"
+#include "support/values/number.h"
 
 namespace ploven {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "support/run_context.h"
-#include "support/text.h"
+#include "support/run/run_context.h"
+#include "support/values/text.h"
 
 namespace ploven {
 

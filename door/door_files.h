@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "door/door.h"
-#include "support/text.h"
+#include "support/values/text.h"
 
 namespace ploven {
 

@@ -2,7 +2,7 @@
 // put into the node's batch file with the data phone number of the drop file; a new match is
 // registered and logged, and the drop file gets the verified security level and more time.
 #include "door/door.h"
-#include "support/runtime.h"
+#include "support/run/runtime.h"
 
 namespace {
 

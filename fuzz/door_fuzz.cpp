@@ -35,10 +35,10 @@
 #include "door/door.h"
 #include "fuzz_support.h"
 #include "memory_effects.h"
-#include "support/dos_name.h"
-#include "support/process_frame.h"
-#include "support/runtime.h"
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
+#include "support/run/process_frame.h"
+#include "support/run/runtime.h"
+#include "support/values/dos_name.h"
 
 namespace {
 

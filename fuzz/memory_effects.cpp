@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "support/dos_name.h"
+#include "support/values/dos_name.h"
 
 namespace ploven::fuzzing {
 namespace {

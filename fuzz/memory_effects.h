@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/effects.h"
+#include "support/channels/effects.h"
 
 namespace ploven::fuzzing {
 

@@ -26,9 +26,9 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "support/number.h"
-#include "support/process_frame.h"
-#include "support/runtime.h"
+#include "support/run/process_frame.h"
+#include "support/run/runtime.h"
+#include "support/values/number.h"
 #include "tests/x87.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // libFuzzer target: read_line, read_number, at_end, search_lines, the lines taken whole from the
-// read buffer and the input offsets over arbitrary files, each result compared with a byte-by-byte model of the text-file rules.
+// read buffer and the input offsets over arbitrary files, each result compared with a byte-by-byte
+// model of the text-file rules.
 //
 // The input: byte 0 chooses how the file is opened (bit 0: TextInput::accept_unix) and what
 // stands in the file before the fuzzed bytes (bits 1-2: nothing, a run of "a", short lines, or
@@ -21,9 +22,9 @@
 
 #include "fuzz_support.h"
 #include "memory_effects.h"
-#include "support/process_frame.h"
-#include "support/runtime.h"
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
+#include "support/run/process_frame.h"
+#include "support/run/runtime.h"
 #include "tests/x87.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "support/runtime.h"
-#include "support/text.h"
+#include "support/run/runtime.h"
+#include "support/values/text.h"
 
 namespace ploven {
 

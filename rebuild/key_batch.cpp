@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "rebuild/key_bytes.h"
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
 
 namespace ploven {
 

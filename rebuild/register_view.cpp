@@ -4,7 +4,7 @@
 #include <new>
 #include <optional>
 
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
 
 namespace ploven {
 

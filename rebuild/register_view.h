@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "rebuild/line_set.h"
-#include "support/text.h"
+#include "support/values/text.h"
 
 namespace ploven {
 

@@ -1,8 +1,8 @@
 // Reading the list of removed numbers.
 #include "rebuild/removal_list.h"
 
-#include "support/host.h"
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
+#include "support/host/host.h"
 
 namespace ploven {
 

@@ -12,10 +12,10 @@
 #include "rebuild/number_code.h"
 #include "rebuild/register_view.h"
 #include "rebuild/removal_list.h"
-#include "support/owner_work.h"
-#include "support/runtime.h"
-#include "support/text.h"
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
+#include "support/run/owner_work.h"
+#include "support/run/runtime.h"
+#include "support/values/text.h"
 
 namespace {
 

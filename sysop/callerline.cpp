@@ -8,15 +8,15 @@
 #include <span>
 
 #include "door/door_files.h"
-#include "support/dos_lines.h"
-#include "support/dos_name.h"
-#include "support/file_entries.h"
-#include "support/host_access.h"
-#include "support/owner_work.h"
-#include "support/process_frame.h"
-#include "support/runtime.h"
-#include "support/textfile.h"
-#include "support/whole_file.h"
+#include "support/channels/dos_lines.h"
+#include "support/channels/file_entries.h"
+#include "support/channels/textfile.h"
+#include "support/host/host_access.h"
+#include "support/host/whole_file.h"
+#include "support/run/owner_work.h"
+#include "support/run/process_frame.h"
+#include "support/run/runtime.h"
+#include "support/values/dos_name.h"
 #include "sysop/visible.h"
 
 namespace ploven::sysop {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/host.h"
+#include "support/host/host.h"
 
 namespace ploven::sysop {
 

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include "support/environment.h"
-#include "support/host.h"
-#include "support/process_frame.h"
+#include "support/host/host.h"
+#include "support/run/environment.h"
+#include "support/run/process_frame.h"
 #include "sysop/callerline.h"
 #include "sysop/commands.h"
 #include "sysop/visible.h"

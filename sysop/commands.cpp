@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "support/owner_work.h"
+#include "support/run/owner_work.h"
 #include "sysop/callerline_command.h"
 #include "sysop/dropfile_command.h"
 

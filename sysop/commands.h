@@ -39,7 +39,7 @@ void write_message(const Messages& to, std::string_view message);
 // the run (a note) it writes to `messages` itself.
 using Run = std::function<int(const Messages& messages)>;
 // The directory a subcommand works in, once its command line is read: run by root, the
-// subcommand works as that directory's owner (see support/owner_work.h). None for a subcommand
+// subcommand works as that directory's owner (see support/run/owner_work.h). None for a subcommand
 // that only reads and must see what another user may reach (check).
 using WorkDirectory = std::function<std::string()>;
 struct Command {

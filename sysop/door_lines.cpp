@@ -1,8 +1,8 @@
 // Reading a file's lines through the door's channels: the line rule is theirs, not spelt here.
 #include "sysop/door_lines.h"
 
-#include "support/process_frame.h"
-#include "support/runtime.h"
+#include "support/run/process_frame.h"
+#include "support/run/runtime.h"
 
 namespace ploven::sysop {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
 
 namespace ploven::sysop {
 

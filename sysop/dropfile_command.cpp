@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "support/host.h"
-#include "support/process_frame.h"
-#include "support/runtime.h"
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
+#include "support/host/host.h"
+#include "support/run/process_frame.h"
+#include "support/run/runtime.h"
 #include "sysop/commands.h"
 #include "sysop/error_meanings.h"
 #include "sysop/visible.h"

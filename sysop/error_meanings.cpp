@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "support/runtime.h"
+#include "support/run/runtime.h"
 
 namespace ploven::sysop {
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "support/host.h"
-#include "support/host_rights.h"
-#include "support/number.h"
+#include "support/host/host.h"
+#include "support/host/host_rights.h"
+#include "support/values/number.h"
 #include "sysop/commands.h"
 #include "sysop/error_meanings.h"
 #include "sysop/explanation.h"

@@ -5,9 +5,9 @@
 #include <tuple>
 
 #include "door/door_files.h"
-#include "support/dos_lines.h"
-#include "support/host.h"
-#include "support/run_context.h"
+#include "support/channels/dos_lines.h"
+#include "support/host/host.h"
+#include "support/run/run_context.h"
 #include "sysop/error_meanings.h"
 
 namespace ploven::sysop {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/host.h"
-#include "support/host_rights.h"
-#include "support/number.h"
+#include "support/host/host.h"
+#include "support/host/host_rights.h"
+#include "support/values/number.h"
 #include "sysop/file_state.h"
 #include "sysop/held_run.h"
 

@@ -1,8 +1,8 @@
 // Resolving the door's names as the door does, without opening anything.
 #include "sysop/file_state.h"
 
-#include "support/dos_name.h"
-#include "support/host.h"
+#include "support/host/host.h"
+#include "support/values/dos_name.h"
 
 namespace ploven::sysop {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "support/process_frame.h"
-#include "support/runtime.h"
+#include "support/run/process_frame.h"
+#include "support/run/runtime.h"
 
 namespace ploven::sysop {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/host_rights.h"
+#include "support/host/host_rights.h"
 
 namespace ploven::sysop {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "door/door_files.h"
-#include "support/host.h"
+#include "support/host/host.h"
 #include "sysop/door_lines.h"
 #include "sysop/file_state.h"
 #include "sysop/held_run.h"

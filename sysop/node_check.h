@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/host_rights.h"
+#include "support/host/host_rights.h"
 
 namespace ploven::sysop {
 

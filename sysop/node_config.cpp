@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "door/door_files.h"
-#include "support/host.h"
-#include "support/process_frame.h"
-#include "support/run_context.h"
-#include "support/runtime.h"
+#include "support/host/host.h"
+#include "support/run/process_frame.h"
+#include "support/run/run_context.h"
+#include "support/run/runtime.h"
 #include "sysop/file_state.h"
 
 namespace ploven::sysop {

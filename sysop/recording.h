@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/effects.h"
+#include "support/channels/effects.h"
 
 namespace ploven::sysop {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "log/call_log.h"
-#include "support/cut_line.h"
-#include "support/dos_lines.h"
-#include "support/whole_file.h"
+#include "support/channels/cut_line.h"
+#include "support/channels/dos_lines.h"
+#include "support/host/whole_file.h"
 
 namespace ploven::sysop {
 namespace {

@@ -28,7 +28,7 @@ struct TextLines {
 };
 TextLines text_lines(std::string_view bytes);
 // The same for the register or the call log, which the programs append lines to: a cut line
-// that a killed appender left at the end (support/cut_line.h) is none of its lines, and a
+// that a killed appender left at the end (support/channels/cut_line.h) is none of its lines, and a
 // rewrite from these lines drops it, as the next append would.
 TextLines appended_lines(std::string_view bytes);
 

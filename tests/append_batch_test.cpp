@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/host.h"
-#include "support/process_frame.h"
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
+#include "support/host/host.h"
+#include "support/run/process_frame.h"
 #include "test_support.h"
 
 namespace ploven {

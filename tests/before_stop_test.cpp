@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "support/process_frame.h"
-#include "support/runtime.h"
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
+#include "support/run/process_frame.h"
+#include "support/run/runtime.h"
 #include "test_support.h"
 
 namespace ploven {

@@ -1,6 +1,6 @@
 // The big naturals by their own table: every value written in hexadecimal, worked out apart
 // from the library; limbs carry across their 32-bit boundaries and zero has no limb.
-#include "support/big_natural.h"
+#include "support/values/big_natural.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "support/process_frame.h"
+#include "support/run/process_frame.h"
 #include "test_support.h"
 
 namespace ploven {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/channel.h"
-#include "support/process_frame.h"
-#include "support/textfile.h"
+#include "support/channels/channel.h"
+#include "support/channels/textfile.h"
+#include "support/run/process_frame.h"
 #include "test_support.h"
 
 namespace ploven {

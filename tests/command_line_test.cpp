@@ -1,5 +1,5 @@
 // The command tail inside a Windows command line.
-#include "support/command_line.h"
+#include "support/host/win32/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The line that an appender killed in the middle of its write may leave at a file's end, cut at
 // a page boundary: which last lines count as cut, that readers of the register and the call log
 // never see one, and that the next append cuts it off instead of ending it.
-#include "support/cut_line.h"
+#include "support/channels/cut_line.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/process_frame.h"
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
+#include "support/run/process_frame.h"
 #include "test_support.h"
 
 namespace ploven {

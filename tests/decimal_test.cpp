@@ -1,7 +1,7 @@
 // Powers of ten and decimal digits of extended values, every value written out as its bits:
 // the last exact power and the first rounded one, the ends of the range, ties of the digits
 // (to even) and carries into a new leading digit, subnormals and a pseudo-denormal.
-#include "support/decimal.h"
+#include "support/values/decimal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // DOS error codes: their run-time error numbers, and the DOS code of what a failed host call met.
-#include "support/dos_error.h"
+#include "support/values/dos_error.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

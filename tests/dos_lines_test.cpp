@@ -1,13 +1,13 @@
 // The line splitter for whole files gives the lines that the channels' read_line gives, one by
 // one, for the same bytes: line ends, lone LFs, Ctrl-Z and Unix text alike.
-#include "support/dos_lines.h"
+#include "support/channels/dos_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "support/process_frame.h"
+#include "support/run/process_frame.h"
 #include "test_support.h"
 
 namespace ploven {

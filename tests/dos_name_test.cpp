@@ -1,5 +1,5 @@
 // The DOS view of file names: components, letter case, wildcards, separators and the NUL end.
-#include "support/dos_name.h"
+#include "support/values/dos_name.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "support/extended.h"
-#include "support/number.h"
+#include "support/values/extended.h"
+#include "support/values/number.h"
 
 namespace ploven {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/extended.h"
+#include "support/values/extended.h"
 
 namespace ploven::operands {
 

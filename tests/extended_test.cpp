@@ -3,7 +3,7 @@
 // the choice among not-a-number operands, and overflow and underflow of each operation, with the
 // conditions each raises. The results are those of an x87; these tables need none, so they run
 // on every host.
-#include "support/extended.h"
+#include "support/values/extended.h"
 
 #include <gtest/gtest.h>
 

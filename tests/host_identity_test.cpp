@@ -1,6 +1,6 @@
 // The host's identity calls: a user's primary group as the password file gives it, and a process
 // that takes on another user keeps that user's group alone and cannot become root again.
-#include "support/host_identity.h"
+#include "support/host/host_identity.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

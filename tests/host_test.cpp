@@ -1,5 +1,5 @@
 // The host layer: the resolver, the DOS rules of files, and the file services over POSIX.
-#include "support/host.h"
+#include "support/host/host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "lock_probes.h"
-#include "support/dos_name.h"
-#include "support/host_native.h"
+#include "support/host/host_native.h"
+#include "support/values/dos_name.h"
 #include "test_support.h"
 
 namespace ploven {

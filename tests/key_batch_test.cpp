@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "rebuild/key_lookahead.h"
-#include "support/process_frame.h"
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
+#include "support/run/process_frame.h"
 #include "test_support.h"
 
 namespace ploven {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "board_support.h"
-#include "support/host.h"
+#include "support/host/host.h"
 
 namespace ploven {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/channel.h"
-#include "support/host.h"
+#include "support/channels/channel.h"
+#include "support/host/host.h"
 #include "test_support.h"
 
 namespace ploven {

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/decimal.h"
-#include "support/extended.h"
-#include "support/number.h"
-#include "support/process_frame.h"
+#include "support/run/process_frame.h"
+#include "support/values/decimal.h"
+#include "support/values/extended.h"
+#include "support/values/number.h"
 #include "tests/extended_operands.h"
 #include "tests/number_cases.h"
 #include "tests/x87.h"

@@ -1,5 +1,5 @@
 // Tests of the number layer: reading numbers from text, their text forms, and 16-bit stores.
-#include "support/number.h"
+#include "support/values/number.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/process_frame.h"
-#include "support/runtime.h"
+#include "support/run/process_frame.h"
+#include "support/run/runtime.h"
 #include "tests/extended_bits.h"
 #include "tests/number_cases.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "support/file_entries.h"
-#include "support/process_frame.h"
-#include "support/textfile.h"
-#include "support/whole_file.h"
+#include "support/channels/file_entries.h"
+#include "support/channels/textfile.h"
+#include "support/host/whole_file.h"
+#include "support/run/process_frame.h"
 #include "test_support.h"
 
 namespace ploven {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/process_frame.h"
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
+#include "support/run/process_frame.h"
 #include "test_support.h"
 
 namespace ploven {

@@ -1,5 +1,5 @@
 // The process frame: stops, the run-time error message, the error rule and the pending error.
-#include "support/runtime.h"
+#include "support/run/runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/process_frame.h"
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
+#include "support/run/process_frame.h"
 #include "test_support.h"
 
 namespace ploven {

@@ -20,9 +20,9 @@
 
 #include "board_support.h"
 #include "lock_probes.h"
-#include "support/cut_line.h"
-#include "support/process_frame.h"
-#include "support/textfile.h"
+#include "support/channels/cut_line.h"
+#include "support/channels/textfile.h"
+#include "support/run/process_frame.h"
 
 namespace ploven {
 namespace {

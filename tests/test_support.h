@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/process_frame.h"
-#include "support/runtime.h"
+#include "support/run/process_frame.h"
+#include "support/run/runtime.h"
 
 namespace ploven::testing {
 

@@ -1,5 +1,5 @@
 // Tests of text values and their operations, and of the clock, environment and command tail.
-#include "support/text.h"
+#include "support/values/text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/environment.h"
-#include "support/process_frame.h"
+#include "support/run/environment.h"
+#include "support/run/process_frame.h"
 #include "test_support.h"
 
 namespace ploven {

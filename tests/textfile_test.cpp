@@ -1,6 +1,6 @@
 // File channels over real files: DOS lines and numbers, Unix text, appends, records, rename,
 // delete.
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 #include <set>
 
 #include "lock_probes.h"
-#include "support/file_entries.h"
-#include "support/process_frame.h"
+#include "support/channels/file_entries.h"
+#include "support/run/process_frame.h"
 #include "test_support.h"
 #include "x87.h"
 

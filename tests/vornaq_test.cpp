@@ -25,8 +25,8 @@
 #include "held_rebuild.h"
 #include "lock_probes.h"
 #include "rebuild/key_batch.h"
-#include "support/process_frame.h"
-#include "support/textfile.h"
+#include "support/channels/textfile.h"
+#include "support/run/process_frame.h"
 
 namespace ploven {
 namespace {

@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "support/extended.h"
-#include "support/number.h"
+#include "support/values/extended.h"
+#include "support/values/number.h"
 #include "tests/extended_bits.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64 &&

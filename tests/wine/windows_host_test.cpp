@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "../command_line_cases.h"
-#include "support/command_line.h"
-#include "support/dos_error.h"
-#include "support/host.h"
+#include "support/host/host.h"
+#include "support/host/win32/command_line.h"
+#include "support/values/dos_error.h"
 
 namespace {
 

@@ -1,0 +1,528 @@
+// The host primitives over POSIX (Linux): DOS-style names on a case-sensitive file system.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "support/host/host.h"
+#include "support/host/host_native.h"
+#include "support/values/dos_name.h"
+
+extern char** environ;
+
+namespace ploven::host::native {
+namespace {
+
+DosError last_error() { return dos_error_from_errno(errno); }
+
+int descriptor(const File& file) { return static_cast<int>(file.native()); }
+
+std::string joined(const std::string& directory, std::string_view component) {
+  std::string path = directory;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += component;
+  return path;
+}
+
+std::string parent_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+struct CloseDirectory {
+  void operator()(DIR* directory) const { closedir(directory); }
+};
+using Directory = std::unique_ptr<DIR, CloseDirectory>;
+
+// An empty directory path is the current directory.
+DosError open_directory(const std::string& path, Directory& directory) {
+  directory.reset(opendir(path.empty() ? "." : path.c_str()));
+  if (directory) return DosError::none;
+  // A directory that is missing on the way is a path that does not exist.
+  return errno == ENOENT ? DosError::path_not_found : last_error();
+}
+
+// Every entry name of a directory but "." and "..", in the order the host gives them.
+DosError directory_entries(const std::string& path, std::vector<std::string>& entries) {
+  Directory directory;
+  if (const DosError error = open_directory(path, directory); error != DosError::none) {
+    return error;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(directory.get());
+    if (entry == nullptr) break;
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") entries.emplace_back(entry_name);
+  }
+  return errno == 0 ? DosError::none : last_error();
+}
+
+// The host spelling of one component inside `directory`: the exact spelling when it exists,
+// otherwise the first case-insensitive match in byte order; `found` false when there is none.
+DosError find_component(const std::string& directory, const std::string& component,
+                        std::string& spelling, bool& found) {
+  found = false;
+  struct stat status {};
+  if (fstatat(AT_FDCWD, joined(directory, component).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    spelling = component;
+    found = true;
+    return DosError::none;
+  }
+  if (errno != ENOENT) return last_error();
+  if (component == "." || component == "..") return DosError::none;
+
+  std::vector<std::string> entries;
+  if (const DosError error = directory_entries(directory, entries); error != DosError::none) {
+    return error;
+  }
+  for (const std::string& entry : entries) {
+    if (same_name_ignoring_case(entry, component) && (!found || entry < spelling)) {
+      spelling = entry;
+      found = true;
+    }
+  }
+  return DosError::none;
+}
+
+int open_flags(Access access) {
+  switch (access) {
+    case Access::read:
+      return O_RDONLY;
+    case Access::write:
+      return O_WRONLY;
+    case Access::read_write:
+      return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+DosError open_path(const std::string& path, int flags, File& file) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+  file = File(fd);
+  return DosError::none;
+}
+
+DosError duplicate(int fd, File& file) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return last_error();
+  file = File(copy);
+  return DosError::none;
+}
+
+bool is_regular_file(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Regular files, and the null device that a sysop may name to throw output away.
+bool is_disk_file_or_null(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return true;
+  if (!S_ISCHR(status.st_mode)) return false;
+  struct stat null_device {};
+  return stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
+         null_device.st_rdev == status.st_rdev;
+}
+
+// Whether `path` still names the file open on `fd`, and not a link or another file.
+bool names_file(const std::string& path, int fd) {
+  struct stat named {};
+  struct stat open {};
+  return fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstat(fd, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Makes a directory's entries (a rename into it) durable.
+DosError sync_directory(const std::string& path) {
+  File directory;
+  if (const DosError error = open_path(path, O_RDONLY | O_DIRECTORY, directory);
+      error != DosError::none) {
+    return error;
+  }
+  return flush(directory);
+}
+
+// For hosts whose rename cannot refuse to replace: a hard link refuses an existing name.
+DosError rename_without_noreplace(const std::string& old_path, const std::string& new_path) {
+  struct stat status {};
+  if (fstatat(AT_FDCWD, old_path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
+  if (S_ISDIR(status.st_mode)) {
+    // A directory cannot be linked; the look-up of the new name is all the check there is.
+    return std::rename(old_path.c_str(), new_path.c_str()) == 0 ? DosError::none : last_error();
+  }
+  if (link(old_path.c_str(), new_path.c_str()) != 0) {
+    return errno == EEXIST ? DosError::access_denied : last_error();
+  }
+  if (unlink(old_path.c_str()) != 0) {
+    const DosError error = last_error();
+    unlink(new_path.c_str());
+    return error;
+  }
+  return DosError::none;
+}
+
+int standard_descriptor(StandardStream stream) {
+  switch (stream) {
+    case StandardStream::input:
+      return STDIN_FILENO;
+    case StandardStream::output:
+      return STDOUT_FILENO;
+    case StandardStream::error:
+      return STDERR_FILENO;
+  }
+  return STDERR_FILENO;
+}
+
+}  // namespace
+
+DosError link_target(const std::string& path, LinkTarget& target) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return last_error();
+  target.is_link = S_ISLNK(status.st_mode);
+  target.host_path = path;
+  if (target.is_link) {
+    const std::unique_ptr<char, decltype(&std::free)> followed(realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    if (followed == nullptr || stat(followed.get(), &status) != 0) return last_error();
+    target.host_path = followed.get();
+  }
+  // A directory's link count counts its subdirectories, not names of its own.
+  target.names = S_ISREG(status.st_mode) ? status.st_nlink : 1;
+  return DosError::none;
+}
+
+// A trailing separator names a directory, which no file operation accepts.
+DosError resolve(std::string_view name, std::string& host_path, bool& exists) {
+  const DosName dos = split_dos_name(name);
+  if (dos.has_drive || dos.trailing_separator) return DosError::path_not_found;
+  std::string path = dos.absolute ? "/" : "";
+  if (dos.components.empty()) {
+    if (!dos.absolute) return DosError::file_not_found;  // no name at all
+    host_path = path;
+    exists = true;
+    return DosError::none;
+  }
+  for (std::size_t i = 0; i < dos.components.size(); ++i) {
+    const std::string& component = dos.components[i];
+    const bool last = i + 1 == dos.components.size();
+    std::string spelling;
+    bool found = false;
+    if (const DosError error = find_component(path, component, spelling, found);
+        error != DosError::none) {
+      return error;
+    }
+    if (!found) {
+      if (!last) return DosError::path_not_found;
+      spelling = component;  // a new file keeps the spelling it was given
+    }
+    path = joined(path, spelling);
+    if (last) exists = found;
+  }
+  host_path = std::move(path);
+  return DosError::none;
+}
+
+DosError open_file(const std::string& path, Access access, Share /*share*/, File& file) {
+  // A FIFO would hold the open, and later every read, until another program came to its other
+  // end, and a device such as /dev/zero never ends; like a directory, they are no files of DOS's.
+  File opened;
+  if (const DosError error = open_path(path, open_flags(access) | O_NONBLOCK | O_NOCTTY, opened);
+      error != DosError::none) {
+    return error;
+  }
+  struct stat status {};
+  if (fstat(descriptor(opened), &status) != 0) return last_error();
+  if (!is_disk_file_or_null(status)) return DosError::access_denied;
+  const int flags = fcntl(descriptor(opened), F_GETFL);
+  if (flags < 0 || fcntl(descriptor(opened), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return last_error();
+  }
+  file = std::move(opened);
+  return DosError::none;
+}
+
+DosError create_file(const std::string& path, File& file) {
+  return open_path(path, O_CREAT | O_RDWR, file);
+}
+
+// The lock that marks the file in use is taken right after the create; a sweep of unused files
+// that came in between may have removed the name, and then the file is made anew.
+DosError create_new_file(const std::string& path, File& file) {
+  File created;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC | O_NOCTTY, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+  created = File(fd);
+  if (const DosError error = try_lock(created, LockKind::exclusive); error != DosError::none)
+    return error;
+  if (!names_file(path, fd)) return DosError::file_exists;
+  file = std::move(created);
+  return DosError::none;
+}
+
+DosError delete_unused_file(const std::string& path, bool only_look) {
+  File opened;
+  if (const DosError error = open_path(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, opened);
+      error != DosError::none) {
+    // A link is refused by O_NOFOLLOW with ELOOP: it is no file of a run's.
+    return error == DosError::path_not_found ? DosError::access_denied : error;
+  }
+  struct stat status {};
+  if (fstat(descriptor(opened), &status) != 0) return last_error();
+  if (!S_ISREG(status.st_mode)) return DosError::access_denied;
+  // A writer holds its exclusive lock as long as it lives; a shared one is refused then.
+  if (const DosError error = try_lock(opened, LockKind::shared); error != DosError::none) {
+    return error;
+  }
+  if (!names_file(path, descriptor(opened))) return DosError::file_not_found;
+  if (only_look) return DosError::none;
+  return unlink(path.c_str()) == 0 ? DosError::none : last_error();
+}
+
+DosError open_null_device(Access access, File& file) {
+  return open_path("/dev/null", open_flags(access), file);
+}
+
+DosError duplicate_standard(StandardStream stream, File& file) {
+  return duplicate(standard_descriptor(stream), file);
+}
+
+// Linux releases the descriptor even when close reports EINTR, so it is never retried.
+DosError close_handle(std::intptr_t handle) {
+  if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return last_error();
+  return DosError::none;
+}
+
+bool is_disk_file(const File& file) { return is_regular_file(descriptor(file)); }
+
+bool is_character_device(const File& file) {
+  struct stat status {};
+  return fstat(descriptor(file), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+DosError read_some(File& file, std::span<std::uint8_t> buffer, std::size_t& got) {
+  got = 0;
+  ssize_t n;
+  do {
+    n = ::read(descriptor(file), buffer.data(), buffer.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return last_error();
+  got = static_cast<std::size_t>(n);
+  return DosError::none;
+}
+
+DosError read_some_at(File& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
+                      std::size_t& got) {
+  got = 0;
+  ssize_t n;
+  do {
+    n = ::pread(descriptor(file), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return last_error();
+  got = static_cast<std::size_t>(n);
+  return DosError::none;
+}
+
+DosError write_some(File& file, std::span<const std::uint8_t> bytes, std::size_t& written) {
+  written = 0;
+  ssize_t n;
+  do {
+    n = ::write(descriptor(file), bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return last_error();
+  written = static_cast<std::size_t>(n);
+  return DosError::none;
+}
+
+DosError write_some_at(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                       std::size_t& written) {
+  written = 0;
+  ssize_t n;
+  do {
+    n = ::pwrite(descriptor(file), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return last_error();
+  written = static_cast<std::size_t>(n);
+  return DosError::none;
+}
+
+DosError seek(File& file, std::uint64_t offset) {
+  if (lseek(descriptor(file), static_cast<off_t>(offset), SEEK_SET) >= 0) return DosError::none;
+  return last_error();
+}
+
+DosError size_of(File& file, std::uint64_t& size) {
+  struct stat status {};
+  if (fstat(descriptor(file), &status) != 0) return last_error();
+  size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+  return DosError::none;
+}
+
+DosError truncate(File& file, std::uint64_t length) {
+  int result;
+  do {
+    result = ftruncate(descriptor(file), static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? DosError::none : last_error();
+}
+
+// Some file systems cannot be synchronised; there is nothing to flush then.
+DosError flush(File& file) {
+  int result;
+  do {
+    result = fsync(descriptor(file));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP) {
+    return DosError::none;
+  }
+  return last_error();
+}
+
+bool leads_to_file(const std::string& path, const File& file) {
+  struct stat named {};
+  struct stat open {};
+  return stat(path.c_str(), &named) == 0 && fstat(descriptor(file), &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+bool same_file(const File& a, const File& b) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(descriptor(a), &first) == 0 && fstat(descriptor(b), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// A normal search sees regular files only (a link counts as what it points to) and leaves out
+// the hidden dot files.
+DosError list_pattern_directory(std::string_view pattern, std::vector<DirectoryEntry>& entries) {
+  const DosName dos = split_dos_name(pattern);
+  if (dos.has_drive) return DosError::path_not_found;
+  std::string directory = ".";
+  if (const std::size_t cut = pattern.find_last_of("\\/"); cut != std::string_view::npos) {
+    std::string_view directory_name = pattern.substr(0, cut);
+    while (!directory_name.empty() && is_dos_separator(directory_name.back())) {
+      directory_name.remove_suffix(1);
+    }
+    if (directory_name.empty()) {
+      directory.assign(1, '/');
+    } else {
+      bool exists = false;
+      if (const DosError error = resolve(directory_name, directory, exists);
+          error != DosError::none) {
+        return error;
+      }
+      if (!exists) return DosError::path_not_found;
+    }
+  }
+  std::vector<std::string> names;
+  if (const DosError error = directory_entries(directory, names); error != DosError::none) {
+    return error;
+  }
+  for (std::string& name : names) {
+    struct stat status {};
+    const bool normal = name.front() != '.' &&
+                        fstatat(AT_FDCWD, joined(directory, name).c_str(), &status, 0) == 0 &&
+                        S_ISREG(status.st_mode);
+    entries.push_back({std::move(name), normal});
+  }
+  return DosError::none;
+}
+
+DosError rename_no_replace(const std::string& old_path, const std::string& new_path) {
+  if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0) {
+    return DosError::none;
+  }
+  if (errno == EEXIST) return DosError::access_denied;
+  if (errno == EINVAL || errno == ENOSYS) return rename_without_noreplace(old_path, new_path);
+  return last_error();
+}
+
+DosError replace_file(File& from_file, const std::string& from_path, const std::string& to_path,
+                      bool to_exists) {
+  if (!names_file(from_path, descriptor(from_file))) return DosError::file_not_found;
+  // The board reads the replaced file with the rights it gave the old one.
+  struct stat old_status {};
+  if (to_exists && stat(to_path.c_str(), &old_status) == 0) {
+    // The owner first: a change of owner clears the set-id bits that the mode may give back.
+    [[maybe_unused]] const int ignored =
+        fchown(descriptor(from_file), old_status.st_uid, old_status.st_gid);
+    if (fchmod(descriptor(from_file), old_status.st_mode & 07777) != 0) return last_error();
+  }
+  if (std::rename(from_path.c_str(), to_path.c_str()) != 0) return last_error();
+  const std::string to_directory = parent_of(to_path);
+  if (const DosError error = sync_directory(to_directory); error != DosError::none) return error;
+  const std::string from_directory = parent_of(from_path);
+  return from_directory == to_directory ? DosError::none : sync_directory(from_directory);
+}
+
+// A file without any write permission bit carries the DOS read-only attribute.
+DosError delete_file(const std::string& path) {
+  struct stat status {};
+  if (fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
+  if (S_ISDIR(status.st_mode)) return DosError::access_denied;
+  if (S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return DosError::access_denied;
+  }
+  return unlink(path.c_str()) == 0 ? DosError::none : last_error();
+}
+
+LocalTime local_time() {
+  LocalTime result;
+  timespec now{};
+  tm fields{};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || localtime_r(&now.tv_sec, &fields) == nullptr) {
+    return result;
+  }
+  result.year = fields.tm_year + 1900;
+  result.month = fields.tm_mon + 1;
+  result.day = fields.tm_mday;
+  result.hour = fields.tm_hour;
+  result.minute = fields.tm_min;
+  result.second = fields.tm_sec;
+  result.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+  return result;
+}
+
+std::vector<std::string> environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return entries;
+}
+
+void write_standard(StandardStream stream, std::string_view bytes) {
+  const int fd = standard_descriptor(stream);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string command_tail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+}  // namespace ploven::host::native

@@ -1,0 +1,22 @@
+// A whole file read at once by its DOS name, for tools that look at a file as a whole.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "support/host/host.h"
+
+namespace ploven {
+
+// The bytes of the file, opened for reading without denying anyone anything. At most `limit`
+// bytes and one more are read: a result longer than `limit` tells that the file is larger.
+DosError read_whole_file(std::string_view name, std::string& bytes,
+                         std::size_t limit = std::numeric_limits<std::size_t>::max() - 1);
+
+// The same from a file that is open already, from its start.
+DosError read_whole_file(host::File& file, std::string& bytes,
+                         std::size_t limit = std::numeric_limits<std::size_t>::max() - 1);
+
+}  // namespace ploven
