@@ -3,8 +3,6 @@
 
 namespace ploven {
 
-void KeyLookahead::pass_all() {
-  while (count_ > 0) pass_oldest();
-}
+void KeyLookahead::pass_all() { held_.pass_all(Pass{batch_}); }
 
 }  // namespace ploven

@@ -1,6 +1,5 @@
-// The keys of the next few log lines, held back a moment on their way to the batch: the set's
-// slots of a group of them are asked for from memory together, and looked at a group later, so
-// that the slots of many keys are on their way at once instead of one after the other.
+// The keys of the next few log lines, held back a moment on their way to the batch (a prefetch
+// ring), their slots in the set on the way from memory meanwhile.
 #pragma once
 
 #include <array>
@@ -11,6 +10,7 @@
 
 #include "rebuild/key_batch.h"
 #include "rebuild/key_bytes.h"
+#include "rebuild/prefetch_ring.h"
 #include "rebuild/register_view.h"
 
 namespace ploven {
@@ -23,7 +23,7 @@ class KeyLookahead {
   // missing) at once, as the batch's first key would. Inline: taken for every log line.
   void take(const LineKey& key) {
     view_.open();
-    Held& held = held_[(first_ + count_++) % depth];
+    Held& held = held_.next();
     held.size = key.text.size();
     if (held.size <= short_key) {
       copy_key_bytes(held.bytes.data(), key.text);
@@ -32,18 +32,11 @@ class KeyLookahead {
     }
     held.hash = key.hash;
     held.code = key.code;
-    if (count_ % group == 0) {
-      // The slots of a whole group are asked for one right after the other, so that the
-      // system's look-ups of their pages' places overlap too, and the group before is passed on
-      // meanwhile.
-      for (std::size_t k = count_ - group; k < count_; ++k) {
-        const Held& next = held_[(first_ + k) % depth];
-        view_.prefetch({{}, next.hash, next.code});
-      }
-      if (count_ == depth) {
-        for (std::size_t k = 0; k < group; ++k) pass_oldest();
-      }
-    }
+    held_.hold(
+        [this](const Held& next) {
+          view_.prefetch({{}, next.hash, next.code});
+        },
+        Pass{batch_});
   }
 
   // Passes every key held back to the batch, in the order taken.
@@ -63,23 +56,16 @@ class KeyLookahead {
       return size <= short_key ? std::string_view(bytes.data(), size) : std::string_view(long_key);
     }
   };
-  static constexpr std::size_t group = 16;
-  static constexpr std::size_t depth = 2 * group;
-
-  // Taken off first: a failure in the batch stops the tool, and the stop passes only the keys
-  // still held.
-  void pass_oldest() {
-    const Held& held = held_[first_];
-    first_ = (first_ + 1) % depth;
-    --count_;
-    batch_.take({held.key(), held.hash, held.code});
-  }
+  // Passes a key to the batch. A failure in the batch stops the tool, and the stop passes only
+  // the keys still held.
+  struct Pass {
+    KeyBatch& batch;
+    void operator()(const Held& held) const { batch.take({held.key(), held.hash, held.code}); }
+  };
 
   RegisterView& view_;
   KeyBatch& batch_;
-  std::array<Held, depth> held_;
-  std::size_t first_ = 0;
-  std::size_t count_ = 0;
+  PrefetchRing<Held> held_;
 };
 
 }  // namespace ploven

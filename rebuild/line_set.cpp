@@ -27,11 +27,7 @@ std::uint64_t LineSet::text_hash(std::string_view line) {
 }
 
 void LineSet::settle_waiting() const {
-  for (std::size_t k = 0; k < waiting_count_; ++k) {
-    const Waiting& number = waiting_[(first_waiting_ + k) % max_waiting];
-    numbers_.insert(number.code, number.hash);
-  }
-  waiting_count_ = 0;
+  waiting_.pass_all([this](const Waiting& number) { numbers_.insert(number.code, number.hash); });
 }
 
 void LineSet::add(const LineKey& key) {
@@ -39,19 +35,9 @@ void LineSet::add(const LineKey& key) {
     insert_text(key);
     return;
   }
-  waiting_[(first_waiting_ + waiting_count_++) % max_waiting] = {key.code, key.hash};
-  if (waiting_count_ % waiting_group != 0) return;
-  // A group complete: the slots of its numbers are asked for one right after the other, so that
-  // the look-ups of their pages overlap, and the group before goes in, its slots arrived.
-  for (std::size_t k = waiting_count_ - waiting_group; k < waiting_count_; ++k)
-    numbers_.prefetch(waiting_[(first_waiting_ + k) % max_waiting].hash);
-  if (waiting_count_ < max_waiting) return;
-  for (std::size_t k = 0; k < waiting_group; ++k) {
-    const Waiting& oldest = waiting_[(first_waiting_ + k) % max_waiting];
-    numbers_.insert(oldest.code, oldest.hash);
-  }
-  first_waiting_ = (first_waiting_ + waiting_group) % max_waiting;
-  waiting_count_ -= waiting_group;
+  waiting_.next() = {key.code, key.hash};
+  waiting_.hold([this](const Waiting& number) { numbers_.prefetch(number.hash); },
+                [this](const Waiting& number) { numbers_.insert(number.code, number.hash); });
 }
 
 std::size_t LineSet::size() const {

@@ -13,6 +13,7 @@
 
 #include "rebuild/code_set.h"
 #include "rebuild/number_code.h"
+#include "rebuild/prefetch_ring.h"
 
 namespace ploven {
 
@@ -79,12 +80,10 @@ class LineSet {
     std::uint64_t code;
     std::uint64_t hash;
   };
-  static constexpr std::size_t waiting_group = 16;
-  static constexpr std::size_t max_waiting = 2 * waiting_group;
 
   // Inserts the numbers that add left waiting.
   void settle() const {
-    if (waiting_count_ != 0) settle_waiting();
+    if (!waiting_.empty()) settle_waiting();
   }
   void settle_waiting() const;
   bool contains_text(const LineKey& key) const;
@@ -98,9 +97,7 @@ class LineSet {
 
   // The lines of digits alone, and those that add left waiting (in the order added).
   mutable CodeSet numbers_;
-  mutable std::array<Waiting, max_waiting> waiting_{};
-  mutable std::size_t first_waiting_ = 0;
-  mutable std::size_t waiting_count_ = 0;
+  mutable PrefetchRing<Waiting> waiting_;
 
   // The other texts one after the other, each after its length in two bytes, in chunks that
   // are never moved once filled; no text spans two chunks.
