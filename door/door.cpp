@@ -134,16 +134,7 @@ void register_caller(Door& door) {
         log = call_log_fields(door.phone_raw, door.phone_number, door.caller_name, door.caller_city,
                               date.size());
       })) {
-    step([&] {
-      const Text code_1 = char_text(1);
-      write_text(3, concat({log.phone, " ", code_1, " ", log.name, " ", code_1}));
-    });
-    step([&] {
-      const Text code_1 = char_text(1);
-      write_text(3, concat({" PLOVEN     ", code_1, " ", time_text(), " ", date, " ", code_1, " ",
-                            log.city}));
-      end_line(3);
-    });
+    write_call_log_line(3, log, date);
   }
   step([&] { close_channel(3); });
 }

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "support/channels/textfile.h"
+#include "support/run/environment.h"
+
 namespace ploven {
 namespace {
 
@@ -66,6 +69,19 @@ std::string_view registered_number_in(std::string_view log_line, Text& storage) 
 Text registered_number_of(std::string_view log_line) {
   Text storage;
   return Text(registered_number_in(log_line, storage));
+}
+
+void write_call_log_line(std::int16_t channel, const CallLogFields& fields, const Text& date) {
+  step([&] {
+    const Text code_1 = char_text(1);
+    write_text(channel, concat({fields.phone, " ", code_1, " ", fields.name, " ", code_1}));
+  });
+  step([&] {
+    const Text code_1 = char_text(1);
+    write_text(channel, concat({" PLOVEN     ", code_1, " ", time_text(), " ", date, " ", code_1,
+                                " ", fields.city}));
+    end_line(channel);
+  });
 }
 
 }  // namespace ploven

@@ -34,6 +34,11 @@ CallLogFields call_log_fields(std::string_view phone_raw, std::string_view phone
                               std::string_view name, std::string_view city, std::size_t date_length,
                               const Site& site = Site::current());
 
+// Writes the line of a newly verified caller to `channel`, open to append: the telephone field
+// and the name, then the program's mark, the time now, `date` and the city, each half a step of
+// the door's own, so that a failed first half still lets the second end the line.
+void write_call_log_line(std::int16_t channel, const CallLogFields& fields, const Text& date);
+
 // The number of a line that starts the way the door writes nearly every one: three digits,
 // dash, three digits, dash, four digits, the separator. Its number is those ten digits, put in
 // `digits`; false for any other line. Eight bytes at a time, where the host keeps the first byte
