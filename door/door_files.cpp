@@ -11,7 +11,6 @@ constexpr std::string_view batch_extension = ".BAT";
 constexpr std::string_view drop_file = "DOOR.SYS";
 constexpr std::string_view node_time_record = "NWORK\\DOORS.TMP";
 constexpr std::string_view register_directory = "MWORK\\";
-constexpr std::string_view register_file = "PLOVEN.DAT";
 
 std::string joined(std::initializer_list<std::string_view> parts) {
   std::string name;
@@ -57,7 +56,7 @@ Text node_time_record_name(const Config& config, const Site& site) {
 }
 
 Text register_file_name(const Config& config, const Site& site) {
-  return concat({config.register_dir, register_directory, register_file}, site);
+  return concat({config.register_dir, register_directory, register_file_name_only}, site);
 }
 
 DoorFiles door_files(const Config& config, std::string_view task_text) {
@@ -65,7 +64,7 @@ DoorFiles door_files(const Config& config, std::string_view task_text) {
           joined({config.batch_dir, batch_stem, task_text, batch_extension}),
           joined({config.node_dir, drop_file}),
           joined({config.node_dir, node_time_record}),
-          joined({config.register_dir, register_directory, register_file}),
+          joined({config.register_dir, register_directory, register_file_name_only}),
           config.log_path,
           joined({config.register_dir, register_directory, config_file_name})};
 }

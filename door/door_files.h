@@ -7,12 +7,10 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "log/shared_names.h"
 #include "support/values/text.h"
 
 namespace ploven {
-
-// In the directory the board runs the door in.
-inline constexpr std::string_view config_file_name = "PLOVEN.CFG";
 
 // The stem and extension of the scratch file that a rewrite makes beside the file it replaces
 // (the door's of the drop file, in the node directory).

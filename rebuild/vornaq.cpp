@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "log/call_log.h"
+#include "log/shared_names.h"
 #include "rebuild/key_batch.h"
 #include "rebuild/key_lookahead.h"
 #include "rebuild/line_set.h"
@@ -27,8 +28,6 @@ constexpr std::string_view usage =
     "Rebuilds the register PLOVEN.DAT in the current directory from the call log that line 3\n"
     "of PLOVEN.CFG there names: every number of the log that the register does not hold yet is\n"
     "appended. See vornaq(1).\n";
-constexpr std::string_view config_name = "PLOVEN.CFG";
-constexpr std::string_view register_name = "PLOVEN.DAT";
 
 // PLOVEN.CFG and then the call log; the register read; the appends to the register; the list of
 // removed numbers.
@@ -39,7 +38,7 @@ constexpr std::int16_t removal_channel = 4;
 
 // Line 3 of PLOVEN.CFG names the call log; lines 1 and 2 are the door's.
 Text read_log_path() {
-  open_input(log_channel, config_name, TextInput::accept_unix);
+  open_input(log_channel, config_file_name, TextInput::accept_unix);
   read_line(log_channel);
   read_line(log_channel);
   Text log_path = read_line(log_channel);
@@ -66,9 +65,9 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
 [[noreturn]] void rebuild_register() {
   const Text log_path = read_log_path();
   open_input(log_channel, log_path);
-  RegisterView register_view(register_channel, register_name);
+  RegisterView register_view(register_channel, register_file_name_only);
   RemovalList removed(removal_channel, removal_list_name);
-  KeyBatch new_keys(register_view, removed, append_channel, register_name);
+  KeyBatch new_keys(register_view, removed, append_channel, register_file_name_only);
   KeyLookahead next_keys(register_view, new_keys);
   // A run-time error stop writes the keys of the lines read before it, then shows its message.
   set_before_stop([&] {
