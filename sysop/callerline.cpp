@@ -45,7 +45,7 @@ constexpr std::array<std::string_view, 11> no_number_words = {
     "ANONYMOUS", "WITHHELD", "UNAVAILABLE", "UNKNOWN",     "RESTRICTED"};
 
 // A reported value as it may be shown in a message: at most 40 of its bytes, shown visible.
-std::string shown(std::string_view value) {
+std::string shown_briefly(std::string_view value) {
   std::string result = visible(value.substr(0, 40));
   if (value.size() > 40) result += "...";
   return result;
@@ -56,7 +56,7 @@ CallerNumber none(std::string why) { return {"", std::move(why)}; }
 // No number, because of what the value is: `"value" what`.
 CallerNumber none_for(std::string_view value, std::string_view what) {
   std::string why = "\"";
-  why.append(shown(value)).append("\" ").append(what);
+  why.append(shown_briefly(value)).append("\" ").append(what);
   return none(std::move(why));
 }
 
@@ -264,17 +264,17 @@ CallerNumber number_from_synchronet_client(std::string_view report,
   if (!protocol || !peer || !port || !terminal || !address)
     return none("the client report lacks one of PROTOCOL, PEER, PORT, TERMINAL and CID");
   if (!same_words(*protocol, "Telnet"))
-    return none("a " + shown(*protocol) + " connection, not one from a modem front end");
+    return none("a " + shown_briefly(*protocol) + " connection, not one from a modem front end");
   bool trusted = false;
   for (const FrontEnd& front_end : front_ends)
     trusted |= same_words(*peer, front_end.address) && *port == front_end.port;
   if (!trusted) {
-    return none("a connection from " + shown(*peer) + " to port " + shown(*port) +
+    return none("a connection from " + shown_briefly(*peer) + " to port " + shown_briefly(*port) +
                 ", not from a modem front end the sysop named");
   }
   if (!same_words(*terminal, "sexpots"))
-    return none("the front end's connection did not name itself (terminal " + shown(*terminal) +
-                ")");
+    return none("the front end's connection did not name itself (terminal " +
+                shown_briefly(*terminal) + ")");
   if (is_internet_address(*address))
     return none_for(*address, "is an Internet address, not a caller-ID number");
   return number_from_text(*address);

@@ -43,14 +43,6 @@ RightsCheck rights_of(const host::DoorUser& user) {
           }};
 }
 
-// In quotes, with blanks and control codes visible.
-std::string shown(std::string_view bytes) {
-  std::string text(1, '"');
-  text.append(visible(bytes));
-  text.push_back('"');
-  return text;
-}
-
 // 75 as "1 min 15 s", 3 as "3 s".
 std::string duration_text(std::int64_t seconds) {
   std::string text;

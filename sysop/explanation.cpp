@@ -8,6 +8,7 @@
 #include "support/channels/dos_lines.h"
 #include "support/host/host.h"
 #include "support/run/run_context.h"
+#include "support/values/dos_name.h"
 #include "sysop/error_meanings.h"
 
 namespace ploven::sysop {
@@ -27,11 +28,6 @@ std::string step_of(std::string_view function) {
   if (at == std::string_view::npos) return std::string(function);
   function.remove_prefix(at + 8);
   return std::string(function.substr(0, function.find_first_of("( ")));
-}
-
-std::string base_name(std::string_view path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 std::vector<Field> fields_of(const Door& door) {
@@ -232,7 +228,7 @@ Explanation explain_run(const HeldRun& run, const host::DoorUser& user) {
   e.lock_waits = run.recording.lock_waits();
   for (const AbandonedStep& step : run.abandoned) {
     e.failed_steps.push_back({step.number, std::string(error_meaning(step.number)),
-                              step_of(step.function), base_name(step.file), step.line,
+                              step_of(step.function), std::string(base_name(step.file)), step.line,
                               step.location});
   }
   e.stopped = run.stopped;

@@ -30,13 +30,6 @@ constexpr int drop_phone_line = 13;
 // (allowing for file systems that keep times to two seconds).
 constexpr std::int64_t caller_line_slack_seconds = 2;
 
-std::string shown(std::string_view bytes) {
-  std::string text(1, '"');
-  text += visible(bytes);
-  text += '"';
-  return text;
-}
-
 bool is_directory_entry(std::string_view entry) {
   return entry.empty() || entry.ends_with('\\') || entry.ends_with('/') || entry.ends_with(':');
 }

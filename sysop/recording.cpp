@@ -8,21 +8,6 @@
 namespace ploven::sysop {
 namespace {
 
-DosError read_real(host::File& file, std::uint64_t offset, std::span<std::uint8_t> buffer,
-                   std::size_t& got) {
-  got = 0;
-  while (got < buffer.size()) {
-    std::size_t part = 0;
-    if (const DosError error = host::read_file_at(file, offset + got, buffer.subspan(got), part);
-        error != DosError::none) {
-      return error;
-    }
-    if (part == 0) break;
-    got += part;
-  }
-  return DosError::none;
-}
-
 DosError check(const std::function<DosError(const std::string&)>& rule, const std::string& path) {
   return rule ? rule(path) : DosError::none;
 }
@@ -58,7 +43,7 @@ DosError read_edited(const FileEdit& edit, std::uint64_t offset, std::span<std::
           static_cast<std::size_t>(std::min<std::uint64_t>(edit.kept - at, buffer.size() - got));
       std::size_t part = 0;
       if (const DosError error =
-              read_real(*edit.source_file, at, buffer.subspan(got, wanted), part);
+              host::read_file_at(*edit.source_file, at, buffer.subspan(got, wanted), part);
           error != DosError::none) {
         return error;
       }
@@ -92,9 +77,9 @@ bool changes_file(const FileEdit& edit) {
   if (edit.added.empty()) return false;
   std::string before(edit.added.size(), '\0');
   std::size_t got = 0;
-  if (read_real(*edit.source_file, edit.kept,
-                {reinterpret_cast<std::uint8_t*>(before.data()), before.size()},
-                got) != DosError::none) {
+  if (host::read_file_at(*edit.source_file, edit.kept,
+                         {reinterpret_cast<std::uint8_t*>(before.data()), before.size()},
+                         got) != DosError::none) {
     return true;
   }
   return got != before.size() || before != edit.added;
@@ -142,8 +127,8 @@ DosError Recording::bring_in(FileEdit& edit, std::uint64_t offset) {
   std::string moved(static_cast<std::size_t>(edit.kept - offset), '\0');
   std::size_t got = 0;
   if (const DosError error =
-          read_real(*edit.source_file, offset,
-                    {reinterpret_cast<std::uint8_t*>(moved.data()), moved.size()}, got);
+          host::read_file_at(*edit.source_file, offset,
+                             {reinterpret_cast<std::uint8_t*>(moved.data()), moved.size()}, got);
       error != DosError::none) {
     return error;
   }

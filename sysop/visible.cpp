@@ -25,6 +25,8 @@ std::string visible(std::string_view bytes) {
   return shown;
 }
 
+std::string shown(std::string_view bytes) { return '"' + visible(bytes) + '"'; }
+
 std::string code_points(std::string_view bytes) {
   std::string text;
   for (const char c : bytes) {

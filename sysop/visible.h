@@ -11,6 +11,9 @@ namespace ploven::sysop {
 // byte from 128 up as \xNN; every other byte as it is.
 std::string visible(std::string_view bytes);
 
+// The same in double quotes, for a message that shows a value.
+std::string shown(std::string_view bytes);
+
 // The bytes as UTF-8 text with each byte the code point of its value (0 to 255), so that a
 // JSON reader gets every byte back.
 std::string code_points(std::string_view bytes);

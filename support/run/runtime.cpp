@@ -8,6 +8,7 @@
 
 #include "support/host/host.h"
 #include "support/run/process_frame.h"
+#include "support/values/dos_name.h"
 
 namespace ploven {
 
@@ -24,11 +25,6 @@ namespace {
 void reset_floating_point() {
   std::feclearexcept(FE_ALL_EXCEPT);
   std::fesetround(FE_TONEAREST);
-}
-
-std::string_view base_name(std::string_view path) {
-  const auto slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // Takes the action out before it runs, so that a failure inside it stops without running it again.

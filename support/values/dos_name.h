@@ -33,6 +33,9 @@ bool has_wildcard(std::string_view name);
 // "\" and "/" both separate the components of a name.
 bool is_dos_separator(char c);
 
+// The last component of a path: what follows its last "\" or "/" (the whole path without one).
+std::string_view base_name(std::string_view path);
+
 // DOS names are zero-terminated: whatever follows a NUL byte is not part of the name.
 std::string_view up_to_nul(std::string_view name);
 
