@@ -1,6 +1,6 @@
 // What the channel layer takes from the program it runs in: the table of its open channels, the
 // effects that its changes to files go through, and the directory its names start from. The run
-// layer keeps them in the process frame and defines these (run/run_context.cpp), so that the
+// layer keeps them in the process frame and defines these (run/frame_files.cpp), so that the
 // channels never see the frame.
 #pragma once
 

@@ -1,6 +1,5 @@
-// The running program's context.
-#include "support/run/run_context.h"
-
+// What the channels take from the running program (channels/run_files.h), out of its frame.
+#include "support/channels/run_files.h"
 #include "support/run/process_frame.h"
 
 namespace ploven {
