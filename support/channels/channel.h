@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,10 @@
 #include "support/host/host.h"
 
 namespace ploven {
+
+// Input is read in blocks of this size: larger than DOS's 128 bytes, which changes no result on a
+// file that nobody writes meanwhile and makes long files (the register) quick to scan.
+inline constexpr std::size_t input_block_size = 64 * 1024;
 
 enum class ChannelMode { input, output, append, record };
 

@@ -1,5 +1,7 @@
 // Opening and closing channels: the name checks, the devices, files made when missing, scratch
 // files made afresh, and the append lock of a channel held while it is open.
+#include "support/channels/channel_open.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include "support/channels/effects.h"
 #include "support/channels/input_buffer.h"
 #include "support/channels/run_files.h"
-#include "support/channels/textfile.h"
 #include "support/host/host.h"
 #include "support/values/dos_name.h"
 

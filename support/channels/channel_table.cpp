@@ -1,9 +1,8 @@
 // Closing the channels of the table.
-#include "support/channels/channel.h"
-
 #include <type_traits>
 #include <variant>
 
+#include "support/channels/channel.h"
 #include "support/channels/run_files.h"
 #include "support/values/raise.h"
 

@@ -8,7 +8,6 @@
 #include "support/channels/cut_line.h"
 #include "support/channels/dos_failure.h"
 #include "support/channels/run_files.h"
-#include "support/channels/textfile.h"
 
 namespace ploven {
 

@@ -1,8 +1,9 @@
 // The scan of a file that is read to its end only to look for one line (the register).
+#include "support/channels/line_search.h"
+
 #include <cstring>
 
 #include "support/channels/input_buffer.h"
-#include "support/channels/textfile.h"
 
 namespace ploven {
 namespace {

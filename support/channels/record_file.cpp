@@ -1,9 +1,10 @@
 // Reading a fixed-size record of a file that other programs share.
+#include "support/channels/record_file.h"
+
 #include <algorithm>
 
 #include "support/channels/dos_failure.h"
 #include "support/channels/run_files.h"
-#include "support/channels/textfile.h"
 
 namespace ploven {
 

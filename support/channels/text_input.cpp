@@ -1,4 +1,6 @@
 // Reading input channels: lines, numbers, the end of the data, and the reading position.
+#include "support/channels/text_input.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -6,7 +8,6 @@
 #include "support/channels/dos_failure.h"
 #include "support/channels/input_buffer.h"
 #include "support/channels/run_files.h"
-#include "support/channels/textfile.h"
 
 namespace ploven {
 

@@ -1,5 +1,7 @@
 // Writing output and append channels: bytes written through at once, and appended lines that go
 // into a shared file whole, under its lock, where the append rule puts them.
+#include "support/channels/text_output.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "support/channels/cut_line.h"
 #include "support/channels/dos_failure.h"
 #include "support/channels/run_files.h"
-#include "support/channels/textfile.h"
 #include "support/values/text_bytes.h"
 
 namespace ploven {
