@@ -1,7 +1,7 @@
-// One line of a text file replaced in its bytes, by the door's line rule (support/dos_lines.h).
+// One line of a text file replaced in its bytes, by the door's line rule (support/channels/dos_lines.h).
 #include "sysop/line_replacement.h"
 
-#include "support/dos_lines.h"
+#include "support/channels/dos_lines.h"
 
 namespace ploven::sysop {
 

@@ -13,12 +13,12 @@
 #include <string>
 
 #include "door/door_files.h"
-#include "support/file_entries.h"
-#include "support/host.h"
-#include "support/process_frame.h"
-#include "support/runtime.h"
-#include "support/textfile.h"
-#include "support/whole_file.h"
+#include "support/channels/file_entries.h"
+#include "support/channels/textfile.h"
+#include "support/host/host.h"
+#include "support/host/whole_file.h"
+#include "support/run/process_frame.h"
+#include "support/run/runtime.h"
 #include "sysop/dropfile_command.h"
 #include "sysop/error_meanings.h"
 #include "sysop/line_replacement.h"

@@ -21,7 +21,7 @@ WwivDataPhone wwiv_data_phone(std::string_view record) {
   for (const char c : phone) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte >= 0x7F)
-      return {"", "the data phone \"" + visible(phone) + "\" holds a byte that is not printable"};
+      return {"", "the data phone " + shown(phone) + " holds a byte that is not printable"};
   }
   return {std::string(phone), ""};
 }
