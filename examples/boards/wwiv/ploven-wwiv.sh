@@ -53,7 +53,7 @@ ploven_before_door() {
 }
 
 # ==== SYSOP: apply level and time here (WWIV 5.5.1 and before) ===================================
-# WWIV reads the user record again when a chain returns (execexternal.cpp), and before 5.6.1 its
+# WWIV reads the user record again when a chain returns (bbs/execexternal.cpp), and before 5.6.1 its
 # wwivutil has no users asv (wwivutil/users/ is not in 5.5.1 nor 5.6.0). Raise the SL of user
 # $ploven_wwiv_user here with the tools you have, or note it for later.
 #   $1 level (line 15)   $2 minutes (line 19)   $3 minutes before the door   $4 name (line 10)
