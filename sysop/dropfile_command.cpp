@@ -30,14 +30,6 @@ struct DropFileOptions {
 
 constexpr std::int16_t drop_channel = 1;
 
-// The directory that holds the drop file, as a DOS name: the current one for a bare name.
-std::string directory_of(const std::string& name) {
-  const std::size_t end = name.find_last_of("\\/:");
-  if (end == std::string::npos) return ".";
-  if (end == 0 || name[end] == ':') return name.substr(0, end + 1) + (end == 0 ? "" : ".");
-  return name.substr(0, end);
-}
-
 int run_dropfile(const DropFileOptions& options) {
   const ErrorMode saved = process_frame().error_mode;
   continue_on_error();
@@ -67,6 +59,13 @@ int run_dropfile(const DropFileOptions& options) {
 
 }  // namespace
 
+std::string directory_of_file(const std::string& name) {
+  const std::size_t end = name.find_last_of("\\/:");
+  if (end == std::string::npos) return ".";
+  if (end == 0 || name[end] == ':') return name.substr(0, end + 1) + (end == 0 ? "" : ".");
+  return name.substr(0, end);
+}
+
 Command add_dropfile_command(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "dropfile",
@@ -83,7 +82,7 @@ Command add_dropfile_command(CLI::App& app) {
                     "Show the line as on a terminal (blanks as \u00b7, control codes as ^ and a "
                     "letter) wherever the output goes: for a log");
   return {command, [options](const Messages&) { return run_dropfile(*options); },
-          [options] { return directory_of(options->file); }};
+          [options] { return directory_of_file(options->file); }};
 }
 
 }  // namespace ploven::sysop

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "board_support.h"
+#include "wwiv_user_list.h"
 
 namespace ploven {
 namespace {
@@ -70,7 +72,7 @@ Lines synchronet_drop(std::size_t count) {
 }
 
 // WWIV writes door.sys in CreateDoorSysDropFile (bbs/dropfile.cpp), 52 LF lines, the user number
-// on line 26; older versions the data phone on line 13, the current one the real name there.
+// on line 26; 5.5.1 and before the data phone on line 13, 5.6.0 on the real name there.
 Lines wwiv_drop(bool real_name_on_13) {
   return {"COM1",
           "38400",
@@ -126,6 +128,22 @@ Lines wwiv_drop(bool real_name_on_13) {
           "0"};
 }
 
+// chain.txt, which WWIV writes beside door.sys for every chain (create_chain_file in
+// bbs/dropfile.cpp): the user number on line 1, then the handle, the real name and the rest.
+std::string wwiv_chain_txt(const std::string& user) {
+  return text({user, "JANE", "JANE CALLER", "", "42", "F", "      0.00", "12/01/26", "80", "25",
+               "10", "0", "0", "1", "1", "   1200.00", "/wwiv/gfiles/", "/wwiv/data/"},
+              "\n");
+}
+
+// The files of WWIV's that its wrapper reads besides door.sys: chain.txt naming user `user`, and
+// the user list with BOB as user 3 and JANE CALLER (`jane`) as user 7, as `release` writes it.
+Tree wwiv_files(WwivRelease release, const std::string& user = "7", const WwivUser& jane = {}) {
+  const WwivUser bob = {.name = "BOB", .real_name = "BOB BAUDRATE", .data_phone = "555-987-6543"};
+  return {{"wwiv/e/1/temp/chain.txt", wwiv_chain_txt(user)},
+          {"wwiv/data/user.lst", wwiv_user_list({{3, bob}, {7, jane}}, release)}};
+}
+
 // Mystic and Maximus write the usual DOOR.SYS: the 31 lines of the standard drop file.
 Lines plain_drop() {
   Lines lines = with(kDrop, {{19, "20"}});
@@ -145,6 +163,7 @@ struct BoardLayout {
   std::function<std::vector<std::string>(const std::string& drop_dir)> environment;
   bool synchronet = false;  // the board's own front end gives the number
   std::string apply_note;   // what the wrapper notes for a new verification
+  Tree board_files = {};    // the board's own files that the wrapper reads, under the tree's top
 };
 
 std::vector<std::string> none(const std::string&) { return {}; }
@@ -157,8 +176,8 @@ std::vector<BoardLayout> layouts() {
   const auto wwiv_arguments = [](const std::string& dir) {
     return std::vector<std::string>{dir + "door.sys"};
   };
-  const auto wwiv_environment = [](const std::string&) {
-    return std::vector<std::string>{"WWIV_INSTANCE=1"};
+  const auto wwiv_environment = [](const std::string& dir) {
+    return std::vector<std::string>{"WWIV_INSTANCE=1", "PLOVEN_WWIV_DATA=" + dir + "../../../data"};
   };
   const std::string level_and_time = "to apply: level 50 and 50 minutes for JANE\u00b7CALLER";
   const std::string bank = "level 50 taken back by Synchronet, 30 minutes to the bank";
@@ -174,7 +193,8 @@ std::vector<BoardLayout> layouts() {
        none, false, level_and_time},
       {"wwiv_before_5_6", "wwiv/ploven-wwiv.sh", "wwiv/e/{N}/temp/", "door.sys", "\n",
        wwiv_drop(false), wwiv_arguments, wwiv_environment, false,
-       "to apply: level 50 and 50 minutes for JANE\u00b7CALLER (PLOVEN_WWIV_ASV is not set)"},
+       "to apply: level 50 and 50 minutes for JANE\u00b7CALLER (PLOVEN_WWIV_ASV is not set)",
+       wwiv_files(WwivRelease::v5_0)},
       {"maximus", "maximus/ploven-max.sh", "maximus/run/tmp/node{XX}/", "Door.Sys", "\n",
        plain_drop(),
        [](const std::string& dir) {
@@ -221,6 +241,7 @@ struct BoardTree {
     drop_path = drop_dir + layout.drop_name;
     batch_path = top + "bbs/callerid/DERIZ1.BAT";
     write_file(drop_path, text(layout.drop, layout.line_end));
+    for (const auto& [name, bytes] : layout.board_files) write_file(root / name, bytes);
     std::filesystem::create_directories(node_dir(2));  // no caller on node 2
     const RunResult made = make_nodes(root.path(), {"-u", user_name(), "2", top + "ploven",
                                                     top + layout.node_dir_pattern, top + "bbs"});
@@ -388,20 +409,6 @@ TEST(BoardWrapper, AFailedSourceGivesACallerLineWithNoNumber) {
   EXPECT_NE(tree.log().find("cannot read the report"), std::string::npos) << tree.log();
   EXPECT_NE(tree.log().find("ploven callerline --synchronet-client failed (exit 1)"),
             std::string::npos)
-      << tree.log();
-}
-
-// The current WWIV writes the real name on line 13: no caller can be verified there, and the
-// sysop is told why.
-TEST(BoardWrapper, WwivWithTheRealNameOnLine13VerifiesNobodyAndSaysWhy) {
-  BoardLayout layout = layouts()[3];
-  layout.drop = wwiv_drop(true);
-  BoardTree tree(layout);
-  tree.source_says("5551234567");
-  const RunResult run = tree.call();
-  EXPECT_EQ(run.exit_code, 0) << run.out << tree.log();
-  EXPECT_NE(run.out.find("could not be verified"), std::string::npos) << run.out;
-  EXPECT_NE(tree.log().find("holds no telephone number (the current WWIV"), std::string::npos)
       << tree.log();
 }
 
@@ -631,6 +638,135 @@ TEST(MgettyLogin, OnAFullDiskNoNumberIsLeftForTheNextCaller) {
   EXPECT_EQ(read_file(tree.drop_path), text(plain_drop(), layout.line_end));
   EXPECT_EQ(control_code_in(tree.log()), std::nullopt) << tree.log();
 }
+
+// ---- WWIV 5.6.0 on: the real name on line 13, the data phone from the user list -------------
+
+// WWIV 5.6.0 on, with its user list as 5.6 and later write it: wwivutil that notes its arguments.
+struct CurrentWwiv {
+  BoardLayout layout;
+  std::string wwivutil;
+
+  explicit CurrentWwiv(const WwivUser& jane = {}, const std::string& chain_user = "7")
+      : layout(layouts()[3]) {
+    layout.name = "wwiv_5_6_on";
+    layout.drop = wwiv_drop(true);
+    layout.board_files = wwiv_files(WwivRelease::v5_6_and_later, chain_user, jane);
+  }
+
+  // The environment of a call that applies auto-validation 3 with the tree's wwivutil.
+  std::vector<std::string> applying(const BoardTree& tree) {
+    wwivutil = tree.root / "wwivutil";
+    write_file(wwivutil, "#!/bin/sh\nprintf '%s\\n' \"$@\" >>\"$0.args\"\necho Done!\n");
+    EXPECT_EQ(::chmod(wwivutil.c_str(), 0755), 0);
+    return {"PLOVEN_WWIV_ASV=3", "PLOVEN_WWIVUTIL=" + wwivutil};
+  }
+  std::string wwivutil_runs() const { return read_file(wwivutil + ".args"); }
+};
+
+// A new caller's number is verified through the data phone of his own record, and the
+// auto-validation applied to him; WWIV writes door.sys anew for every chain, and on his next call
+// he is known; a caller whose line holds another number is not verified, and gets nothing.
+TEST(WwivBoard, TheCurrentReleaseVerifiesANewCallerThenKnowsHimAndNoOtherNumber) {
+  CurrentWwiv wwiv;
+  BoardTree tree(wwiv.layout);
+  const std::vector<std::string> environment = wwiv.applying(tree);
+  struct Call {
+    std::string number;
+    int exit_code;
+    std::string message;
+    std::string wwivutil_runs;
+  };
+  const Call calls[] = {
+      {"5551234567", 100, "your number is verified", "users\nasv\n--user=7\n--asv=3\n"},
+      {"5551234567", 90, "verified on an earlier call", ""},
+      {"5559990000", 0, "could not be verified", ""},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.number + " " + std::to_string(call.exit_code));
+    std::filesystem::remove(wwiv.wwivutil + ".args");
+    write_file(tree.drop_path, text(wwiv_drop(true), "\n"));
+    tree.source_says(call.number);
+    const RunResult run = tree.call(environment);
+    EXPECT_EQ(run.exit_code, call.exit_code) << run.out << run.err << tree.log();
+    EXPECT_NE(run.out.find(call.message), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(tree.caller_line_is_empty()) << read_file(tree.batch_path);
+    EXPECT_EQ(wwiv.wwivutil_runs(), call.wwivutil_runs);
+    const Lines given = with(wwiv_drop(true), {{13, "555-123-4567"}});
+    EXPECT_EQ(read_file(tree.drop_path),
+              text(call.exit_code == 100 ? with(given, {{15, "50"}, {19, "50"}}) : given, "\n"));
+  }
+  const std::string log = tree.log();
+  EXPECT_NE(log.find("line 13 of door.sys: the data phone of user 7 in "), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("applied auto-validation 3 to user 7 (JANE\u00b7CALLER); the new SL counts "
+                     "from the caller's next logon"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(read_file(tree.root / "bbs/data/MWORK/PLOVEN.DAT").find("5559990000"),
+            std::string::npos);
+}
+
+// Where no data phone of the caller's own can be had, line 13 keeps the real name that WWIV wrote,
+// nobody is verified and nothing applied, the sysop is told why, and nothing a file holds is run
+// or reaches the log raw.
+TEST(WwivBoard, WithoutTheCallersOwnDataPhoneNobodyIsVerifiedAndTheSysopIsToldWhy) {
+  struct Case {
+    std::string name;
+    WwivUser jane;
+    std::string chain_user;            // line 1 of chain.txt
+    std::map<int, std::string> drop;   // door.sys lines other than WWIV's
+    std::vector<std::string> setting;  // more environment
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"no_user_list",
+       {},
+       "7",
+       {},
+       {"PLOVEN_WWIV_DATA=nosuch"},
+       {"nosuch/user.lst cannot be read", "line 13 of door.sys is kept as WWIV wrote it"}},
+      {"user_not_in_the_list", {}, "9", {{26, "9"}}, {}, {"holds no record of user 9"}},
+      {"deleted_user", {.inact = 0x01}, "7", {}, {}, {"no data phone: the user is deleted"}},
+      {"no_data_phone", {.data_phone = ""}, "7", {}, {}, {"the user has no data phone"}},
+      {"escape_in_the_phone",
+       {.data_phone = "555\x1b[2J"},
+       "7",
+       {},
+       {},
+       {"the data phone \"555^[[2J\" holds a byte that is not printable"}},
+      {"line_26_another_user",
+       {},
+       "7",
+       {{26, "3"}},
+       {},
+       {"(3) is not the user number 7 of chain.txt: line 13 is kept as WWIV wrote it, and "
+        "nothing is applied"}},
+      {"chain_txt_not_digits", {}, "7;touch HACKED", {}, {}, {"(the user number) is not digits"}},
+      {"chain_txt_empty", {}, "", {}, {}, {"(the user number) is not digits"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurrentWwiv wwiv(c.jane, c.chain_user);
+    wwiv.layout.drop = with(wwiv.layout.drop, c.drop);
+    BoardTree tree(wwiv.layout);
+    std::vector<std::string> environment = wwiv.applying(tree);
+    environment.insert(environment.end(), c.setting.begin(), c.setting.end());
+    tree.source_says("5551234567");
+    const RunResult run = tree.call(environment);
+    EXPECT_EQ(run.exit_code, 0) << run.out << tree.log();
+    EXPECT_NE(run.out.find("could not be verified"), std::string::npos) << run.out;
+    EXPECT_EQ(read_file(tree.drop_path), text(wwiv.layout.drop, "\n"));
+    EXPECT_EQ(wwiv.wwivutil_runs(), "");
+    const std::string log = tree.log();
+    for (const std::string& note : c.notes) EXPECT_NE(log.find(note), std::string::npos) << log;
+    EXPECT_EQ(control_code_in(log), std::nullopt) << log;
+    EXPECT_FALSE(std::filesystem::exists(tree.root / "HACKED"));
+    EXPECT_FALSE(std::filesystem::exists(tree.root / "ploven/node1/HACKED"));
+  }
+}
+
+// ---- end of WWIV 5.6.0 on ---------------------------------------------------------------------
 
 // make-nodes.sh run as root makes the nodes for the board's user, who runs the door: without
 // -u it refuses (every file would be root's, and the door could not append to the register);
