@@ -187,9 +187,10 @@ std::vector<BoardLayout> layouts() {
   };
 }
 
-std::string client_report(std::string_view peer, std::string_view port, std::string_view cid) {
+std::string client_report(std::string_view peer, std::string_view port, std::string_view cid,
+                          std::string_view terminal = "sexpots") {
   return "PROTOCOL=Telnet\nPEER=" + std::string(peer) + "\nPORT=" + std::string(port) +
-         "\nTERMINAL=sexpots\nCID=" + std::string(cid) + "\n";
+         "\nTERMINAL=" + std::string(terminal) + "\nCID=" + std::string(cid) + "\n";
 }
 
 // One of the kit's shell scripts with `words`, in `directory`, as a board runs it: never under
@@ -764,11 +765,6 @@ Launch synchronet_launch(const BoardTree& tree, const std::vector<std::string>& 
   return script_launch(tree.root.path(), environment, words);
 }
 
-std::string client_report_from(std::string_view terminal, std::string_view cid) {
-  return "PROTOCOL=Telnet\nPEER=127.0.0.1\nPORT=2323\nTERMINAL=" + std::string(terminal) +
-         "\nCID=" + std::string(cid) + "\n";
-}
-
 // Synchronet sets SBBSNNUM and SBBSNODE for its whole multi-node process just before it starts a
 // program: two nodes that start one at the same moment can each find the other's there, or one
 // of each. The wrappers of two nodes, started together, each with such an environment, still
@@ -792,8 +788,8 @@ TEST(SynchronetWrapper, EachNodePairsItsOwnCallerLineWithItsOwnDropFile) {
     BoardTree tree(layout);
     const std::string dirs[] = {tree.drop_dir, tree.node_dir(2)};
     write_file(dirs[1] + "DOOR.SYS", text(other_drop, "\n"));
-    write_file(dirs[0] + "plovcli.txt", client_report_from("sexpots", "5551234567"));
-    write_file(dirs[1] + "plovcli.txt", client_report_from("sexpots", "5558887777"));
+    write_file(dirs[0] + "plovcli.txt", client_report("127.0.0.1", "2323", "5551234567"));
+    write_file(dirs[1] + "plovcli.txt", client_report("127.0.0.1", "2323", "5558887777"));
     TempDir scratch;
     std::vector<Launch> launches;
     for (int node = 1; node <= 2; ++node) {
@@ -822,11 +818,10 @@ TEST(SynchronetWrapper, EachNodePairsItsOwnCallerLineWithItsOwnDropFile) {
     EXPECT_FALSE(std::filesystem::exists(dirs[1] + "plovmin.txt"));
     EXPECT_EQ(read_file(tree.root / "bbs/data/MWORK/PLOVEN.DAT").find("5558887777"),
               std::string::npos);
-    for (const std::string batch : {"DERIZ1.BAT", "DERIZ2.BAT"}) {
-      const std::string line = read_file(tree.root / ("bbs/callerid/" + batch));
-      EXPECT_TRUE(line.substr(0, line.find('\r')).ends_with(" 1 ") ||
-                  line.substr(0, line.find('\r')).ends_with(" 2 "))
-          << batch << ": " << line;
+    // Each node's caller line holds no number after its call.
+    for (const std::string node : {"1", "2"}) {
+      const std::string batch = read_file(tree.root / ("bbs/callerid/DERIZ" + node + ".BAT"));
+      EXPECT_TRUE(batch.substr(0, batch.find('\r')).ends_with(" " + node + " ")) << batch;
     }
   }
 }
@@ -921,7 +916,8 @@ TEST(SynchronetFrontEnd, OnlyTheSexpotsTerminalTypeGivesANumber) {
     SCOPED_TRACE("terminal '" + c.terminal + "'");
     const BoardLayout layout = layouts()[0];
     BoardTree tree(layout);
-    write_file(tree.drop_dir + "plovcli.txt", client_report_from(c.terminal, "5551234567"));
+    write_file(tree.drop_dir + "plovcli.txt",
+               client_report("127.0.0.1", "2323", "5551234567", c.terminal));
     const RunResult run = tree.call();
     EXPECT_EQ(run.exit_code, c.exit_code) << run.out << tree.log();
     EXPECT_TRUE(tree.caller_line_is_empty()) << read_file(tree.batch_path);
