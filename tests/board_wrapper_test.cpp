@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -926,6 +927,49 @@ TEST(SynchronetFrontEnd, OnlyTheSexpotsTerminalTypeGivesANumber) {
       EXPECT_EQ(read_file(tree.root / "bbs/data/MWORK/PLOVEN.DAT").find("5551234567"),
                 std::string::npos);
     }
+  }
+}
+
+// ---- The time limit of a caller line that no board gives one ---------------------------------
+
+// mgetty's login program writes the caller line before the board knows its caller, so no board
+// gives it a time limit: it carries the kit's PLOVEN_TIME_LIMIT (60 unless the sysop sets it),
+// and the log names it. A value ploven cannot take writes no line, which the caller is told.
+TEST(BoardFrame, ACallerLineWithoutTheBoardsTimeLimitCarriesTheKitsAndTheLogSaysSo) {
+  struct Case {
+    std::string name, setting, field_4, note;
+  };
+  const Case cases[] = {
+      {"unset", "", "60", "time limit 60 minutes (PLOVEN_TIME_LIMIT)"},
+      {"set_by_the_sysop", "90", "90", "time limit 90 minutes (PLOVEN_TIME_LIMIT)"},
+      {"not_digits", "9O", "", "wrote no caller line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BoardLayout layout = layouts()[2];  // Mystic, behind mgetty
+    BoardTree tree(layout);
+    std::vector<std::string> environment = tree.environment;
+    environment.push_back("CALLER_ID=5551234567");
+    if (!c.setting.empty()) environment.push_back("PLOVEN_TIME_LIMIT=" + c.setting);
+    // The board's login keeps the caller line it finds.
+    const RunResult run = run_watched(
+        script_launch(tree.root.path(), environment,
+                      {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/sh", "-c",
+                       "head -n 1 \"$0\" >\"$1\"", tree.batch_path, tree.root / "seen"}));
+    EXPECT_EQ(run.exit_code, 0) << run.err << tree.log();
+    const std::string seen = read_file(tree.root / "seen");
+    if (c.field_4.empty()) {
+      EXPECT_EQ(run.out, "Caller ID: verification is not possible on this call.\r\n");
+      EXPECT_EQ(seen.find("5551234567"), std::string::npos) << seen;
+    } else {
+      // REM CID <date> <time limit> <time> <node> <number>
+      std::istringstream fields(seen);
+      std::string rem, cid, date, time_limit, time, node, number;
+      fields >> rem >> cid >> date >> time_limit >> time >> node >> number;
+      EXPECT_EQ(time_limit, c.field_4) << seen;
+      EXPECT_EQ(node + " " + number, "1 5551234567") << seen;
+    }
+    EXPECT_NE(tree.log().find(c.note), std::string::npos) << tree.log();
   }
 }
 
