@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,9 +170,12 @@ struct BoardLayout {
 std::vector<std::string> none(const std::string&) { return {}; }
 
 std::vector<BoardLayout> layouts() {
-  const auto synchronet_environment = [](const std::string& dir) {
-    return std::vector<std::string>{"SBBSNNUM=1", "SBBSNODE=" + dir,
-                                    "PLOVEN_SBBS_FRONT_ENDS=" + kFrontEnd};
+  // ploven-sbbs.js gives the node, its directory and the caller's time limit as arguments.
+  const auto synchronet_arguments = [](const std::string& dir) {
+    return std::vector<std::string>{"1", dir, "60"};
+  };
+  const auto synchronet_environment = [](const std::string&) {
+    return std::vector<std::string>{"PLOVEN_SBBS_FRONT_ENDS=" + kFrontEnd};
   };
   const auto wwiv_arguments = [](const std::string& dir) {
     return std::vector<std::string>{dir + "door.sys"};
@@ -183,9 +187,9 @@ std::vector<BoardLayout> layouts() {
   const std::string bank = "level 50 taken back by Synchronet, 30 minutes to the bank";
   return {
       {"synchronet_31", "synchronet/ploven-sbbs.sh", "sbbs/node{N}/", "DOOR.SYS", "\n",
-       synchronet_drop(31), none, synchronet_environment, true, bank},
+       synchronet_drop(31), synchronet_arguments, synchronet_environment, true, bank},
       {"synchronet_52_lower_case", "synchronet/ploven-sbbs.sh", "sbbs/node{N}/", "door.sys", "\n",
-       synchronet_drop(52), none, synchronet_environment, true, bank},
+       synchronet_drop(52), synchronet_arguments, synchronet_environment, true, bank},
       {"mystic", "mystic/ploven-mystic.sh", "mystic/temp{N}/", "DOOR.SYS", "\r\n", plain_drop(),
        [](const std::string& dir) {
          return std::vector<std::string>{"1", dir};
@@ -204,9 +208,10 @@ std::vector<BoardLayout> layouts() {
   };
 }
 
-std::string client_report(std::string_view peer, std::string_view port, std::string_view cid) {
+std::string client_report(std::string_view peer, std::string_view port, std::string_view cid,
+                          std::string_view terminal = "sexpots") {
   return "PROTOCOL=Telnet\nPEER=" + std::string(peer) + "\nPORT=" + std::string(port) +
-         "\nTERMINAL=sexpots\nCID=" + std::string(cid) + "\n";
+         "\nTERMINAL=" + std::string(terminal) + "\nCID=" + std::string(cid) + "\n";
 }
 
 // One of the kit's shell scripts with `words`, in `directory`, as a board runs it: never under
@@ -877,6 +882,230 @@ TEST(BoardWrapper, RefusesANodeNumberOfNoDigitsAndAForeignDropFile) {
     Tree after = tree_of(tree.root.path());
     after.erase("ploven/wrapper.log");
     EXPECT_EQ(after, before);
+  }
+}
+
+// ---- Synchronet: the node, its directory and the time limit from the script module ----------
+
+// ploven-sbbs.sh as ploven-sbbs.js runs it in `tree`: the words after the wrapper, {dir} for the
+// node's directory.
+Launch synchronet_launch(const BoardTree& tree, const std::vector<std::string>& arguments,
+                         std::vector<std::string> more_environment = {}) {
+  std::vector<std::string> words = {kBoards + "synchronet/ploven-sbbs.sh"};
+  for (std::string argument : arguments) {
+    if (const auto at = argument.find("{dir}"); at != std::string::npos)
+      argument.replace(at, 5, tree.drop_dir);
+    words.push_back(argument);
+  }
+  std::vector<std::string> environment = tree.environment;
+  environment.insert(environment.end(), more_environment.begin(), more_environment.end());
+  return script_launch(tree.root.path(), environment, words);
+}
+
+// Synchronet sets SBBSNNUM and SBBSNODE for its whole multi-node process just before it starts a
+// program: two nodes that start one at the same moment can each find the other's there, or one
+// of each. The wrappers of two nodes, started together, each with such an environment, still
+// pair each node's own caller line with its own drop file: node 1's caller, whose front end
+// reported his typed number, is verified; node 2's, whose front end reported another, is not.
+TEST(SynchronetWrapper, EachNodePairsItsOwnCallerLineWithItsOwnDropFile) {
+  struct Case {
+    std::string name;
+    bool number_swapped, directory_swapped, set;
+  };
+  const Case cases[] = {
+      {"both_swapped", true, true, true},       {"number_swapped", true, false, true},
+      {"directory_swapped", false, true, true}, {"both_own", false, false, true},
+      {"neither_set", false, false, false},
+  };
+  const Lines other_drop =
+      with(synchronet_drop(31), {{10, "JOHN OTHER"}, {12, "555-999-0000"}, {13, "555-999-0000"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BoardLayout layout = layouts()[0];
+    BoardTree tree(layout);
+    const std::string dirs[] = {tree.drop_dir, tree.node_dir(2)};
+    write_file(dirs[1] + "DOOR.SYS", text(other_drop, "\n"));
+    write_file(dirs[0] + "plovcli.txt", client_report("127.0.0.1", "2323", "5551234567"));
+    write_file(dirs[1] + "plovcli.txt", client_report("127.0.0.1", "2323", "5558887777"));
+    TempDir scratch;
+    std::vector<Launch> launches;
+    for (int node = 1; node <= 2; ++node) {
+      const int other = 3 - node;
+      std::vector<std::string> environment;
+      if (c.set) {
+        environment = {"SBBSNNUM=" + std::to_string(c.number_swapped ? other : node),
+                       "SBBSNODE=" + dirs[(c.directory_swapped ? other : node) - 1]};
+      }
+      Launch launch =
+          synchronet_launch(tree, {std::to_string(node), dirs[node - 1], "60"}, environment);
+      launch.out_path = scratch / ("out" + std::to_string(node));
+      launch.err_path = scratch / ("err" + std::to_string(node));
+      launches.push_back(launch);
+    }
+    run_together(launches);
+    EXPECT_EQ(launches[0].exit_code, 100) << read_file(launches[0].out_path) << tree.log();
+    EXPECT_EQ(launches[1].exit_code, 0) << read_file(launches[1].out_path) << tree.log();
+    EXPECT_NE(read_file(launches[0].out_path).find("your number is verified"), std::string::npos);
+    EXPECT_NE(read_file(launches[1].out_path).find("could not be verified"), std::string::npos);
+    EXPECT_EQ(read_file(launches[0].err_path) + read_file(launches[1].err_path), "");
+    EXPECT_EQ(read_file(tree.drop_path),
+              text(with(synchronet_drop(31), {{15, "50"}, {19, "50"}}), "\n"));
+    EXPECT_EQ(read_file(dirs[1] + "DOOR.SYS"), text(other_drop, "\n"));
+    EXPECT_EQ(read_file(dirs[0] + "plovmin.txt"), "30\n");
+    EXPECT_FALSE(std::filesystem::exists(dirs[1] + "plovmin.txt"));
+    EXPECT_EQ(read_file(tree.root / "bbs/data/MWORK/PLOVEN.DAT").find("5558887777"),
+              std::string::npos);
+    // Each node's caller line holds no number after its call.
+    for (const std::string node : {"1", "2"}) {
+      const std::string batch = read_file(tree.root / ("bbs/callerid/DERIZ" + node + ".BAT"));
+      EXPECT_TRUE(batch.substr(0, batch.find('\r')).ends_with(" " + node + " ")) << batch;
+    }
+  }
+}
+
+// The caller line carries the caller's own time limit, which the module gives, and never one
+// below the minutes line 19 gives him already: the door adds its 30 minutes up to that limit, and
+// a caller who has more time left than it can add keeps his time. The minutes the door added go
+// to the minute bank (plovmin.txt).
+TEST(SynchronetWrapper, TheCallerKeepsHisTimeAndGetsTheBonusUpToHisOwnLimit) {
+  struct Case {
+    std::string name, minutes_left, time_limit, new_minutes, to_the_bank, limit_noted;
+  };
+  const Case cases[] = {
+      {"under_his_limit", "20", "60", "50", "30\n", "60"},
+      {"level_40_one_minute_used", "119", "120", "120", "1\n", "120"},
+      {"more_left_than_a_call_gives", "119", "60", "119", "0\n", "119"},
+      {"limit_with_leading_zeros", "20", "0060", "50", "30\n", "60"},
+      {"no_time_left", "0", "30", "30", "30\n", "30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardLayout layout = layouts()[0];
+    layout.drop = with(synchronet_drop(31), {{19, c.minutes_left}});
+    BoardTree tree(layout);
+    tree.source_says("5551234567");
+    const RunResult run = run_watched(synchronet_launch(tree, {"1", "{dir}", c.time_limit}));
+    EXPECT_EQ(run.exit_code, 100) << run.out << run.err << tree.log();
+    EXPECT_EQ(read_file(tree.drop_path),
+              text(with(layout.drop, {{15, "50"}, {19, c.new_minutes}}), "\n"));
+    EXPECT_EQ(read_file(tree.drop_dir + "plovmin.txt"), c.to_the_bank);
+    EXPECT_NE(tree.log().find("time limit " + c.limit_noted + " minutes"), std::string::npos)
+        << tree.log();
+  }
+}
+
+// The module's arguments are checked before anything runs: a call without them (an old module,
+// or the wrapper on the command line by itself), a node directory that is no absolute path or
+// holds a control character, a time limit that is not 1 to 4 digits, and a node that is not
+// digits stop the wrapper with a line for the caller and a note for the sysop, and change no
+// file but the log.
+TEST(SynchronetWrapper, RefusesArgumentsThatAreNotTheModulesValues) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"none", {}, "takes the node, its directory and the time limit"},
+      {"no_time_limit", {"1", "{dir}"}, "takes the node, its directory and the time limit"},
+      {"relative_directory", {"1", "sbbs/node1/", "60"}, "no absolute path"},
+      {"directory_with_a_line_break", {"1", "{dir}\n", "60"}, "holds a control character"},
+      {"directory_with_an_escape", {"1", "{dir}\x1b[2J", "60"}, "holds a control character"},
+      {"time_limit_with_a_letter", {"1", "{dir}", "6O"}, "the time limit is not digits"},
+      {"time_limit_with_a_command",
+       {"1", "{dir}", "60;touch HACKED"},
+       "the time limit is not digits"},
+      {"time_limit_empty", {"1", "{dir}", ""}, "the time limit is not digits"},
+      {"time_limit_too_long", {"1", "{dir}", "12345"}, "the time limit is too long"},
+      {"node_with_a_command", {"1;touch HACKED", "{dir}", "60"}, "is not digits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BoardLayout layout = layouts()[0];
+    BoardTree tree(layout);
+    tree.source_says("5551234567");
+    Tree before = tree_of(tree.root.path());
+    before.erase("ploven/wrapper.log");
+    const RunResult run = run_watched(synchronet_launch(tree, c.arguments));
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err << tree.log();
+    EXPECT_EQ(run.out, "The caller-ID check is not available right now.\r\n");
+    EXPECT_NE(tree.log().find(c.note), std::string::npos) << tree.log();
+    EXPECT_EQ(control_code_in(tree.log()), std::nullopt) << tree.log();
+    Tree after = tree_of(tree.root.path());
+    after.erase("ploven/wrapper.log");
+    EXPECT_EQ(after, before);
+  }
+}
+
+// A telnet client on the front end's address and port that names another terminal type than
+// SEXPOTS's is no modem call: Synchronet puts no caller ID in its client address then, and what
+// stands there is whatever the client sent. Only sexpots, in any letter case, gives a number.
+TEST(SynchronetFrontEnd, OnlyTheSexpotsTerminalTypeGivesANumber) {
+  struct Case {
+    std::string terminal;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"sexpots", 100}, {"SEXPOTS", 100}, {"SexPots", 100},   {"ansi", 0},    {"xterm", 0},
+      {"", 0},          {"sexpot", 0},    {"sexpots-bis", 0}, {"unknown", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("terminal '" + c.terminal + "'");
+    const BoardLayout layout = layouts()[0];
+    BoardTree tree(layout);
+    write_file(tree.drop_dir + "plovcli.txt",
+               client_report("127.0.0.1", "2323", "5551234567", c.terminal));
+    const RunResult run = tree.call();
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.out << tree.log();
+    EXPECT_TRUE(tree.caller_line_is_empty()) << read_file(tree.batch_path);
+    if (c.exit_code == 0) {
+      EXPECT_NE(tree.log().find("the caller line has no number"), std::string::npos) << tree.log();
+      EXPECT_EQ(read_file(tree.root / "bbs/data/MWORK/PLOVEN.DAT").find("5551234567"),
+                std::string::npos);
+    }
+  }
+}
+
+// ---- The time limit of a caller line that no board gives one ---------------------------------
+
+// mgetty's login program writes the caller line before the board knows its caller, so no board
+// gives it a time limit: it carries the kit's PLOVEN_TIME_LIMIT (60 unless the sysop sets it),
+// and the log names it. A value ploven cannot take writes no line, which the caller is told.
+TEST(BoardFrame, ACallerLineWithoutTheBoardsTimeLimitCarriesTheKitsAndTheLogSaysSo) {
+  struct Case {
+    std::string name, setting, field_4, note;
+  };
+  const Case cases[] = {
+      {"unset", "", "60", "time limit 60 minutes (PLOVEN_TIME_LIMIT)"},
+      {"set_by_the_sysop", "90", "90", "time limit 90 minutes (PLOVEN_TIME_LIMIT)"},
+      {"not_digits", "9O", "", "wrote no caller line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BoardLayout layout = layouts()[2];  // Mystic, behind mgetty
+    BoardTree tree(layout);
+    std::vector<std::string> environment = tree.environment;
+    environment.push_back("CALLER_ID=5551234567");
+    if (!c.setting.empty()) environment.push_back("PLOVEN_TIME_LIMIT=" + c.setting);
+    // The board's login keeps the caller line it finds.
+    const RunResult run = run_watched(
+        script_launch(tree.root.path(), environment,
+                      {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/sh", "-c",
+                       "head -n 1 \"$0\" >\"$1\"", tree.batch_path, tree.root / "seen"}));
+    EXPECT_EQ(run.exit_code, 0) << run.err << tree.log();
+    const std::string seen = read_file(tree.root / "seen");
+    if (c.field_4.empty()) {
+      EXPECT_EQ(run.out, "Caller ID: verification is not possible on this call.\r\n");
+      EXPECT_EQ(seen.find("5551234567"), std::string::npos) << seen;
+    } else {
+      // REM CID <date> <time limit> <time> <node> <number>
+      std::istringstream fields(seen);
+      std::string rem, cid, date, time_limit, time, node, number;
+      fields >> rem >> cid >> date >> time_limit >> time >> node >> number;
+      EXPECT_EQ(time_limit, c.field_4) << seen;
+      EXPECT_EQ(node + " " + number, "1 5551234567") << seen;
+    }
+    EXPECT_NE(tree.log().find(c.note), std::string::npos) << tree.log();
   }
 }
 

@@ -12,6 +12,10 @@
 #   PLOVCHK       the door            (default: plovchk, found on PATH)
 #   PLOVEN        the sysop's tool    (default: ploven, found on PATH)
 #   PLOVEN_LOG    the wrappers' notes (default: $PLOVEN_NODES/wrapper.log)
+#   PLOVEN_TIME_LIMIT  the time limit in minutes that a caller line gets where the board gives
+#                 the wrapper none (written before the caller is known, as mgetty's login does;
+#                 default: 60): the door raises no caller's minutes past it, and cuts to it
+#                 those of a caller with more left
 #
 # Nothing a board or a caller passes is ever run or evaluated: every value stays in a quoted
 # variable, the node number must be digits, and the drop file's lines are read by ploven as the
@@ -24,6 +28,7 @@
 : "${PLOVCHK:=plovchk}"
 : "${PLOVEN:=ploven}"
 : "${PLOVEN_LOG:=$PLOVEN_NODES/wrapper.log}"
+: "${PLOVEN_TIME_LIMIT:=60}"
 unset CDPATH
 
 ploven_wrapper=${0##*/}
@@ -106,6 +111,16 @@ ploven_check_node_directory() {
     "$ploven_config/PLOVEN.CFG names $ploven_named, but the drop file is in $ploven_actual"
 }
 
+# Whether word $1 is one of the words after it.
+ploven_has_word() {
+  ploven_word=$1
+  shift
+  for ploven_candidate_word; do
+    [ "$ploven_candidate_word" != "$ploven_word" ] || return 0
+  done
+  return 1
+}
+
 # Writes the node's caller line with ploven's options "$@" (a source, or --no-number). Sets
 # ploven_line_written to yes when ploven wrote a line (exit code 0, or 1: a source that could not
 # be read gave a line with no number), and to no when it wrote none (exit code 3: a full disk,
@@ -113,6 +128,12 @@ ploven_check_node_directory() {
 # its digits blanks where it could, and said in the log whether it could.
 ploven_write_caller_line() {
   ploven_written=0
+  # A line of a source gets a time limit: the board's, or else the kit's, which the log names.
+  if [ "$1" != --no-number ] && ! ploven_has_word --time-limit "$@"; then
+    set -- "$@" --time-limit "$PLOVEN_TIME_LIMIT"
+    ploven_note "time limit $PLOVEN_TIME_LIMIT minutes (PLOVEN_TIME_LIMIT): the board gives" \
+      "the caller line none"
+  fi
   # What ploven says goes to the log as the notes do (callerline runs as root under mgetty).
   {
     ploven_said=$("$PLOVEN" callerline -C "$ploven_config" --task "$ploven_node" "$@" 2>&1 >&3) ||
