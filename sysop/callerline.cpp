@@ -13,6 +13,7 @@
 #include "support/channels/textfile.h"
 #include "support/host/host_access.h"
 #include "support/host/whole_file.h"
+#include "support/run/door_frame.h"
 #include "support/run/owner_work.h"
 #include "support/run/process_frame.h"
 #include "support/run/runtime.h"
@@ -311,7 +312,7 @@ std::string with_caller_line(std::string_view batch, std::string_view caller_lin
 }
 
 WriteOutcome write_caller_line(std::string_view task, std::string_view caller_line) {
-  const ContinueOnErrorScope error_rule;
+  const DoorFrameScope frame;
   WriteOutcome outcome;
   Text batch_dir;
   if (!step([&] { open_input(config_channel, config_file_name, TextInput::accept_unix); })) {

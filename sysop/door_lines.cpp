@@ -1,6 +1,7 @@
 // Reading a file's lines through the door's channels: the line rule is theirs, not spelt here.
 #include "sysop/door_lines.h"
 
+#include "support/run/door_frame.h"
 #include "support/run/process_frame.h"
 #include "support/run/runtime.h"
 
@@ -13,8 +14,7 @@ constexpr std::int16_t channel = 4;  // none of the door's own
 
 DoorLines door_lines(const std::string& name, TextInput input) {
   DoorLines result;
-  reset_process_frame();
-  continue_on_error();
+  const DoorFrameScope frame;
   result.opened = step([&] { open_input(channel, name, input); });
   if (result.opened) {
     step([&] { result.unix_text = reads_unix_text(channel); });
@@ -30,7 +30,6 @@ DoorLines door_lines(const std::string& name, TextInput input) {
     }
     step([&] { close_channel(channel); });
   }
-  reset_process_frame();
   return result;
 }
 

@@ -13,6 +13,7 @@
 
 #include "support/channels/textfile.h"
 #include "support/host/host.h"
+#include "support/run/door_frame.h"
 #include "support/run/process_frame.h"
 #include "support/run/runtime.h"
 #include "sysop/commands.h"
@@ -31,18 +32,18 @@ struct DropFileOptions {
 constexpr std::int16_t drop_channel = 1;
 
 int run_dropfile(const DropFileOptions& options) {
-  const ErrorMode saved = process_frame().error_mode;
-  continue_on_error();
   Text line;
   int at = 0;
-  bool read = step([&] { open_input(drop_channel, options.file, TextInput::accept_unix); });
-  while (read && at < options.line) {
-    read = step([&] { line = read_line(drop_channel); });
-    at += read;
+  std::int16_t error = 0;
+  {
+    const DoorFrameScope frame;
+    bool read = step([&] { open_input(drop_channel, options.file, TextInput::accept_unix); });
+    while (read && at < options.line) {
+      read = step([&] { line = read_line(drop_channel); });
+      at += read;
+    }
+    error = frame.last_error();
   }
-  const std::int16_t error = process_frame().error_number;
-  step([&] { close_channel(drop_channel); });
-  process_frame().error_mode = saved;
   if (at < options.line) {
     const std::string what = at == 0 && error != errors::input_past_end
                                  ? "cannot be read"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "support/run/door_frame.h"
 #include "support/run/process_frame.h"
 #include "support/run/runtime.h"
 
@@ -24,10 +25,6 @@ void set_task(const std::string& task) {
 void run_held_back(HeldRun& run, const std::optional<std::string>& task, const std::string& tail,
                    const std::string& base_directory) {
   if (task) set_task(*task);
-  reset_process_frame();
-  ProcessFrame& frame = process_frame();
-  frame.command_tail = tail;
-  continue_on_error();
   RunContext context;
   context.effects = &run.recording;
   context.stop = StopPolicy::return_to_caller;
@@ -37,14 +34,14 @@ void run_held_back(HeldRun& run, const std::optional<std::string>& task, const s
     run.abandoned.push_back(step);
     run.stopped = step.stops;
   };
+  // The door's stop closes every channel that is still open; the frame's end closes them too
+  // when the door returns instead.
+  const DoorFrameScope frame(context, tail);
   try {
     run.exit_code = run_door(run.door, context);
-    // The door's stop closes every channel that is still open.
-    frame.channels.close_all();
   } catch (const ProgramStopped& stopped) {
     run.exit_code = stopped.exit_code;
   }
-  reset_process_frame();
 }
 
 bool enter_directory(const std::string& directory, std::string& reason) {

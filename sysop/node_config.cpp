@@ -8,6 +8,7 @@
 
 #include "door/door_files.h"
 #include "support/host/host.h"
+#include "support/run/door_frame.h"
 #include "support/run/process_frame.h"
 #include "support/run/run_context.h"
 #include "support/run/runtime.h"
@@ -41,12 +42,13 @@ bool read_node_files(const std::string& directory, NodeFiles& files, std::string
     reason = directory + "/" + std::string(config_file_name) + ": no such file";
     return false;
   }
-  reset_process_frame();
-  continue_on_error();
-  process_frame().context.base_directory = directory;
   Door door;
-  read_configuration(door);
-  reset_process_frame();
+  {
+    RunContext context;
+    context.base_directory = directory;
+    const DoorFrameScope frame(context);
+    read_configuration(door);
+  }
   files.config = door.config;
   const DoorFiles names = door_files(door.config, door.task_text);
   files.register_name = based_name(directory, names.register_file);

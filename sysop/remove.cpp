@@ -13,6 +13,7 @@
 #include "support/channels/file_entries.h"
 #include "support/channels/textfile.h"
 #include "support/host/host.h"
+#include "support/run/door_frame.h"
 #include "support/run/process_frame.h"
 #include "support/run/runtime.h"
 #include "sysop/commands.h"
@@ -137,7 +138,7 @@ int remove(const RemoveOptions& options) {
   NodeFiles files;
   std::string reason;
   if (!read_node_files(options.config_directory, files, reason)) fail(exit_findings, reason);
-  const ContinueOnErrorScope rule;
+  const DoorFrameScope frame;
   // A register that is a link stays one: the file it leads to is the one rewritten.
   host::LinkTarget link;
   if (const DosError error = host::link_target(files.register_name, link);

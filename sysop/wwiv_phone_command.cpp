@@ -17,6 +17,7 @@
 #include "support/channels/textfile.h"
 #include "support/host/host.h"
 #include "support/host/whole_file.h"
+#include "support/run/door_frame.h"
 #include "support/run/process_frame.h"
 #include "support/run/runtime.h"
 #include "sysop/dropfile_command.h"
@@ -75,7 +76,7 @@ void put_on_data_phone_line(const std::string& drop_file, const std::string& pho
     fail(exit_findings, drop_file + " is larger than 64 KiB: not a drop file");
   const auto replaced = with_line_replaced(bytes, data_phone_line, phone);
   if (!replaced) fail(exit_findings, drop_file + " has no line 13");
-  const ContinueOnErrorScope error_rule;
+  const DoorFrameScope frame;
   // The scratch file goes beside the drop file: its name up to the last separator.
   const std::string directory = drop_file.substr(0, drop_file.find_last_of("\\/:") + 1);
   step([&] { delete_abandoned_scratch(directory, scratch_stem, scratch_extension); });

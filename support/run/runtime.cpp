@@ -62,12 +62,6 @@ void set_before_stop(std::function<void()> action) {
   process_frame().before_stop = std::move(action);
 }
 
-ContinueOnErrorScope::ContinueOnErrorScope() : saved_(process_frame().error_mode) {
-  continue_on_error();
-}
-
-ContinueOnErrorScope::~ContinueOnErrorScope() { process_frame().error_mode = saved_; }
-
 void stop_program(std::int16_t exit_code) {
   run_before_stop();
   ProcessFrame& frame = process_frame();

@@ -28,19 +28,6 @@ void answer_help_or_version(std::string_view program, std::string_view usage);
 
 void continue_on_error();
 
-// While it lives, a failing operation ends its step whatever the program's mode; the mode is put
-// back afterwards (for the sysop's tool, whose own errors are not the door's).
-class ContinueOnErrorScope {
- public:
-  ContinueOnErrorScope();
-  ~ContinueOnErrorScope();
-  ContinueOnErrorScope(const ContinueOnErrorScope&) = delete;
-  ContinueOnErrorScope& operator=(const ContinueOnErrorScope&) = delete;
-
- private:
-  ErrorMode saved_;
-};
-
 // Closes every channel and ends the process with the low 8 bits of `exit_code` (in a held-back
 // run throws ProgramStopped).
 [[noreturn]] void stop_program(std::int16_t exit_code);
