@@ -35,6 +35,20 @@ std::string repeat(std::string_view line, int times, std::string_view end = kCrL
   return bytes;
 }
 
+// Numbers with LF line ends, `size` bytes in all (the last one cut to fit).
+std::string lf_numbers(std::size_t size) {
+  std::string bytes;
+  for (long n = 0; bytes.size() + 11 <= size; ++n) bytes += std::to_string(5550000000 + n) + "\n";
+  return bytes + std::string(size - bytes.size() - 1, '5') + "\n";
+}
+
+// Whole CR LF register lines, `size` bytes in all (the last one a fill).
+std::string crlf_numbers(std::size_t size) {
+  std::string bytes;
+  while (bytes.size() + 12 + 14 <= size) bytes += "5559876543\r\n";
+  return bytes + std::string(size - bytes.size() - 2, '5') + "\r\n";
+}
+
 // ---- The scenario tables --------------------------------------------------------------------
 
 struct Scenario {
@@ -272,6 +286,14 @@ std::vector<Scenario> register_cases() {
       // the one line it holds gets its line end before the new one.
       {"register_with_lf_lines", holding("5559876543\n5551234567\n"), 100,
        registered("5559876543\n5551234567\n\r\n5551234567\r\n")},
+      // A page of LF-ended numbers, as an editor on Linux saves it, is no killed append: it
+      // is kept whole, and gets a line end before the new number.
+      {"register_page_with_lf_lines_kept", holding(lf_numbers(4096)), 100,
+       registered(lf_numbers(4096) + "\r\n5551234567\r\n")},
+      // A page that ends in the start of a line after whole CR LF lines is what a killed append
+      // leaves: the new number takes the cut line's place.
+      {"register_cut_line_at_a_page_replaced", holding(crlf_numbers(4089) + "5550001"), 100,
+       registered(crlf_numbers(4089) + "5551234567\r\n")},
       {"register_ending_in_ctrl_z", holding("5559876543\r\n\032"), 100,
        registered("5559876543\r\n5551234567\r\n")},
       // The number after the Ctrl-Z is not read; the append overwrites from the Ctrl-Z on and
