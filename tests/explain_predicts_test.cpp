@@ -304,5 +304,49 @@ TEST(ExplainShowsTheCallerLineAge, FlagsABatchFileOlderThanTheDropFile) {
   }
 }
 
+// What a register's last line becomes: explain shows the cut that the door's append makes, in the
+// words the sysop reads, and only where the door makes one.
+TEST(ExplainShowsTheCutLine, AsTheDoorMakesIt) {
+  std::string whole;
+  while (whole.size() + 12 < 4096 - 16) whole += "5559876543\r\n";
+  whole += std::string(4096 - 16 - whole.size() - 2, '7') + "\r\n";
+  std::string lf_lines;
+  for (int n = 0; lf_lines.size() + 11 <= 4096; ++n)
+    lf_lines += std::to_string(5550000000L + n) + "\n";
+  lf_lines += std::string(4096 - lf_lines.size() - 1, '5') + "\n";
+  struct Case {
+    std::string name;
+    std::string before;
+    std::string after;
+    std::string shown;  // the heading of the register's part of explain's text
+  };
+  const std::string gain = " would gain:\n  + \"5551234567\"\n";
+  const std::string ended = " would end its last line, which has no line end, and";
+  const Case cases[] = {
+      {"a cut line at a page", whole + "5555555559999999", whole + "5551234567\r\n",
+       " would cut off its last line \"5555555559999999\", the start of a line that a killed "
+       "program did not finish, and" +
+           gain},
+      {"an unended line off a page", whole + "55555555599999999",
+       whole + "55555555599999999\r\n5551234567\r\n", ended + gain},
+      {"a page of LF-ended lines", lf_lines, lf_lines + "\r\n5551234567\r\n", ended + gain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    file(kRegisterName, c.before)(board);
+    TempDir root;
+    board.build(root.path());
+    const RunResult text_run = explain_text(root.path());
+    const std::string heading = fs::path(kRegisterName).string();
+    EXPECT_NE(text_run.out.find(heading + c.shown), std::string::npos) << text_run.out;
+
+    const Tree before = tree_of(root.path());
+    const RunResult result = run_watched(EXPLAIN_THEN_DOOR_PATH, root.path(), {"TASK=1"});
+    expect_predicted(result, 100, before, root.path(),
+                     plus(verified("40"), {{kRegisterName, c.after}}));
+  }
+}
+
 }  // namespace
 }  // namespace ploven
