@@ -49,6 +49,14 @@ std::string crlf_numbers(std::size_t size) {
   return bytes + std::string(size - bytes.size() - 2, '5') + "\r\n";
 }
 
+// The name of a file is a link to `target`, a file that is not there.
+BoardEdit dangling(std::string name, std::string target) {
+  return [name, target](Board& b) {
+    b.files.erase(name);
+    b.symlinks[name] = target;
+  };
+}
+
 // ---- The scenario tables --------------------------------------------------------------------
 
 struct Scenario {
@@ -249,6 +257,8 @@ std::vector<Scenario> node_time_cases() {
       {"nwork_missing", without("NODE1/NWORK"), 100, verified("60")},
       {"doors_tmp_missing_created_empty", file(kNodeTimeName, std::nullopt), 100,
        plus(verified("60"), {{kNodeTimeName, ""}})},
+      {"doors_tmp_link_to_a_missing_file_made", dangling(kNodeTimeName, "REAL.TMP"), 100,
+       plus(verified("60"), {{kNodeTimeName, ""}, {"NODE1/NWORK/REAL.TMP", ""}})},
       {"doors_tmp_missing_created_on_mismatch",
        both(file(kNodeTimeName, std::nullopt),
             caller_line("REM CID 12-22-2026 60 14:03 1 5551234568")),
@@ -302,6 +312,9 @@ std::vector<Scenario> register_cases() {
        registered("5559876543\r\n5551234567\r\n\n")},
       {"register_missing_created", file(kRegisterName, std::nullopt), 100,
        registered("5551234567\r\n")},
+      // A link that leads to no file: the file it leads to is made, and the link stays.
+      {"register_link_to_a_missing_file_made", dangling(kRegisterName, "REAL.DAT"), 100,
+       plus(registered("5551234567\r\n"), {{kRegisterDir + "/REAL.DAT", "5551234567\r\n"}})},
       // Reading stops at the Ctrl-Z, but the append looks for one only in the last 256 bytes.
       {"register_ctrl_z_far_from_end",
        holding("5559876543\r\n\032" + repeat(std::string(30, 'X'), 10)), 100,
@@ -354,6 +367,8 @@ std::vector<Scenario> call_log_cases() {
                   " \001 PLOVEN     \001 " + kClock + " \001 \r\n")},
       {"log_missing_created", file(kLogName, std::nullopt), 100,
        plus(verified("40"), {{kLogName, kNewLogLine}})},
+      {"log_link_to_a_missing_file_made", dangling(kLogName, "REAL.LOG"), 100,
+       plus(verified("40"), {{kLogName, kNewLogLine}, {"LOGS/REAL.LOG", kNewLogLine}})},
       {"log_ending_in_ctrl_z", file(kLogName, kLog + "\032"), 100, verified("40")},
       {"log_in_missing_directory", config_lines({{4, "NOLOGS\\PLOVEN.LOG"}}), 100, not_logged},
       {"log_path_empty", config_lines({{4, ""}}), 100, not_logged},

@@ -348,5 +348,43 @@ TEST(ExplainShowsTheCutLine, AsTheDoorMakesIt) {
   }
 }
 
+// A file's name is a link that leads to no file: explain shows the file the door makes through
+// it, and the steps that fail where the file is missing, no more.
+TEST(ExplainShowsALinkThatLeadsNowhere, AsTheFileTheDoorMakes) {
+  struct Case {
+    std::string name;  // the file's name in the board
+    std::string role;
+    std::string dos_name;
+    std::string made;  // where the door makes it
+  };
+  const Case cases[] = {
+      {kRegisterName, "register", "DATA\\MWORK\\PLOVEN.DAT", "DATA/MWORK/REAL.DAT"},
+      {kLogName, "call log", "LOGS\\PLOVEN.LOG", "LOGS/REAL.DAT"},
+      {kNodeTimeName, "node time record", "NODE1\\NWORK\\DOORS.TMP", "NODE1/NWORK/REAL.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.role);
+    Board board;
+    board.files.erase(c.name);
+    board.symlinks[c.name] = "REAL.DAT";
+    TempDir root;
+    board.build(root.path());
+    const RunResult result = explain_text(root.path());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.out.find("  " + c.role + ": \"" + c.dos_name + "\" -> " + c.made +
+                              " (missing; may make it)\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("  " + c.made + ": made\n"), std::string::npos) << result.out;
+    const auto failed_steps = [](const std::string& out) { return out.substr(out.find("Steps")); };
+    Board missing;
+    missing.files.erase(c.name);
+    missing.directories.push_back(fs::path(c.name).parent_path().string());
+    TempDir missing_root;
+    missing.build(missing_root.path());
+    EXPECT_EQ(failed_steps(result.out), failed_steps(explain_text(missing_root.path()).out));
+  }
+}
+
 }  // namespace
 }  // namespace ploven
