@@ -42,20 +42,22 @@ int run_dropfile(const DropFileOptions& options) {
   const ErrorMode saved = process_frame().error_mode;
   continue_on_error();
   Text line;
-  int at = 0;
-  bool read = step([&] { open_input(drop_channel, options.file, TextInput::accept_unix); });
-  while (read && at < options.line) {
+  // Each line is a step of its own, as in the door: a line that cannot be read (too long for a
+  // text) is passed over, and the next read takes the line after it.
+  const bool opened = step([&] { open_input(drop_channel, options.file, TextInput::accept_unix); });
+  bool read = false;
+  for (int at = 1; opened && at <= options.line; ++at) {
     read = step([&] { line = read_line(drop_channel); });
-    at += read;
   }
   const std::int16_t error = process_frame().error_number;
   step([&] { close_channel(drop_channel); });
   process_frame().error_mode = saved;
-  if (at < options.line) {
-    const std::string what = at == 0 && error != errors::input_past_end
-                                 ? "cannot be read"
-                                 : "has no line " + std::to_string(options.line);
-    fail(exit_findings, options.file + " " + what + ": " + std::string(error_meaning(error)));
+  if (!read) {
+    const std::string what = !opened ? " cannot be read"
+                             : error == errors::input_past_end
+                                 ? " has no line " + std::to_string(options.line)
+                                 : ": line " + std::to_string(options.line) + " cannot be read";
+    fail(exit_findings, options.file + what + ": " + std::string(error_meaning(error)));
   }
   if (options.visible || host::standard_output_is_device()) {
     std::cout << visible(line) << "\n";

@@ -221,6 +221,13 @@ std::vector<Scenario> drop_file_cases() {
        verified_with_drop(text(with(first(kDrop, 20), {{15, "50"}, {19, "40"}})))},
       {"last_line_without_line_end", file(kDropName, text(first(kDrop, 20)) + "Y"), 100,
        verified("40")},
+      // A name too long for a text is passed over: the caller is verified by line 13 and logged
+      // without a name, but the drop file, whose line 10 cannot be copied, stays as it is.
+      {"name_line_too_long_passed_over",
+       drop_lines({{10, std::string(1 << 20, 'N')}}),
+       100,
+       {{kRegisterName, kRegister + "5551234567\r\n"},
+        {kLogName, kLog + log_line("555-123-4567", "", "SPRINGFIELD, IL")}}},
   };
 }
 
