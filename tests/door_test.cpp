@@ -354,6 +354,9 @@ std::vector<Scenario> call_log_cases() {
   };
   const Changes not_logged = {{kRegisterName, kRegister + "5551234567\r\n"},
                               {kDropName, rewritten("40")}};
+  // Whole lines up to a page, but for the start of a line that a killed append left.
+  const std::string cut_log_line = "555-000-1111 \001 BOB";
+  const std::string log_page = kLog + crlf_numbers(4096 - kLog.size() - cut_log_line.size());
   return {
       {"name_of_35_characters", name_city(name_35, "SPRINGFIELD, IL"), 100,
        logged(name_35, "SPRINGFIELD, IL",
@@ -374,6 +377,9 @@ std::vector<Scenario> call_log_cases() {
                   " \001 PLOVEN     \001 " + kClock + " \001 \r\n")},
       {"log_missing_created", file(kLogName, std::nullopt), 100,
        plus(verified("40"), {{kLogName, kNewLogLine}})},
+      // What a killed append left at a page's end goes before the new line is written.
+      {"log_cut_line_at_a_page_replaced", file(kLogName, log_page + cut_log_line), 100,
+       plus(verified("40"), {{kLogName, log_page + kNewLogLine}})},
       {"log_link_to_a_missing_file_made", dangling(kLogName, "REAL.LOG"), 100,
        plus(verified("40"), {{kLogName, kNewLogLine}, {"LOGS/REAL.LOG", kNewLogLine}})},
       {"log_ending_in_ctrl_z", file(kLogName, kLog + "\032"), 100, verified("40")},
