@@ -252,6 +252,15 @@ TEST(RegisterRemove, TakesOutEveryLineOfTheNumberAndListsIt) {
   EXPECT_EQ(read_file(root / kRemovalListName), "5559876543\r\n");
 }
 
+// ploven remove `number` on the standard board at `root`, whose `file` holds `bytes`.
+RunResult remove_on_board(const TempDir& root, const std::string& file, const std::string& bytes,
+                          const std::string& number) {
+  Board board;
+  board.files[file] = bytes;
+  board.build(root.path());
+  return run_sysop(root.path(), {"remove", number});
+}
+
 // The last line of the register, when it is what a killed append leaves (a page's end after whole
 // lines), goes with the removal, and remove names it; one that is not is kept.
 TEST(RegisterRemove, NamesTheCutLineItDrops) {
@@ -277,10 +286,7 @@ TEST(RegisterRemove, NamesTheCutLineItDrops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir root;
-    Board board;
-    board.files[kRegisterName] = c.before;
-    board.build(root.path());
-    const RunResult removed = run_sysop(root.path(), {"remove", "5550000001"});
+    const RunResult removed = remove_on_board(root, kRegisterName, c.before, "5550000001");
     EXPECT_EQ(removed.exit_code, 0) << removed.err;
     EXPECT_EQ(removed.out,
               "Removed 1 line of 5550000001 from DATA\\MWORK\\PLOVEN.DAT; the caller is verified "
@@ -311,10 +317,7 @@ TEST(RegisterRemove, PutsTheNumberOnTheListWhereItsReadingEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir root;
-    Board board;
-    board.files[kRemovalListName] = c.before;
-    board.build(root.path());
-    const RunResult removed = run_sysop(root.path(), {"remove", "5550001111"});
+    const RunResult removed = remove_on_board(root, kRemovalListName, c.before, "5550001111");
     EXPECT_EQ(removed.exit_code, 0) << removed.err;
     EXPECT_EQ(read_file(root / kRemovalListName), c.after);
   }
