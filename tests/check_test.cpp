@@ -371,6 +371,15 @@ const SoundBoard kSoundBoards[] = {
      .environment = {"TASK=7"},
      .directories = {"node1", "node2"}},
     {.name = "board_of_the_door_user", .board = [](Board&) {}, .as_door_user = true},
+    // The door makes the file that a link leads to, as it makes a missing one.
+    {.name = "register_and_call_log_links_to_missing_files",
+     .board =
+         [](Board& b) {
+           b.files.erase(kRegisterName);
+           b.symlinks[kRegisterName] = "REAL.DAT";
+           b.files.erase(kLogName);
+           b.symlinks[kLogName] = "REAL.LOG";
+         }},
 };
 
 class CheckFindsNothing : public ::testing::TestWithParam<SoundBoard> {};
