@@ -14,8 +14,10 @@ namespace ploven {
 // Linux may end a write to a regular file short at a page boundary when a fatal signal arrives,
 // so a killed appender can leave the first part of its line at the file's end, cut at an offset
 // that is a multiple of the page size. Every line that the programs append ends with CR LF
-// within the same write, holds no other CR or LF and no Ctrl-Z, and starts where the file's
-// whole lines end. So a last line is taken for a cut line only when all of these hold:
+// within the same write, starts where the file's whole lines end, and holds no other CR and no
+// Ctrl-Z; nor an LF, as its fields come from files read with LF as a line end (a number that
+// vornaq takes from a hand-edited call log may hold one: its cut line stays a line, which
+// matches no caller). So a last line is taken for a cut line only when all of these hold:
 // - the file's size is a multiple of cut_line_boundary;
 // - the file does not end with CR LF;
 // - a CR LF comes right before the last line (a file without one is never cut);
