@@ -228,6 +228,8 @@ std::vector<Scenario> drop_file_cases() {
        100,
        {{kRegisterName, kRegister + "5551234567\r\n"},
         {kLogName, kLog + log_line("555-123-4567", "", "SPRINGFIELD, IL")}}},
+      // A telephone line too long for a text gives no number: nobody is verified by it.
+      {"phone_line_too_long", drop_lines({{13, std::string(1 << 20, '5')}}), 0, kNothing},
   };
 }
 
