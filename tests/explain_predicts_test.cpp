@@ -386,5 +386,38 @@ TEST(ExplainShowsALinkThatLeadsNowhere, AsTheFileTheDoorMakes) {
   }
 }
 
+// ploven dropfile, which the wrappers read the drop file with, gives line 13 as the door read it
+// for its telephone text (explain shows the door's value): whatever lines before it hold.
+TEST(DropFileReadsAsTheDoor, Line13) {
+  struct Case {
+    std::string name;
+    std::string drop;  // the drop file's bytes
+  };
+  const Case cases[] = {
+      {"the standard drop file", text(kDrop)},
+      {"a name line too long for a text", text(with(kDrop, {{10, std::string(1 << 20, 'N')}}))},
+      {"lone LFs inside lines", text(with(kDrop, {{3, "SPRING\nFIELD"}, {10, "JANE\nCALLER"}}))},
+      {"Unix lines", text(kDrop, "\n")},
+      {"a telephone line too long for a text",
+       text(with(kDrop, {{13, std::string(1 << 20, '5')}}))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    file(kDropName, c.drop)(board);
+    TempDir root;
+    board.build(root.path());
+    const RunResult json = explain_text(root.path(), {"--json"});
+    const std::string key = "\"phone_raw\": \"";
+    const std::size_t at = json.out.find(key);
+    ASSERT_NE(at, std::string::npos) << json.out;
+    const std::string door_phone =
+        json.out.substr(at + key.size(), json.out.find('"', at + key.size()) - at - key.size());
+    const RunResult line =
+        run_watched(PLOVEN_PATH, root.path(), {}, {"dropfile", kDropName, "--line", "13"});
+    EXPECT_EQ(line.exit_code == 0 ? line.out : "\n", door_phone + "\n") << line.err;
+  }
+}
+
 }  // namespace
 }  // namespace ploven
