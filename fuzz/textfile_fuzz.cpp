@@ -57,15 +57,15 @@ struct Model {
 };
 
 // The DOS reading of a file that programs append lines to leaves out a last line that a kill may
-// have cut: one not ended by CR LF, of at most 16,367 bytes (16,366 and a CR), with no Ctrl-Z in
-// it, in a file whose size is a multiple of 4096.
+// have cut: one not ended by CR LF, right after a CR LF, of at most 16,367 bytes (16,366 and a
+// CR), with no LF, no Ctrl-Z and no other CR in it, in a file whose size is a multiple of 4096.
 std::string_view without_cut_line(std::string_view file) {
   if (file.empty() || file.size() % 4096 != 0 || file.ends_with("\r\n")) return file;
   const std::size_t cr = file.substr(0, file.size() - 1).rfind('\r');
-  const std::size_t start = cr == std::string_view::npos ? 0 : cr + (file[cr + 1] == '\n' ? 2 : 1);
-  const std::string_view last = file.substr(start);
-  if (last.size() > 16367 || last.find('\x1a') != std::string_view::npos) return file;
-  return file.substr(0, start);
+  if (cr == std::string_view::npos || file[cr + 1] != '\n') return file;
+  const std::string_view last = file.substr(cr + 2);
+  if (last.size() > 16367 || last.find_first_of("\n\x1a") != std::string_view::npos) return file;
+  return file.substr(0, cr + 2);
 }
 
 Model model_of(std::string_view file, bool accept_unix) {

@@ -33,22 +33,25 @@ constexpr std::int16_t drop_channel = 1;
 
 int run_dropfile(const DropFileOptions& options) {
   Text line;
-  int at = 0;
+  // Each line is a step of its own, as in the door: a line that cannot be read (too long for a
+  // text) is passed over, and the next read takes the line after it.
+  bool opened = false;
+  bool read = false;
   std::int16_t error = 0;
   {
     const DoorFrameScope frame;
-    bool read = step([&] { open_input(drop_channel, options.file, TextInput::accept_unix); });
-    while (read && at < options.line) {
+    opened = step([&] { open_input(drop_channel, options.file, TextInput::accept_unix); });
+    for (int at = 1; opened && at <= options.line; ++at) {
       read = step([&] { line = read_line(drop_channel); });
-      at += read;
     }
     error = frame.last_error();
   }
-  if (at < options.line) {
-    const std::string what = at == 0 && error != errors::input_past_end
-                                 ? "cannot be read"
-                                 : "has no line " + std::to_string(options.line);
-    fail(exit_findings, options.file + " " + what + ": " + std::string(error_meaning(error)));
+  if (!read) {
+    const std::string what = !opened ? " cannot be read"
+                             : error == errors::input_past_end
+                                 ? " has no line " + std::to_string(options.line)
+                                 : ": line " + std::to_string(options.line) + " cannot be read";
+    fail(exit_findings, options.file + what + ": " + std::string(error_meaning(error)));
   }
   if (options.visible || host::standard_output_is_device()) {
     std::cout << visible(line) << "\n";

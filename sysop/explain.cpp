@@ -161,7 +161,14 @@ void print_text(const Explanation& e, std::ostream& out) {
     }
   }
   for (const Appended& appended : e.appended) {
-    out << "\n" << appended.file << " would gain:\n";
+    out << "\n" << appended.file;
+    if (!appended.cut_line.empty()) {
+      out << " would cut off its last line " << shown(appended.cut_line)
+          << ", the start of a line that a killed program did not finish, and";
+    }
+    if (appended.ends_last_line) out << " would end its last line, which has no line end, and";
+    out << " would gain:\n";
+    if (appended.lines.empty()) out << "  nothing\n";
     for (const std::string& line : appended.lines) out << "  + " << shown(line) << "\n";
   }
   out << "\nChanged files:";
@@ -258,7 +265,11 @@ nlohmann::json to_json(const Explanation& e) {
   for (const Appended& appended : e.appended) {
     json lines = json::array();
     for (const std::string& line : appended.lines) lines.push_back(code_points(line));
-    j["appended"].push_back({{"file", code_points(appended.file)}, {"lines", lines}});
+    j["appended"].push_back(
+        {{"file", code_points(appended.file)},
+         {"lines", lines},
+         {"cut_line",
+          appended.cut_line.empty() ? json(nullptr) : json(code_points(appended.cut_line))}});
   }
   j["changes"] = json::array();
   for (const FileChange& change : e.changes) {

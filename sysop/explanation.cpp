@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "door/door_files.h"
+#include "support/channels/cut_line.h"
 #include "support/channels/dos_lines.h"
 #include "support/host/host.h"
 #include "support/run/run_context.h"
@@ -168,6 +169,19 @@ FileChange change_of(const FileEdit& edit) {
   return change;
 }
 
+// The cut line at the real file's end when the run keeps the file up to it and writes in its
+// place, as an append does (support/channels/cut_line.h); none otherwise.
+std::optional<std::string> cut_line_replaced(const FileEdit& edit) {
+  if (edit.source != edit.file || edit.kept >= edit.old_size) return std::nullopt;
+  const std::uint64_t from = edit.old_size - std::min<std::uint64_t>(edit.old_size, cut_line_tail);
+  const std::string tail = old_bytes_of(edit, from, edit.old_size - from);
+  if (tail.size() != edit.old_size - from ||
+      cut_line_length(tail, edit.old_size) != edit.old_size - edit.kept) {
+    return std::nullopt;
+  }
+  return tail.substr(static_cast<std::size_t>(edit.kept - from));
+}
+
 }  // namespace
 
 Explanation explain_run(const HeldRun& run, const host::DoorUser& user) {
@@ -220,9 +234,21 @@ Explanation explain_run(const HeldRun& run, const host::DoorUser& user) {
       e.drop_lines = line_changes(old_bytes_of(edit, 0, edit.old_size), new_bytes);
       continue;
     }
-    // Lines added at the end: the register's and the call log's.
-    if (!edit.exists || change.at + change.removed != edit.old_size) continue;
-    Appended appended{change.file, lines_of(change.inserted, TextInput::dos)};
+    // Lines added at the end: the register's and the call log's, in the place of the cut line
+    // that the append cut off first.
+    if (!edit.exists) continue;
+    if (const std::optional<std::string> cut = cut_line_replaced(edit)) {
+      e.appended.push_back({change.file, lines_of(edit.added, TextInput::dos), *cut});
+      continue;
+    }
+    if (change.at + change.removed != edit.old_size) continue;
+    // A line end before the new lines ends the file's own last line.
+    const bool ends_last_line = change.removed == 0 && change.at > 0 &&
+                                std::string_view(change.inserted).starts_with("\r\n");
+    Appended appended{
+        change.file,
+        lines_of(std::string_view(change.inserted).substr(ends_last_line ? 2 : 0), TextInput::dos),
+        "", ends_last_line};
     if (!appended.lines.empty()) e.appended.push_back(appended);
   }
   e.lock_waits = run.recording.lock_waits();

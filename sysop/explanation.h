@@ -60,6 +60,8 @@ struct LineChange {
 struct Appended {
   std::string file;
   std::vector<std::string> lines;
+  std::string cut_line;         // what the append cuts off first: a killed writer's unfinished line
+  bool ends_last_line = false;  // the append first ends a last line that has no line end
 };
 
 // A file the run would make, change or remove, as one edit: from byte `at` on, `removed` bytes

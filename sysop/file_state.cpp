@@ -14,6 +14,14 @@ FileState state_of(std::string_view name) {
   const DosError error = host::resolve_name(name, state.host_path, exists);
   if (error == DosError::none) {
     state.presence = exists ? Presence::found : Presence::missing;
+    // A link that leads to no file names a missing file: the one the door makes through it.
+    bool leads_nowhere = false;
+    std::string created;
+    if (exists && host::creation_path(state.host_path, created, leads_nowhere) == DosError::none &&
+        leads_nowhere) {
+      state.host_path = std::move(created);
+      state.presence = Presence::missing;
+    }
     return state;
   }
   if (error != DosError::path_not_found) return state;

@@ -15,6 +15,7 @@ struct FileState {
   std::string missing_directory;  // the name up to the first directory that is not there
 };
 
+// A name whose file is a link that leads to no file is missing, at the path the link leads to.
 FileState state_of(std::string_view name);
 
 // found, missing, "directory missing" or "bad name".

@@ -66,7 +66,8 @@ std::string ctrl_z_fix(std::string_view host_path) {
 
 std::string crlf_fix(std::string_view host_path) {
   if (dos_host) return "save it with CR LF line ends in an editor, while no door runs";
-  return "sed -i 's/\\r*$/\\r/' " + quoted(host_path) + ", while no door runs";
+  // A command to paste whole: the last line gets its line end too, and the caution is a comment.
+  return "sed -i -e 's/\\r*$/\\r/' -e '$a\\' " + quoted(host_path) + "  # while no door runs";
 }
 
 }  // namespace ploven::sysop

@@ -169,6 +169,20 @@ struct Checker {
     add(path, problem, ctrl_z_fix(path));
   }
 
+  // A file that the programs append CR LF lines to, holding lines ended by an LF alone (saved
+  // by a Unix editor), which its readers take for part of a line.
+  void lf_line_ends(const std::string& role, const std::string& name,
+                    const std::string& consequence) {
+    const DoorLines lines = door_lines(name, TextInput::dos);
+    if (lines.with_lf.empty()) return;
+    const std::string path = absolute(state_of(name).host_path);
+    add(path,
+        "the " + role + " has lines ended by an LF alone (in line" +
+            (lines.with_lf.size() > 1 ? "s " : " ") + line_list(lines.with_lf) +
+            " as the door reads it): " + consequence,
+        crlf_fix(path));
+  }
+
   // Lines that hold an LF the door reads as data: the file mixes LF line ends with CR ones.
   void mixed_line_ends(const std::string& role, const std::string& name, const DoorLines& lines,
                        const std::string& consequence, const std::string& fix) {
@@ -383,16 +397,11 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
                     " (the caller is verified again on the next call)");
     }
   }
-  const DoorLines register_lines = door_lines(register_name, TextInput::dos);
-  if (!register_lines.with_lf.empty()) {
-    const std::string path = absolute(state_of(register_name).host_path);
-    check.add(path,
-              "the register has lines ended by an LF alone (in line" +
-                  std::string(register_lines.with_lf.size() > 1 ? "s " : " ") +
-                  line_list(register_lines.with_lf) +
-                  " as the door reads it): the door reads them as one line and never matches "
-                  "their numbers",
-              crlf_fix(path));
+  check.lf_line_ends("register", register_name,
+                     "the door reads them as one line and never matches their numbers");
+  if (!config.log_path.empty()) {
+    check.lf_line_ends("call log", config.log_path,
+                       "vornaq reads them as one line and takes at most one number from them");
   }
 
   // vornaq runs in the register's directory with a PLOVEN.CFG of its own; its line 3 names the

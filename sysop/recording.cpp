@@ -91,11 +91,29 @@ FileEdit* Recording::edit_of(const std::string& path) {
   return found == edits_.end() ? nullptr : &*found;
 }
 
+DosError Recording::place_of(std::string_view name, bool through_link, std::string& path,
+                             bool& exists) {
+  if (const DosError error = host::resolve_name(name, path, exists); error != DosError::none)
+    return error;
+  if (!through_link || !exists) return DosError::none;
+  bool leads_nowhere = false;
+  std::string created;
+  if (const DosError error = host::creation_path(path, created, leads_nowhere);
+      error != DosError::none) {
+    return error;
+  }
+  if (leads_nowhere) {
+    path = std::move(created);
+    exists = false;
+  }
+  return DosError::none;
+}
+
 // The edit of the file `name` leads to, made on its first touch from the file as it is now.
-DosError Recording::touch(std::string_view name, FileEdit*& edit) {
+DosError Recording::touch(std::string_view name, FileEdit*& edit, bool through_link) {
   std::string path;
   bool exists = false;
-  if (const DosError error = host::resolve_name(name, path, exists); error != DosError::none)
+  if (const DosError error = place_of(name, through_link, path, exists); error != DosError::none)
     return error;
   edit = edit_of(path);
   if (edit != nullptr) return DosError::none;
@@ -157,7 +175,7 @@ DosError Recording::open_for_write(std::string_view name, host::Access access, h
                                    Channel& channel) {
   std::string path;
   bool exists = false;
-  if (const DosError error = host::resolve_name(name, path, exists); error != DosError::none)
+  if (const DosError error = place_of(name, true, path, exists); error != DosError::none)
     return error;
   FileEdit* edit = edit_of(path);
   const bool real_file_there = edit == nullptr ? exists : edit->exists && edit->source == path;
@@ -174,7 +192,7 @@ DosError Recording::open_for_write(std::string_view name, host::Access access, h
   } else if (edit == nullptr || !edit->exists) {
     if (const DosError error = check(rights_.create, path); error != DosError::none) return error;
   }
-  if (const DosError error = touch(name, edit); error != DosError::none) return error;
+  if (const DosError error = touch(name, edit, true); error != DosError::none) return error;
   if (!edit->exists) make_empty(*edit);
   channel.effects_key = path;
   return DosError::none;

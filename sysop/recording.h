@@ -74,7 +74,10 @@ class Recording final : public Effects {
 
  private:
   FileEdit* edit_of(const std::string& path);
-  DosError touch(std::string_view name, FileEdit*& edit);
+  // The host path that an operation on `name` acts on: the entry itself, or with `through_link`
+  // (an open that makes a missing file) the missing file that a link there leads to.
+  DosError place_of(std::string_view name, bool through_link, std::string& path, bool& exists);
+  DosError touch(std::string_view name, FileEdit*& edit, bool through_link = false);
   DosError bring_in(FileEdit& edit, std::uint64_t offset);
 
   RightsCheck rights_;

@@ -38,7 +38,10 @@ TextLines text_lines(std::string_view bytes) {
 
 TextLines appended_lines(std::string_view bytes) {
   const std::string_view tail = bytes.substr(bytes.size() - std::min(bytes.size(), cut_line_tail));
-  return text_lines(bytes.substr(0, bytes.size() - cut_line_length(tail, bytes.size())));
+  const std::size_t whole = bytes.size() - cut_line_length(tail, bytes.size());
+  TextLines result = text_lines(bytes.substr(0, whole));
+  result.cut_line = bytes.substr(whole);
+  return result;
 }
 
 std::string without_number(const TextLines& register_lines, std::string_view number, int& removed) {

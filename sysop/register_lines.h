@@ -25,6 +25,7 @@ struct TextLine {
 struct TextLines {
   std::vector<TextLine> lines;
   std::string after_text;
+  std::string cut_line;  // appended_lines: the cut line left out, empty when there is none
 };
 TextLines text_lines(std::string_view bytes);
 // The same for the register or the call log, which the programs append lines to: a cut line

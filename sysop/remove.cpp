@@ -20,6 +20,7 @@
 #include "sysop/error_meanings.h"
 #include "sysop/node_config.h"
 #include "sysop/register_lines.h"
+#include "sysop/visible.h"
 
 namespace ploven::sysop {
 namespace {
@@ -185,7 +186,8 @@ int remove(const RemoveOptions& options) {
   }
   int removed = 0;
   const std::string number = register_form(options.number);
-  const std::string kept = without_number(appended_lines(bytes), number, removed);
+  const TextLines lines = appended_lines(bytes);
+  const std::string kept = without_number(lines, number, removed);
   if (removed == 0) fail(exit_findings, number + " is not in " + files.register_name);
   const std::string list_name = directory_of(files.register_name) + std::string(removal_list_name);
   RemovalNote note;
@@ -199,8 +201,12 @@ int remove(const RemoveOptions& options) {
   std::cout << "Removed " << removed << (removed == 1 ? " line" : " lines") << " of " << number
             << " from " << files.register_name;
   if (is_link) std::cout << " (the file " << target << " that it links to)";
-  std::cout << "; the caller is verified again on the next call.\n"
-            << "vornaq leaves it out from now on: " << list_name
+  std::cout << "; the caller is verified again on the next call.\n";
+  if (!lines.cut_line.empty()) {
+    std::cout << "Dropped as well: the cut last line \"" << visible(lines.cut_line)
+              << "\", the start of a line that a killed program did not finish.\n";
+  }
+  std::cout << "vornaq leaves it out from now on: " << list_name
             << " lists it (delete its line there to let vornaq take it from the call log).\n";
   // The lock goes with the old file's handle, after the new register is in place.
   return exit_ok;

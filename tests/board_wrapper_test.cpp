@@ -348,6 +348,55 @@ TEST(BoardWrapper, ActsOnTheDoorsExitCodeAndEmptiesTheCallerLine) {
   }
 }
 
+// The caller hears of a raise only when the door's rewrite of the drop file did change line 15,
+// and the board applies only what the drop file now gives: a name line too long for the door
+// leaves the drop file as it was (the caller is verified all the same), and a level that was the
+// verified one already is no raise.
+TEST(BoardWrapper, SaysRaisedOnlyWhenLine15Changed) {
+  struct Case {
+    std::string name;
+    std::map<int, std::string> drop_lines;
+    bool rewritten;
+    bool raised;
+    std::size_t kept_lines = 0;  // the drop file cut to these lines; 0: all of them
+  };
+  const Case cases[] = {
+      {"a new level", {}, true, true},
+      {"a name line too long for the door", {{10, std::string(1 << 20, 'N')}}, false, false},
+      {"the verified level already", {{15, "50"}}, true, false},
+      {"a drop file of 16 lines", {}, false, false, 16},
+  };
+  for (const BoardLayout& base : layouts()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(base.name + ": " + c.name);
+      BoardLayout layout = base;
+      layout.drop = with(layout.drop, c.drop_lines);
+      if (c.kept_lines > 0) layout.drop = first(layout.drop, c.kept_lines);
+      BoardTree tree(layout);
+      const std::string drop_before = read_file(tree.drop_path);
+      tree.source_says("5551234567");
+      const RunResult run = tree.call();
+      const std::string log = tree.log();
+      EXPECT_EQ(run.exit_code, 100) << run.out << log;
+      EXPECT_NE(run.out.find("Caller ID: your number is verified."), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("raised") != std::string::npos, c.raised) << run.out;
+      EXPECT_EQ(read_file(tree.drop_path) != drop_before, c.rewritten);
+      EXPECT_EQ(log.find(layout.apply_note) != std::string::npos, c.rewritten) << log;
+      if (!c.rewritten) {
+        const std::string minutes =
+            layout.drop.size() >= 19 ? layout.drop[18] : std::string("(no line 19)");
+        EXPECT_NE(log.find("verified now, but DOOR.SYS still gives level " + layout.drop[14] +
+                           ", " + minutes + " minutes: the door did not rewrite it"),
+                  std::string::npos)
+            << log;
+      }
+      // Every value a note gives is one the drop file holds.
+      EXPECT_EQ(log.find("level ,"), std::string::npos) << log;
+      EXPECT_EQ(log.find(", minutes"), std::string::npos) << log;
+    }
+  }
+}
+
 // The caller line is one call's: once the door has run it holds no number, so the next caller
 // on the node who types the same number, with no caller line of his own, is not verified.
 TEST(BoardWrapper, ACallAfterAVerifiedCallWithNoNewCallerLineGivesZero) {

@@ -513,6 +513,11 @@ TEST(DropFileCommand, ALineByTheDoorsRules) {
        "2", 1, ""},
       {"past_the_end", "A\r\n", "2", 1, ""},
       {"empty_line", "A\r\n\r\nC\r\n", "2", 0, "\n"},
+      // A line too long for a text is passed over as the door passes over it.
+      {"after_a_line_too_long", "A\r\n" + std::string(1 << 20, 'N') + "\r\nC\r\nD\r\n", "4", 0,
+       "D\n"},
+      {"after_a_line_too_long_unix", "A\n" + std::string(1 << 20, 'N') + "\nC\n", "3", 0, "C\n"},
+      {"the_line_too_long", "A\r\n" + std::string(16367, 'N') + "\r\nC\r\n", "2", 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -65,6 +65,13 @@ void open_board(const fs::path& root) {
 
 void set_mode(const fs::path& path, fs::perms mode) { fs::permissions(path, mode); }
 
+// Numbers with LF line ends, `size` bytes in all, as a Unix editor saves them.
+std::string lf_numbers(std::size_t size) {
+  std::string bytes;
+  for (long n = 0; bytes.size() + 11 <= size; ++n) bytes += std::to_string(5550000000 + n) + "\n";
+  return bytes + std::string(size - bytes.size() - 1, '5') + "\n";
+}
+
 struct Mistake {
   std::string name;
   std::function<void(Board&)> board;  // what differs from the standard board
@@ -214,6 +221,16 @@ const Mistake kMistakes[] = {
      .board = [](Board& b) { b.files[kRegisterName] = "5559876543\n5550001111\n"; },
      .finding = "the register has lines ended by an LF alone",
      .fix = "sed -i"},
+    // A page of them is no killed append's cut line: check sees the lines as the door does.
+    {.name = "register_page_of_lf_lines",
+     .board = [](Board& b) { b.files[kRegisterName] = lf_numbers(4096); },
+     .finding = "the register has lines ended by an LF alone (in line 1 as the door reads it)",
+     .fix = "sed -i -e 's/\\r*$/\\r/' -e '$a\\' '"},
+    {.name = "call_log_lines_ended_by_lf",
+     .board = [](Board& b) { b.files[kLogName] = lf_numbers(4096); },
+     .finding = "the call log has lines ended by an LF alone (in line 1 as the door reads it): "
+                "vornaq reads them as one line",
+     .fix = "sed -i -e"},
     {.name = "caller_line_older_than_the_drop_file",
      .board = [](Board&) {},
      .finding = "the caller line was written 60 min before the drop file",
@@ -354,6 +371,15 @@ const SoundBoard kSoundBoards[] = {
      .environment = {"TASK=7"},
      .directories = {"node1", "node2"}},
     {.name = "board_of_the_door_user", .board = [](Board&) {}, .as_door_user = true},
+    // The door makes the file that a link leads to, as it makes a missing one.
+    {.name = "register_and_call_log_links_to_missing_files",
+     .board =
+         [](Board& b) {
+           b.files.erase(kRegisterName);
+           b.symlinks[kRegisterName] = "REAL.DAT";
+           b.files.erase(kLogName);
+           b.symlinks[kLogName] = "REAL.LOG";
+         }},
 };
 
 class CheckFindsNothing : public ::testing::TestWithParam<SoundBoard> {};
@@ -382,6 +408,35 @@ TEST_P(CheckFindsNothing, InASoundBoard) {
 
 INSTANTIATE_TEST_SUITE_P(SoundBoards, CheckFindsNothing, ::testing::ValuesIn(kSoundBoards),
                          [](const auto& info) { return info.param.name; });
+
+// The fix that check gives for LF line ends is a command to paste whole: run by the shell, it
+// leaves the file with CR LF lines, the last one too, and check content.
+TEST(CheckLineEndFix, PastedIntoAShellMakesCrLfLines) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"5559876543\n5550001111\n", "5559876543\r\n5550001111\r\n"},
+      {"5559876543\n5550001111", "5559876543\r\n5550001111\r\n"},
+      {"5559876543\r\n5550001111\n", "5559876543\r\n5550001111\r\n"},
+  };
+  for (const auto& [before, after] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(before));
+    Board board;
+    board.files[kRegisterName] = before;
+    TempDir root;
+    board.build(root.path());
+    const RunResult found = run_watched(sysop_program(), root.path(), {"TASK=1"}, {"check"});
+    const std::size_t fix_at = found.out.find("  fix: sed ");
+    ASSERT_NE(fix_at, std::string::npos) << found.out;
+    const std::size_t from = fix_at + 7;
+    const std::string command = found.out.substr(from, found.out.find('\n', from) - from);
+    Launch shell{"/bin/sh", root.path(), {}, {"-c", command}};
+    shell.run_under = false;
+    EXPECT_EQ(run_watched(shell).exit_code, 0) << command;
+    EXPECT_EQ(read_file(root / kRegisterName), after) << command;
+    const RunResult again = run_watched(sysop_program(), root.path(), {"TASK=1"}, {"check"});
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.exit_code, 0);
+  }
+}
 
 // Without --user, check judges for the user it runs as: run as the board's user, it finds what
 // that user cannot do.

@@ -29,6 +29,13 @@ std::string lines_then(std::size_t size, const std::string& tail) {
   return bytes + tail;
 }
 
+// Numbers with Unix line ends, `size` bytes in all, as an editor on Linux saves a register.
+std::string unix_lines(std::size_t size) {
+  std::string bytes;
+  for (int n = 0; bytes.size() + 11 <= size; ++n) bytes += std::to_string(5550000000 + n) + "\n";
+  return bytes + std::string(size - bytes.size() - 1, '5') + "\n";
+}
+
 struct CutCase {
   const char* name;
   std::string bytes;
@@ -44,7 +51,12 @@ std::vector<CutCase> cut_cases() {
       {"whole lines up to the page", lines_then(4096, ""), 0},
       {"unended line off a page boundary", lines_then(4097, "55512"), 0},
       {"unended line a byte short of a page", lines_then(4095, "55512"), 0},
-      {"a file that is one cut line", std::string(4096, '5'), 4096},
+      {"a file without a CR LF line is never cut", std::string(4096, '5'), 0},
+      {"a register saved with LF line ends", unix_lines(4096), 0},
+      {"LF-ended lines after CR LF ones", lines_then(4096, "5551234\n5551235\n555"), 0},
+      {"the line before it ends with a CR alone", lines_then(4096, "5551234\r555"), 0},
+      {"the line before it ends with an LF alone", lines_then(4096, "5551234\n555"), 0},
+      {"one whole line, then a cut line", "5551234567\r\n" + std::string(4084, '5'), 4084},
       {"a cut line as long as a line can be", lines_then(20480, longest + "\r"), 16367},
       {"longer than any line a program writes", lines_then(20480, longest + "55"), 0},
       {"no line end in 24 KiB (LF line ends)", std::string(6 * 4096 - 1, 'x') + "\n", 0},

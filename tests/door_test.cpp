@@ -35,6 +35,28 @@ std::string repeat(std::string_view line, int times, std::string_view end = kCrL
   return bytes;
 }
 
+// Numbers with LF line ends, `size` bytes in all (the last one cut to fit).
+std::string lf_numbers(std::size_t size) {
+  std::string bytes;
+  for (long n = 0; bytes.size() + 11 <= size; ++n) bytes += std::to_string(5550000000 + n) + "\n";
+  return bytes + std::string(size - bytes.size() - 1, '5') + "\n";
+}
+
+// Whole CR LF register lines, `size` bytes in all (the last one a fill).
+std::string crlf_numbers(std::size_t size) {
+  std::string bytes;
+  while (bytes.size() + 12 + 14 <= size) bytes += "5559876543\r\n";
+  return bytes + std::string(size - bytes.size() - 2, '5') + "\r\n";
+}
+
+// The name of a file is a link to `target`, a file that is not there.
+BoardEdit dangling(std::string name, std::string target) {
+  return [name, target](Board& b) {
+    b.files.erase(name);
+    b.symlinks[name] = target;
+  };
+}
+
 // ---- The scenario tables --------------------------------------------------------------------
 
 struct Scenario {
@@ -199,6 +221,15 @@ std::vector<Scenario> drop_file_cases() {
        verified_with_drop(text(with(first(kDrop, 20), {{15, "50"}, {19, "40"}})))},
       {"last_line_without_line_end", file(kDropName, text(first(kDrop, 20)) + "Y"), 100,
        verified("40")},
+      // A name too long for a text is passed over: the caller is verified by line 13 and logged
+      // without a name, but the drop file, whose line 10 cannot be copied, stays as it is.
+      {"name_line_too_long_passed_over",
+       drop_lines({{10, std::string(1 << 20, 'N')}}),
+       100,
+       {{kRegisterName, kRegister + "5551234567\r\n"},
+        {kLogName, kLog + log_line("555-123-4567", "", "SPRINGFIELD, IL")}}},
+      // A telephone line too long for a text gives no number: nobody is verified by it.
+      {"phone_line_too_long", drop_lines({{13, std::string(1 << 20, '5')}}), 0, kNothing},
   };
 }
 
@@ -235,6 +266,8 @@ std::vector<Scenario> node_time_cases() {
       {"nwork_missing", without("NODE1/NWORK"), 100, verified("60")},
       {"doors_tmp_missing_created_empty", file(kNodeTimeName, std::nullopt), 100,
        plus(verified("60"), {{kNodeTimeName, ""}})},
+      {"doors_tmp_link_to_a_missing_file_made", dangling(kNodeTimeName, "REAL.TMP"), 100,
+       plus(verified("60"), {{kNodeTimeName, ""}, {"NODE1/NWORK/REAL.TMP", ""}})},
       {"doors_tmp_missing_created_on_mismatch",
        both(file(kNodeTimeName, std::nullopt),
             caller_line("REM CID 12-22-2026 60 14:03 1 5551234568")),
@@ -272,6 +305,14 @@ std::vector<Scenario> register_cases() {
       // the one line it holds gets its line end before the new one.
       {"register_with_lf_lines", holding("5559876543\n5551234567\n"), 100,
        registered("5559876543\n5551234567\n\r\n5551234567\r\n")},
+      // A page of LF-ended numbers, as an editor on Linux saves it, is no killed append: it
+      // is kept whole, and gets a line end before the new number.
+      {"register_page_with_lf_lines_kept", holding(lf_numbers(4096)), 100,
+       registered(lf_numbers(4096) + "\r\n5551234567\r\n")},
+      // A page that ends in the start of a line after whole CR LF lines is what a killed append
+      // leaves: the new number takes the cut line's place.
+      {"register_cut_line_at_a_page_replaced", holding(crlf_numbers(4089) + "5550001"), 100,
+       registered(crlf_numbers(4089) + "5551234567\r\n")},
       {"register_ending_in_ctrl_z", holding("5559876543\r\n\032"), 100,
        registered("5559876543\r\n5551234567\r\n")},
       // The number after the Ctrl-Z is not read; the append overwrites from the Ctrl-Z on and
@@ -280,6 +321,9 @@ std::vector<Scenario> register_cases() {
        registered("5559876543\r\n5551234567\r\n\n")},
       {"register_missing_created", file(kRegisterName, std::nullopt), 100,
        registered("5551234567\r\n")},
+      // A link that leads to no file: the file it leads to is made, and the link stays.
+      {"register_link_to_a_missing_file_made", dangling(kRegisterName, "REAL.DAT"), 100,
+       plus(registered("5551234567\r\n"), {{kRegisterDir + "/REAL.DAT", "5551234567\r\n"}})},
       // Reading stops at the Ctrl-Z, but the append looks for one only in the last 256 bytes.
       {"register_ctrl_z_far_from_end",
        holding("5559876543\r\n\032" + repeat(std::string(30, 'X'), 10)), 100,
@@ -312,6 +356,9 @@ std::vector<Scenario> call_log_cases() {
   };
   const Changes not_logged = {{kRegisterName, kRegister + "5551234567\r\n"},
                               {kDropName, rewritten("40")}};
+  // Whole lines up to a page, but for the start of a line that a killed append left.
+  const std::string cut_log_line = "555-000-1111 \001 BOB";
+  const std::string log_page = kLog + crlf_numbers(4096 - kLog.size() - cut_log_line.size());
   return {
       {"name_of_35_characters", name_city(name_35, "SPRINGFIELD, IL"), 100,
        logged(name_35, "SPRINGFIELD, IL",
@@ -332,6 +379,11 @@ std::vector<Scenario> call_log_cases() {
                   " \001 PLOVEN     \001 " + kClock + " \001 \r\n")},
       {"log_missing_created", file(kLogName, std::nullopt), 100,
        plus(verified("40"), {{kLogName, kNewLogLine}})},
+      // What a killed append left at a page's end goes before the new line is written.
+      {"log_cut_line_at_a_page_replaced", file(kLogName, log_page + cut_log_line), 100,
+       plus(verified("40"), {{kLogName, log_page + kNewLogLine}})},
+      {"log_link_to_a_missing_file_made", dangling(kLogName, "REAL.LOG"), 100,
+       plus(verified("40"), {{kLogName, kNewLogLine}, {"LOGS/REAL.LOG", kNewLogLine}})},
       {"log_ending_in_ctrl_z", file(kLogName, kLog + "\032"), 100, verified("40")},
       {"log_in_missing_directory", config_lines({{4, "NOLOGS\\PLOVEN.LOG"}}), 100, not_logged},
       {"log_path_empty", config_lines({{4, ""}}), 100, not_logged},

@@ -304,5 +304,120 @@ TEST(ExplainShowsTheCallerLineAge, FlagsABatchFileOlderThanTheDropFile) {
   }
 }
 
+// What a register's last line becomes: explain shows the cut that the door's append makes, in the
+// words the sysop reads, and only where the door makes one.
+TEST(ExplainShowsTheCutLine, AsTheDoorMakesIt) {
+  std::string whole;
+  while (whole.size() + 12 < 4096 - 16) whole += "5559876543\r\n";
+  whole += std::string(4096 - 16 - whole.size() - 2, '7') + "\r\n";
+  std::string lf_lines;
+  for (int n = 0; lf_lines.size() + 11 <= 4096; ++n)
+    lf_lines += std::to_string(5550000000L + n) + "\n";
+  lf_lines += std::string(4096 - lf_lines.size() - 1, '5') + "\n";
+  struct Case {
+    std::string name;
+    std::string before;
+    std::string after;
+    std::string shown;  // the heading of the register's part of explain's text
+  };
+  const std::string gain = " would gain:\n  + \"5551234567\"\n";
+  const std::string ended = " would end its last line, which has no line end, and";
+  const Case cases[] = {
+      {"a cut line at a page", whole + "5555555559999999", whole + "5551234567\r\n",
+       " would cut off its last line \"5555555559999999\", the start of a line that a killed "
+       "program did not finish, and" +
+           gain},
+      {"an unended line off a page", whole + "55555555599999999",
+       whole + "55555555599999999\r\n5551234567\r\n", ended + gain},
+      {"a page of LF-ended lines", lf_lines, lf_lines + "\r\n5551234567\r\n", ended + gain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    file(kRegisterName, c.before)(board);
+    TempDir root;
+    board.build(root.path());
+    const RunResult text_run = explain_text(root.path());
+    const std::string heading = fs::path(kRegisterName).string();
+    EXPECT_NE(text_run.out.find(heading + c.shown), std::string::npos) << text_run.out;
+
+    const Tree before = tree_of(root.path());
+    const RunResult result = run_watched(EXPLAIN_THEN_DOOR_PATH, root.path(), {"TASK=1"});
+    expect_predicted(result, 100, before, root.path(),
+                     plus(verified("40"), {{kRegisterName, c.after}}));
+  }
+}
+
+// A file's name is a link that leads to no file: explain shows the file the door makes through
+// it, and the steps that fail where the file is missing, no more.
+TEST(ExplainShowsALinkThatLeadsNowhere, AsTheFileTheDoorMakes) {
+  struct Case {
+    std::string name;  // the file's name in the board
+    std::string role;
+    std::string dos_name;
+    std::string made;  // where the door makes it
+  };
+  const Case cases[] = {
+      {kRegisterName, "register", "DATA\\MWORK\\PLOVEN.DAT", "DATA/MWORK/REAL.DAT"},
+      {kLogName, "call log", "LOGS\\PLOVEN.LOG", "LOGS/REAL.DAT"},
+      {kNodeTimeName, "node time record", "NODE1\\NWORK\\DOORS.TMP", "NODE1/NWORK/REAL.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.role);
+    Board board;
+    board.files.erase(c.name);
+    board.symlinks[c.name] = "REAL.DAT";
+    TempDir root;
+    board.build(root.path());
+    const RunResult result = explain_text(root.path());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.out.find("  " + c.role + ": \"" + c.dos_name + "\" -> " + c.made +
+                              " (missing; may make it)\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("  " + c.made + ": made\n"), std::string::npos) << result.out;
+    const auto failed_steps = [](const std::string& out) { return out.substr(out.find("Steps")); };
+    Board missing;
+    missing.files.erase(c.name);
+    missing.directories.push_back(fs::path(c.name).parent_path().string());
+    TempDir missing_root;
+    missing.build(missing_root.path());
+    EXPECT_EQ(failed_steps(result.out), failed_steps(explain_text(missing_root.path()).out));
+  }
+}
+
+// ploven dropfile, which the wrappers read the drop file with, gives line 13 as the door read it
+// for its telephone text (explain shows the door's value): whatever lines before it hold.
+TEST(DropFileReadsAsTheDoor, Line13) {
+  struct Case {
+    std::string name;
+    std::string drop;  // the drop file's bytes
+  };
+  const Case cases[] = {
+      {"the standard drop file", text(kDrop)},
+      {"a name line too long for a text", text(with(kDrop, {{10, std::string(1 << 20, 'N')}}))},
+      {"lone LFs inside lines", text(with(kDrop, {{3, "SPRING\nFIELD"}, {10, "JANE\nCALLER"}}))},
+      {"Unix lines", text(kDrop, "\n")},
+      {"a telephone line too long for a text",
+       text(with(kDrop, {{13, std::string(1 << 20, '5')}}))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    file(kDropName, c.drop)(board);
+    TempDir root;
+    board.build(root.path());
+    const RunResult json = explain_text(root.path(), {"--json"});
+    const std::string key = "\"phone_raw\": \"";
+    const std::size_t at = json.out.find(key);
+    ASSERT_NE(at, std::string::npos) << json.out;
+    const std::string door_phone =
+        json.out.substr(at + key.size(), json.out.find('"', at + key.size()) - at - key.size());
+    const RunResult line =
+        run_watched(PLOVEN_PATH, root.path(), {}, {"dropfile", kDropName, "--line", "13"});
+    EXPECT_EQ(line.exit_code == 0 ? line.out : "\n", door_phone + "\n") << line.err;
+  }
+}
+
 }  // namespace
 }  // namespace ploven

@@ -268,6 +268,53 @@ TEST_F(HostTest, CreateKeepsTheGivenSpellingAndNeverCuts) {
   EXPECT_EQ(tree(), (Entries{"nwork/", "nwork/New.Dat=abc", "nwork/doors.tmp=record"}));
 }
 
+// Where a create through a name makes its file, told beforehand: the same path that the create
+// then makes, a link that leads nowhere followed to its end, and the same failure where the
+// create fails.
+TEST_F(HostTest, CreationPathIsWhereTheCreateMakesTheFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name -> target, in the folder
+    std::string made;                                        // "" when the create fails
+    bool leads_nowhere;
+  };
+  const std::vector<Case> cases = {
+      {"a plain file", {}, "REG.DAT", false},
+      {"a link to a missing file", {{"REG.DAT", "REAL.DAT"}}, "REAL.DAT", true},
+      {"a link into a directory", {{"REG.DAT", "sub/REAL.DAT"}}, "sub/REAL.DAT", true},
+      {"a link to a link to a missing file",
+       {{"REG.DAT", "sub/LINK.DAT"}, {"sub/LINK.DAT", "REAL.DAT"}},
+       "sub/REAL.DAT",
+       true},
+      {"a link to a file that is there", {{"REG.DAT", "sub/HERE.DAT"}}, "REG.DAT", false},
+      {"a link into a missing directory", {{"REG.DAT", "gone/REAL.DAT"}}, "", false},
+      {"a loop of links", {{"REG.DAT", "OTHER.DAT"}, {"OTHER.DAT", "REG.DAT"}}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    in_fresh_folder({"sub/", "sub/HERE.DAT=here"}, [&] {
+      for (const auto& [name, target] : c.links) fs::create_symlink(target, name);
+      std::string path;
+      bool exists = false;
+      ASSERT_EQ(host::resolve_name("REG.DAT", path, exists), DosError::none);
+      std::string created;
+      bool leads_nowhere = false;
+      const DosError predicted = host::creation_path(path, created, leads_nowhere);
+      File file;
+      const DosError made = host::create_file("REG.DAT", file);
+      EXPECT_EQ(predicted, made);
+      if (c.made.empty()) {
+        EXPECT_NE(made, DosError::none);
+        return;
+      }
+      EXPECT_EQ(made, DosError::none);
+      EXPECT_EQ(created, c.made);
+      EXPECT_EQ(leads_nowhere, c.leads_nowhere);
+      EXPECT_TRUE(fs::is_regular_file(c.made)) << c.made;
+    });
+  }
+}
+
 // A scratch file is made afresh under a name nothing holds, and never through a planted entry:
 // whatever the name already stands for stays as it was.
 TEST_F(HostTest, CreateNewNeverGoesThroughAnExistingEntry) {

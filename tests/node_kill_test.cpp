@@ -35,13 +35,14 @@ constexpr int kUndisturbedRounds = 3;  // the first rounds, which time a round
 constexpr double kKilledShare = 0.75;  // of the programs of a later round
 
 // `bytes` without the cut line that a killed writer may leave at the end: an unended last line
-// at an offset that is a multiple of 4096 which `starts_a_line` takes for the start of a line
-// that some run writes, CR LF included.
+// after a CR LF at an offset that is a multiple of 4096 which `starts_a_line` takes for the start
+// of a line that some run writes, CR LF included.
 std::string_view without_cut_line(std::string_view bytes,
                                   const std::function<bool(std::string_view)>& starts_a_line) {
   if (bytes.empty() || bytes.size() % 4096 != 0 || bytes.ends_with(kCrLf)) return bytes;
   const std::size_t last_end = bytes.rfind(kCrLf);
-  const std::size_t start = last_end == std::string_view::npos ? 0 : last_end + kCrLf.size();
+  if (last_end == std::string_view::npos) return bytes;  // never cut without a whole line
+  const std::size_t start = last_end + kCrLf.size();
   return starts_a_line(bytes.substr(start)) ? bytes.substr(0, start) : bytes;
 }
 

@@ -252,6 +252,52 @@ TEST(RegisterRemove, TakesOutEveryLineOfTheNumberAndListsIt) {
   EXPECT_EQ(read_file(root / kRemovalListName), "5559876543\r\n");
 }
 
+// ploven remove `number` on the standard board at `root`, whose `file` holds `bytes`.
+RunResult remove_on_board(const TempDir& root, const std::string& file, const std::string& bytes,
+                          const std::string& number) {
+  Board board;
+  board.files[file] = bytes;
+  board.build(root.path());
+  return run_sysop(root.path(), {"remove", number});
+}
+
+// The last line of the register, when it is what a killed append leaves (a page's end after whole
+// lines), goes with the removal, and remove names it; one that is not is kept.
+TEST(RegisterRemove, NamesTheCutLineItDrops) {
+  std::string whole = "5550000001\r\n";
+  while (whole.size() + 12 < 8192 - 16) whole += "5552223333\r\n";
+  whole += std::string(8192 - 16 - whole.size() - 2, '7') + "\r\n";
+  const std::string unended = "5555555559999999";
+  const std::string kept = whole.substr(12);
+  struct Case {
+    std::string name;
+    std::string before;
+    std::string after;
+    std::string dropped_note;
+  };
+  const std::vector<Case> cases = {
+      {"a cut line at a page", whole + unended, kept,
+       "Dropped as well: the cut last line \"5555555559999999\", the start of a line that a "
+       "killed program did not finish.\n"},
+      {"an unended line off a page", whole + unended + "1", kept + unended + "1", ""},
+      {"an unended line after an LF", whole + "5\n" + unended.substr(2),
+       kept + "5\n" + unended.substr(2), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    const RunResult removed = remove_on_board(root, kRegisterName, c.before, "5550000001");
+    EXPECT_EQ(removed.exit_code, 0) << removed.err;
+    EXPECT_EQ(removed.out,
+              "Removed 1 line of 5550000001 from DATA\\MWORK\\PLOVEN.DAT; the caller is verified "
+              "again on the next call.\n" +
+                  c.dropped_note +
+                  "vornaq leaves it out from now on: DATA\\MWORK\\PLOVEN.DEL lists it (delete its "
+                  "line there to let vornaq take it from the call log).\n");
+    EXPECT_EQ(read_file(root / kRegisterName), c.after);
+  }
+}
+
 // The removal list as others may have left it: the number goes on a line of its own where a scan
 // reads it, once.
 TEST(RegisterRemove, PutsTheNumberOnTheListWhereItsReadingEnds) {
@@ -271,10 +317,7 @@ TEST(RegisterRemove, PutsTheNumberOnTheListWhereItsReadingEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir root;
-    Board board;
-    board.files[kRemovalListName] = c.before;
-    board.build(root.path());
-    const RunResult removed = run_sysop(root.path(), {"remove", "5550001111"});
+    const RunResult removed = remove_on_board(root, kRemovalListName, c.before, "5550001111");
     EXPECT_EQ(removed.exit_code, 0) << removed.err;
     EXPECT_EQ(read_file(root / kRemovalListName), c.after);
   }

@@ -12,20 +12,22 @@ namespace ploven {
 
 using namespace text_bytes;
 
+namespace {
+
+// Bytes that no appended line holds before its line end.
+constexpr std::string_view unappended_bytes = "\n\x1a";
+
+}  // namespace
+
 std::size_t cut_line_length(std::string_view tail, std::uint64_t size) {
   if (tail.empty() || size % cut_line_boundary != 0 || tail.ends_with("\r\n")) return 0;
-  // The last line starts after the line end before it; a CR that is the last byte is the cut
+  // The last line starts after the CR LF before it; a CR that is the last byte is the cut
   // line's own, which lost its LF.
   const std::size_t last_cr = tail.substr(0, tail.size() - 1).rfind(static_cast<char>(cr));
-  std::size_t start = 0;
-  if (last_cr != std::string_view::npos) {
-    start = last_cr + 1 + (tail[last_cr + 1] == lf ? 1 : 0);
-  } else if (tail.size() < size) {
-    return 0;  // a last line longer than any that a program writes
-  }
-  const std::string_view line = tail.substr(start);
-  // Reading ends at a Ctrl-Z anyway, and an append writes there.
-  if (line.size() > cut_line_longest || line.find(static_cast<char>(ctrl_z)) != line.npos) return 0;
+  if (last_cr == std::string_view::npos || tail[last_cr + 1] != lf) return 0;
+  const std::string_view line = tail.substr(last_cr + 2);
+  // Reading ends at a Ctrl-Z anyway, and an append writes there; an LF in it is a Unix line end.
+  if (line.size() > cut_line_longest || line.find_first_of(unappended_bytes) != line.npos) return 0;
   return line.size();
 }
 

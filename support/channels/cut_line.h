@@ -14,11 +14,18 @@ namespace ploven {
 // Linux may end a write to a regular file short at a page boundary when a fatal signal arrives,
 // so a killed appender can leave the first part of its line at the file's end, cut at an offset
 // that is a multiple of the page size. Every line that the programs append ends with CR LF
-// within the same write. So a last line that does not end with CR LF, in a file whose size is a
-// multiple of cut_line_boundary, is taken for a cut line when it is no longer than a line can
-// be: the readers of the register and the call log leave it out, and the next append cuts it off
+// within the same write, starts where the file's whole lines end, and holds no other CR and no
+// Ctrl-Z; nor an LF, as its fields come from files read with LF as a line end (a number that
+// vornaq takes from a hand-edited call log may hold one: its cut line stays a line, which
+// matches no caller). So a last line is taken for a cut line only when all of these hold:
+// - the file's size is a multiple of cut_line_boundary;
+// - the file does not end with CR LF;
+// - a CR LF comes right before the last line (a file without one is never cut);
+// - the last line holds no LF, no Ctrl-Z, and no CR but as its last byte;
+// - it is no longer than a line can be (cut_line_longest).
+// The readers of the register and the call log leave it out, and the next append cuts it off
 // before it writes. A hand-typed last line without its line end is lost the same way, but only
-// when the file's size is an exact multiple of 4096.
+// when all of the above hold for it.
 inline constexpr std::uint64_t cut_line_boundary = 4096;
 // The longest cut line: a line as long as a text can be, and a CR without its LF.
 inline constexpr std::size_t cut_line_longest = max_text_length + 1;

@@ -136,6 +136,12 @@ struct LinkTarget {
 };
 DosError link_target(std::string_view name, LinkTarget& target);
 
+// Where a file made through the host path `path` (an open that creates a missing file) comes to
+// be: when `path` is a symbolic link that leads to no file, every further link followed, the path
+// it leads to (`leads_nowhere`); else `path` itself. A host that does not follow links for its
+// callers gives `path`.
+DosError creation_path(const std::string& path, std::string& created, bool& leads_nowhere);
+
 enum class FindKind {
   normal,     // files, read-only ones included (the search of delete)
   any_entry,  // also hidden and system files and directories (the look-up of rename)

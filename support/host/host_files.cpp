@@ -141,6 +141,12 @@ DosError link_target(std::string_view name, LinkTarget& target) {
   return native::link_target(path, target);
 }
 
+DosError creation_path(const std::string& path, std::string& created, bool& leads_nowhere) {
+  created = path;
+  leads_nowhere = false;
+  return native::creation_path(path, created, leads_nowhere);
+}
+
 // The DOS wildcard rules decide, not the host's own, and the entries come in byte order, so a
 // search finds the same on every host. No match is no_more_files.
 DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::string>& names) {

@@ -24,6 +24,9 @@ DosError resolve(std::string_view name, std::string& host_path, bool& exists);
 // host::link_target).
 DosError link_target(const std::string& path, LinkTarget& target);
 
+// Where a create through the path makes its file (see host::creation_path).
+DosError creation_path(const std::string& path, std::string& created, bool& leads_nowhere);
+
 // Opens an existing path; a directory, a FIFO or a device other than the null device is
 // access_denied.
 DosError open_file(const std::string& path, Access access, Share share, File& file);

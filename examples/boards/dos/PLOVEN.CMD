@@ -34,7 +34,9 @@ IF !CODE! NEQ 0 GOTO FAILED
 ECHO Caller ID: your number could not be verified on this call.
 GOTO DONE
 :VERIFIED
-ECHO Caller ID: your number is verified. Welcome, your access has been raised.
+REM Not a word of a raise: the door may have verified the caller and still left DOOR.SYS as
+REM it was (a line too long for it, a full disk), and this script does not read DOOR.SYS.
+ECHO Caller ID: your number is verified.
 REM ==== SYSOP: apply level and time here ==================================================
 REM The board reads DOOR.SYS back if it was set to; otherwise apply the new level (line 15)
 REM and minutes (line 19) of the node's DOOR.SYS here with the board's own tool.

@@ -176,20 +176,37 @@ ploven_drop_line() {
 }
 
 # Line $1 of the drop file in its shown form, for a note: blanks as a middle dot, control codes
-# as ^ and a letter (ESC as ^[), a byte from 128 up as \xNN.
+# as ^ and a letter (ESC as ^[), a byte from 128 up as \xNN; "(no line N)" where ploven reads
+# none (its reason is in the log), so that a note never shows an empty value.
 ploven_drop_shown() {
-  "$PLOVEN" dropfile "$ploven_drop" --line "$1" --visible 2>>"$PLOVEN_LOG" || true
+  "$PLOVEN" dropfile "$ploven_drop" --line "$1" --visible 2>>"$PLOVEN_LOG" ||
+    printf '(no line %s)' "$1"
 }
 
-# Tells the caller what the door found; for a caller verified just now, calls the board's
-# ploven_apply with the new level (line 15), the new minutes (line 19), the minutes line 19 gave
-# before the door, and the caller's name (line 10), each as the drop file holds it.
+# Tells the caller what the door found. The door rewrites the drop file for a caller verified
+# just now, but may fail to (a line it cannot copy, a full disk): the caller is told of a raise
+# only when line 15 did change, and the board's ploven_apply is called only when line 15 or 19
+# did, with the new level (line 15), the new minutes (line 19), the minutes line 19 gave before
+# the door, and the caller's name (line 10), each as the drop file holds it now.
 ploven_act() {
   case $ploven_code in
     100)
-      ploven_tell "Caller ID: your number is verified. Welcome, your access has been raised."
+      ploven_level_after=$(ploven_drop_line 15)
+      ploven_minutes_after=$(ploven_drop_line 19)
+      if [ "$ploven_level_after" != "$ploven_level_before" ]; then
+        ploven_tell "Caller ID: your number is verified. Welcome, your access has been raised."
+      else
+        ploven_tell "Caller ID: your number is verified."
+      fi
+      if [ "$ploven_level_after" = "$ploven_level_before" ] &&
+        [ "$ploven_minutes_after" = "$ploven_minutes_before" ]; then
+        ploven_note "verified now, but DOOR.SYS still gives level $(ploven_drop_shown 15)," \
+          "$(ploven_drop_shown 19) minutes: the door did not rewrite it (ploven explain says" \
+          "why); nothing applied"
+        return 0
+      fi
       ploven_note "verified now: level $(ploven_drop_shown 15), $(ploven_drop_shown 19) minutes"
-      ploven_apply "$(ploven_drop_line 15)" "$(ploven_drop_line 19)" "$ploven_minutes_before" \
+      ploven_apply "$ploven_level_after" "$ploven_minutes_after" "$ploven_minutes_before" \
         "$(ploven_drop_line 10)"
       ;;
     90)
@@ -215,6 +232,7 @@ ploven_call() {
   ploven_set_node "$1"
   ploven_find_drop_file "$2"
   ploven_check_node_directory
+  ploven_level_before=$(ploven_drop_line 15)
   ploven_minutes_before=$(ploven_drop_line 19)
   ploven_line_written=
   if command -v ploven_before_door >/dev/null 2>&1; then ploven_before_door; fi

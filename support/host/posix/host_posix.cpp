@@ -204,6 +204,39 @@ DosError link_target(const std::string& path, LinkTarget& target) {
   return DosError::none;
 }
 
+// open(O_CREAT) follows a link to its end and makes the file there; the kernel gives up after
+// 40 links.
+DosError creation_path(const std::string& path, std::string& created, bool& leads_nowhere) {
+  std::string at = path;
+  for (int links = 0; links <= 40; ++links) {
+    struct stat status {};
+    if (lstat(at.c_str(), &status) != 0) {
+      if (errno != ENOENT) return last_error();
+      if (links == 0) return DosError::none;  // no entry: the create makes the file right there
+      // The create fails as this does where the directory it would make the file in is missing.
+      const std::size_t slash = at.rfind('/');
+      if (slash != std::string::npos &&
+          stat(at.substr(0, std::max<std::size_t>(slash, 1)).c_str(), &status) != 0) {
+        return last_error();
+      }
+      created = at;
+      leads_nowhere = true;
+      return DosError::none;
+    }
+    if (!S_ISLNK(status.st_mode)) return DosError::none;  // leads to an entry that is there
+    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    const ssize_t length = readlink(at.c_str(), target.data(), target.size());
+    if (length < 0) return last_error();
+    target.resize(static_cast<std::size_t>(length));
+    if (!target.starts_with('/')) {
+      const std::size_t slash = at.rfind('/');
+      target = (slash == std::string::npos ? std::string() : at.substr(0, slash + 1)) + target;
+    }
+    at = std::move(target);
+  }
+  return dos_error_from_errno(ELOOP);  // as the open fails
+}
+
 // A trailing separator names a directory, which no file operation accepts.
 DosError resolve(std::string_view name, std::string& host_path, bool& exists) {
   const DosName dos = split_dos_name(name);

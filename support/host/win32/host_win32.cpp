@@ -224,6 +224,9 @@ DosError link_target(const std::string& path, LinkTarget& target) {
   return DosError::none;
 }
 
+// A link is not followed here (see link_target), so a create makes nothing through one.
+DosError creation_path(const std::string&, std::string&, bool&) { return DosError::none; }
+
 // A trailing separator names a directory, which no file operation accepts. A missing directory
 // on the way is path_not_found, as the POSIX resolver has it.
 DosError resolve(std::string_view name, std::string& host_path, bool& exists) {
