@@ -1,4 +1,5 @@
-// One line of a text file replaced in its bytes, by the door's line rule (support/channels/dos_lines.h).
+// One line of a text file replaced in its bytes, by the door's line rule
+// (support/channels/dos_lines.h).
 #include "sysop/line_replacement.h"
 
 #include "support/channels/dos_lines.h"
