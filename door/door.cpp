@@ -175,7 +175,8 @@ void rewrite_drop_file(Door& door) {
     door.minutes_text = trim_leading(
         number_to_text(static_cast<Number>(door.config.bonus_minutes) + door.old_minutes, 7));
   });
-  if (text_to_number(door.minutes_text) > text_to_number(door.time_limit_text)) {
+  door.minutes_capped = text_to_number(door.minutes_text) > text_to_number(door.time_limit_text);
+  if (door.minutes_capped) {
     step([&] {
       door.minutes_text = trim_leading(
           number_to_text(text_to_number(door.time_limit_text) - door.used_minutes, 15));

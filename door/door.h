@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "support/run/run_context.h"
 #include "support/values/text.h"
@@ -18,7 +19,7 @@ inline constexpr std::int16_t exit_verified = 100;
 
 inline constexpr std::int16_t node_time_record_length = 42;
 
-// The six lines of PLOVEN.CFG.
+// The six lines of PLOVEN.CFG, in the order read_configuration reads them.
 struct Config {
   Text batch_dir;
   Text register_dir;
@@ -27,6 +28,9 @@ struct Config {
   Text verified_security;
   std::int16_t bonus_minutes = 0;
 };
+// The names of the lines, line 1 first, as the sysop's tool shows them.
+inline constexpr std::array<std::string_view, 6> config_line_names = {
+    "batch_dir", "register_dir", "node_dir", "log_path", "verified_security", "bonus_minutes"};
 
 // Every value of the door, held for the whole run; texts start empty and numbers at 0.
 struct Door {
@@ -55,6 +59,9 @@ struct Door {
   Text registered;
 
   std::int16_t old_minutes = 0;
+  // Line 19 anew: the old minutes and the bonus, or, when they come to more than the time limit
+  // (`minutes_capped`), the time limit less the used minutes.
+  bool minutes_capped = false;
   Text minutes_text;
 };
 

@@ -191,12 +191,12 @@ Explanation explain_run(const HeldRun& run, const host::DoorUser& user) {
   e.task_text = door.task_text;
   e.command_word = door.command_word;
   const Config& config = door.config;
-  e.config = {{1, "batch_dir", config.batch_dir},
-              {2, "register_dir", config.register_dir},
-              {3, "node_dir", config.node_dir},
-              {4, "log_path", config.log_path},
-              {5, "verified_security", config.verified_security},
-              {6, "bonus_minutes", std::to_string(config.bonus_minutes)}};
+  const std::array<std::string, 6> values = {
+      config.batch_dir, config.register_dir,      config.node_dir,
+      config.log_path,  config.verified_security, std::to_string(config.bonus_minutes)};
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    e.config.push_back({static_cast<int>(k + 1), std::string(config_line_names[k]), values[k]});
+  }
   e.files = files_of(door, run.base_directory, user);
   e.caller_line = door.caller_line;
   e.caller_line_age = caller_line_age(e.files);
@@ -217,7 +217,7 @@ Explanation explain_run(const HeldRun& run, const host::DoorUser& user) {
     a.sum = static_cast<Number>(a.bonus_minutes) + a.old_minutes;
     a.time_limit = text_to_number(door.time_limit_text);
     a.used_minutes = door.used_minutes;
-    a.capped = a.sum > a.time_limit;
+    a.capped = door.minutes_capped;
     a.minutes_text = door.minutes_text;
     e.allowance = a;
   }

@@ -348,6 +348,35 @@ TEST(ExplainShowsTheCutLine, AsTheDoorMakesIt) {
   }
 }
 
+// The new minutes: explain says the time limit caps them exactly where the door caps line 19
+// (the example's 45 + 30 = 75 over the limit of 60, less 20 used, is 40; 10 + 30 is not capped).
+TEST(ExplainShowsTheTimeCap, WhereTheDoorCapsLine19) {
+  struct Case {
+    std::string name;
+    BoardEdit board;
+    std::string minutes;  // line 19 as the door writes it
+    bool capped;
+  };
+  const Case cases[] = {
+      {"over the time limit", [](Board&) {}, "40", true},
+      {"under the time limit", drop_lines({{19, "10"}}), "40", false},
+      {"just at the time limit", drop_lines({{19, "30"}}), "60", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    c.board(board);
+    TempDir root;
+    board.build(root.path());
+    const RunResult text_run = explain_text(root.path());
+    EXPECT_EQ(text_run.out.find("capped at limit") != std::string::npos, c.capped) << text_run.out;
+
+    const Tree before = tree_of(root.path());
+    const RunResult result = run_watched(EXPLAIN_THEN_DOOR_PATH, root.path(), {"TASK=1"});
+    expect_predicted(result, 100, before, root.path(), verified(c.minutes));
+  }
+}
+
 // A file's name is a link that leads to no file: explain shows the file the door makes through
 // it, and the steps that fail where the file is missing, no more.
 TEST(ExplainShowsALinkThatLeadsNowhere, AsTheFileTheDoorMakes) {
