@@ -438,16 +438,27 @@ TEST(BoardWrapper, ReadsTheDropFileByTheDoorsLineRules) {
 
 // mgetty's login program writes the call's caller line before the board's login runs, and gives
 // it no number again when the login ends, so the number lives as long as the modem call; the
-// login's exit code is passed on.
+// login's exit code is passed on. The number is mgetty's CALLER_ID, or the \Y argument after
+// --caller-id (which then wins), in each form mgetty passes: a GSM modem's with its type after a
+// comma, and Debian's build's type alone for a GSM call without a number.
 TEST(MgettyLogin, TheCallersNumberLastsAsLongAsTheCall) {
   const BoardLayout layout = layouts()[2];  // Mystic
   struct Case {
-    std::string name, caller_id, country_code, seen;
+    std::string name, caller_id, country_code;
+    std::vector<std::string> before_login;  // the wrapper's arguments between NODE and PROGRAM
+    std::string seen;
   };
   const Case cases[] = {
-      {"number", "5551234567", "", "5551234567"},
-      {"withheld", "none", "", ""},
-      {"country_code_dropped", "+15551234567", "1", "5551234567"},
+      {"number", "5551234567", "", {}, "5551234567"},
+      {"withheld", "none", "", {}, ""},
+      {"country_code_dropped", "+15551234567", "1", {}, "5551234567"},
+      {"gsm", " 5551234567 ,129", "", {}, "5551234567"},
+      {"gsm_without_number", "128", "", {}, ""},
+      {"argument", "none", "", {"--caller-id", "5551234567"}, "5551234567"},
+      {"argument_gsm", "none", "1", {"--caller-id", " +15551234567 ,145,,,,0"}, "5551234567"},
+      {"argument_empty", "5551234567", "", {"--caller-id", ""}, ""},
+      {"argument_none", "5551234567", "", {"--caller-id", "none"}, ""},
+      {"argument_like_an_option", "5551234567", "", {"--caller-id", "--number=5551234567"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -456,11 +467,14 @@ TEST(MgettyLogin, TheCallersNumberLastsAsLongAsTheCall) {
     environment.push_back("CALLER_ID=" + c.caller_id);
     if (!c.country_code.empty()) environment.push_back("PLOVEN_COUNTRY_CODE=" + c.country_code);
     // The board's login: keeps the caller line it finds, and ends with exit code 3.
-    const RunResult run = run_watched(
-        script_launch(tree.root.path(), environment,
-                      {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/sh", "-c",
-                       "head -n 1 \"$0\" >\"$1\"; exit 3", tree.batch_path, tree.root / "seen"}));
+    std::vector<std::string> command = {kBoards + "mgetty/ploven-mgetty-login.sh", "1"};
+    command.insert(command.end(), c.before_login.begin(), c.before_login.end());
+    command.insert(command.end(), {"/bin/sh", "-c", "head -n 1 \"$0\" >\"$1\"; exit 3",
+                                   tree.batch_path, tree.root / "seen"});
+    const RunResult run = run_watched(script_launch(tree.root.path(), environment, command));
     EXPECT_EQ(run.exit_code, 3) << run.err << tree.log();
+    // The login saw this call's own line, whatever mgetty passed.
+    EXPECT_EQ(tree.log().find("wrote no caller line"), std::string::npos) << tree.log();
     EXPECT_TRUE(read_file(tree.root / "seen").ends_with(" 1 " + c.seen + "\r\n"))
         << read_file(tree.root / "seen");
     EXPECT_TRUE(tree.caller_line_is_empty()) << read_file(tree.batch_path);
@@ -588,6 +602,46 @@ TEST(BoardWrapper, ACallerLineThatCannotBeWrittenRunsNoDoor) {
   Tree want = before;
   for (const std::string name : {"ploven/wrapper.log", "bbs/callerid/DERIZ1.BAT"}) want.erase(name);
   EXPECT_EQ(after, want);
+}
+
+// A login.config line with --caller-id but no \Y after it: the program's path stands where the
+// number should, and the login name the caller typed (mgetty's @) where the program should. The
+// wrapper stops before anything runs, so that no caller names the program; a missing program
+// after the number stops it too.
+TEST(MgettyLogin, ACallerIdArgumentThatIsAPathRunsNothing) {
+  const BoardLayout layout = layouts()[2];  // Mystic
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;  // after NODE; {top} for the tree's directory
+    std::string note;
+  };
+  const Case cases[] = {
+      {"program_in_the_numbers_place",
+       {"--caller-id", "/bin/sh", "{top}/caller-typed-this"},
+       "--caller-id is not followed by \\Y"},
+      {"no_program_after_the_number", {"--caller-id", "5551234567"}, "usage:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardTree tree(layout);
+    const std::string ran = tree.root / "ran";
+    write_file(tree.root / "caller-typed-this", "#!/bin/sh\ntouch " + ran + "\n");
+    ASSERT_EQ(::chmod((tree.root / "caller-typed-this").c_str(), 0755), 0);
+    const std::string batch_before = read_file(tree.batch_path);
+    std::vector<std::string> words = {kBoards + "mgetty/ploven-mgetty-login.sh", "1"};
+    for (const std::string& argument : c.arguments) {
+      words.push_back(argument.starts_with("{top}") ? tree.root.path().string() + argument.substr(5)
+                                                    : argument);
+    }
+    std::vector<std::string> environment = tree.environment;
+    environment.push_back("CALLER_ID=5551234567");
+    const RunResult run = run_watched(script_launch(tree.root.path(), environment, words));
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+    EXPECT_NE(run.out.find("not available"), std::string::npos) << run.out;
+    EXPECT_NE(tree.log().find(c.note), std::string::npos) << tree.log();
+    EXPECT_FALSE(std::filesystem::exists(ran));
+    EXPECT_EQ(read_file(tree.batch_path), batch_before);
+  }
 }
 
 // The full disk of the issue, on a board whose caller line mgetty's login program writes: the
