@@ -759,6 +759,42 @@ TEST(MgettyLogin, RunByRootWritesTheLogAsTheBoardsUser) {
       << read_file(root / "ploven/wrapper.log");
 }
 
+// Maximus makes every _ of a menu option's arguments a blank before it runs them: a temp path
+// with one reaches the wrapper cut in two, which it refuses rather than look for the drop file
+// in the first half. Left off, the temp path is Maximus's shipped one.
+TEST(MaximusWrapper, RefusesAPathCutAtAnUnderscoreAndDefaultsToTheShippedTempPath) {
+  const BoardLayout layout = layouts()[4];  // Maximus
+  ASSERT_EQ(layout.name, "maximus");
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;  // {top} for the tree's directory
+    std::string note;
+  };
+  const Case cases[] = {
+      {"path_cut_at_an_underscore",
+       {"1", "{top}/maximus/run", "tmp"},
+       "Maximus turns every _ of a menu option's arguments into a blank"},
+      {"temp_path_left_off", {"1"}, "in /var/max/run/tmp/node01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardTree tree(layout);
+    Tree before = tree_of(tree.root.path());
+    before.erase("ploven/wrapper.log");
+    std::vector<std::string> words = {kBoards + layout.wrapper};
+    for (const std::string& argument : c.arguments) {
+      words.push_back(argument.starts_with("{top}") ? tree.root.path().string() + argument.substr(5)
+                                                    : argument);
+    }
+    const RunResult run = run_watched(script_launch(tree.root.path(), tree.environment, words));
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+    EXPECT_NE(tree.log().find(c.note), std::string::npos) << tree.log();
+    Tree after = tree_of(tree.root.path());
+    after.erase("ploven/wrapper.log");
+    EXPECT_EQ(after, before);
+  }
+}
+
 // What a board or a caller passes never runs as a command or leads the door elsewhere: a node
 // number that is not digits, or a drop file in another node's directory, stops the wrapper
 // before the door with a line for the caller and a note for the sysop.
