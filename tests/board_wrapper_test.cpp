@@ -272,6 +272,31 @@ struct BoardTree {
   }
 
   std::string log() const { return read_file(root / "ploven/wrapper.log"); }
+
+  // `argument` with {dir} for the node's drop directory, and a leading {top} for the tree's.
+  std::string placed(const std::string& argument) const {
+    if (argument == "{dir}") return drop_dir;
+    if (argument.starts_with("{top}")) return root.path().string() + argument.substr(5);
+    return argument;
+  }
+
+  // A run of the kit's script `words` (placed) that stops before the door: exit code 2, the
+  // caller's line, `note` in the log, and no file of the tree changed but the log.
+  void expect_refused(const std::vector<std::string>& words,
+                      const std::vector<std::string>& run_environment,
+                      const std::string& note) const {
+    Tree before = tree_of(root.path());
+    before.erase("ploven/wrapper.log");
+    std::vector<std::string> placed_words;
+    for (const std::string& word : words) placed_words.push_back(placed(word));
+    const RunResult run = run_watched(script_launch(root.path(), run_environment, placed_words));
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+    EXPECT_NE(run.out.find("not available"), std::string::npos) << run.out;
+    EXPECT_NE(log().find(note), std::string::npos) << log();
+    Tree after = tree_of(root.path());
+    after.erase("ploven/wrapper.log");
+    EXPECT_EQ(after, before);
+  }
   bool caller_line_is_empty() const {
     const std::string batch = read_file(batch_path);
     return batch.substr(0, batch.find('\r')).ends_with(" 1 ");
@@ -612,7 +637,7 @@ TEST(MgettyLogin, ACallerIdArgumentThatIsAPathRunsNothing) {
   const BoardLayout layout = layouts()[2];  // Mystic
   struct Case {
     std::string name;
-    std::vector<std::string> arguments;  // after NODE; {top} for the tree's directory
+    std::vector<std::string> arguments;  // after NODE
     std::string note;
   };
   const Case cases[] = {
@@ -624,23 +649,14 @@ TEST(MgettyLogin, ACallerIdArgumentThatIsAPathRunsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoardTree tree(layout);
-    const std::string ran = tree.root / "ran";
-    write_file(tree.root / "caller-typed-this", "#!/bin/sh\ntouch " + ran + "\n");
+    // What the caller named would leave a file behind.
+    write_file(tree.root / "caller-typed-this", "#!/bin/sh\ntouch \"$0.ran\"\n");
     ASSERT_EQ(::chmod((tree.root / "caller-typed-this").c_str(), 0755), 0);
-    const std::string batch_before = read_file(tree.batch_path);
     std::vector<std::string> words = {kBoards + "mgetty/ploven-mgetty-login.sh", "1"};
-    for (const std::string& argument : c.arguments) {
-      words.push_back(argument.starts_with("{top}") ? tree.root.path().string() + argument.substr(5)
-                                                    : argument);
-    }
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
     std::vector<std::string> environment = tree.environment;
     environment.push_back("CALLER_ID=5551234567");
-    const RunResult run = run_watched(script_launch(tree.root.path(), environment, words));
-    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
-    EXPECT_NE(run.out.find("not available"), std::string::npos) << run.out;
-    EXPECT_NE(tree.log().find(c.note), std::string::npos) << tree.log();
-    EXPECT_FALSE(std::filesystem::exists(ran));
-    EXPECT_EQ(read_file(tree.batch_path), batch_before);
+    tree.expect_refused(words, environment, c.note);
   }
 }
 
@@ -765,33 +781,17 @@ TEST(MgettyLogin, RunByRootWritesTheLogAsTheBoardsUser) {
 TEST(MaximusWrapper, RefusesAPathCutAtAnUnderscoreAndDefaultsToTheShippedTempPath) {
   const BoardLayout layout = layouts()[4];  // Maximus
   ASSERT_EQ(layout.name, "maximus");
-  struct Case {
-    std::string name;
-    std::vector<std::string> arguments;  // {top} for the tree's directory
-    std::string note;
-  };
-  const Case cases[] = {
-      {"path_cut_at_an_underscore",
-       {"1", "{top}/maximus/run", "tmp"},
-       "Maximus turns every _ of a menu option's arguments into a blank"},
-      {"temp_path_left_off", {"1"}, "in /var/max/run/tmp/node01"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    BoardTree tree(layout);
-    Tree before = tree_of(tree.root.path());
-    before.erase("ploven/wrapper.log");
-    std::vector<std::string> words = {kBoards + layout.wrapper};
-    for (const std::string& argument : c.arguments) {
-      words.push_back(argument.starts_with("{top}") ? tree.root.path().string() + argument.substr(5)
-                                                    : argument);
-    }
-    const RunResult run = run_watched(script_launch(tree.root.path(), tree.environment, words));
-    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
-    EXPECT_NE(tree.log().find(c.note), std::string::npos) << tree.log();
-    Tree after = tree_of(tree.root.path());
-    after.erase("ploven/wrapper.log");
-    EXPECT_EQ(after, before);
+  const std::string wrapper = kBoards + layout.wrapper;
+  {
+    SCOPED_TRACE("path cut at an underscore");
+    const BoardTree tree(layout);
+    tree.expect_refused({wrapper, "1", "{top}/maximus/run", "tmp"}, tree.environment,
+                        "Maximus turns every _ of a menu option's arguments into a blank");
+  }
+  {
+    SCOPED_TRACE("temp path left off");
+    const BoardTree tree(layout);
+    tree.expect_refused({wrapper, "1"}, tree.environment, "in /var/max/run/tmp/node01");
   }
 }
 
@@ -816,21 +816,9 @@ TEST(BoardWrapper, RefusesANodeNumberOfNoDigitsAndAForeignDropFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoardTree tree(layout);
-    Tree before = tree_of(tree.root.path());
-    before.erase("ploven/wrapper.log");
     std::vector<std::string> words = {kBoards + layout.wrapper};
-    for (const std::string& argument : c.arguments) {
-      words.push_back(argument == "{dir}"   ? tree.drop_dir
-                      : argument == "{top}" ? tree.root.path().string()
-                                            : argument);
-    }
-    const RunResult run = run_watched(script_launch(tree.root.path(), tree.environment, words));
-    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
-    EXPECT_NE(run.out.find("not available"), std::string::npos) << run.out;
-    EXPECT_NE(tree.log().find(c.note), std::string::npos) << tree.log();
-    Tree after = tree_of(tree.root.path());
-    after.erase("ploven/wrapper.log");
-    EXPECT_EQ(after, before);
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    tree.expect_refused(words, tree.environment, c.note);
   }
 }
 
