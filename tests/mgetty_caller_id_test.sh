@@ -52,34 +52,35 @@ check() {  # check DESCRIPTION COMMAND...
 # One call: a board tree for node 1 (Mystic's layout), the simulated modem sending the number
 # line $2, mgetty (its login program dropping country code $3, if given, and taking the number
 # from the \Y argument when $4 is argument), the caller's data phone $5 (555-123-4567 unless
-# given), and what came of it in $work/$1/.
-call() {  # call NAME NUMBER_LINE [COUNTRY_CODE] [env|argument] [DATA_PHONE]
-  local dir=$work/$1 number_line=$2 country_code=${3:-} source=${4:-env}
-  local data_phone=${5:-555-123-4567}
-  mkdir -p "$dir/mystic/temp1" "$dir/etc-mgetty" "$dir/log-mgetty" "$dir/lock"
-  "$boards/make-nodes.sh" -u "$board_user" 1 "$dir/ploven" "$dir/mystic/temp1/" "$dir/bbs" \
+# given), and what came of it in $work/$1/. With board=EARLIER_NAME the call comes to the board
+# tree of that earlier call, its register and all, as the board's next caller.
+call() {  # [board=NAME] call NAME NUMBER_LINE [COUNTRY_CODE] [env|argument] [DATA_PHONE]
+  local dir=$work/$1 tree=$work/${board:-$1} number_line=$2 country_code=${3:-}
+  local source=${4:-env} data_phone=${5:-555-123-4567}
+  mkdir -p "$tree/mystic/temp1" "$dir/etc-mgetty" "$dir/log-mgetty" "$dir/lock"
+  "$boards/make-nodes.sh" -u "$board_user" 1 "$tree/ploven" "$tree/mystic/temp1/" "$tree/bbs" \
     >/dev/null
   # The standard caller: JANE CALLER, data phone 555-123-4567, 45 minutes left.
   local line
   for line in COM1: 38400 8 1 38400 Y Y Y Y "JANE CALLER" "SPRINGFIELD, IL" 555-987-0000 \
     "$data_phone" SECRET 10 12 12-01-2026 2700 45 GR Y; do
     printf '%s\r\n' "$line"
-  done >"$dir/mystic/temp1/DOOR.SYS"
-  chown -R "$board_user" "$dir/mystic"
+  done >"$tree/mystic/temp1/DOOR.SYS"
+  chown -R "$board_user" "$tree/mystic"
   # The board's stand-in: runs the wrapper as Mystic would, as the board's user, and keeps its
   # exit code.
   cat >"$dir/board.sh" <<EOF
 #!/bin/sh
 code=0
 setpriv --reuid=$board_user --regid=$(id -g "$board_user") --clear-groups \
-  "$boards/mystic/ploven-mystic.sh" 1 "$dir/mystic/temp1" || code=\$?
+  "$boards/mystic/ploven-mystic.sh" 1 "$tree/mystic/temp1" || code=\$?
 echo "\$code" >"$dir/result.tmp" && mv "$dir/result.tmp" "$dir/result"
 sleep 1
 EOF
   chmod +x "$dir/board.sh"
   local caller_id=
   [ "$source" = env ] || caller_id='--caller-id \Y '
-  printf '%s\n' "caller - - /usr/bin/env PLOVEN_NODES=$dir/ploven PLOVCHK=$plovchk PLOVEN=$ploven PLOVEN_COUNTRY_CODE=$country_code $boards/mgetty/ploven-mgetty-login.sh 1 $caller_id$dir/board.sh @" \
+  printf '%s\n' "caller - - /usr/bin/env PLOVEN_NODES=$tree/ploven PLOVCHK=$plovchk PLOVEN=$ploven PLOVEN_COUNTRY_CODE=$country_code $boards/mgetty/ploven-mgetty-login.sh 1 $caller_id$dir/board.sh @" \
     >"$dir/etc-mgetty/login.config"
   chmod 600 "$dir/etc-mgetty/login.config"  # mgetty ignores one that others may read
   printf '%s\n' "debug 4" "speed 38400" >"$dir/etc-mgetty/mgetty.config"
@@ -105,14 +106,22 @@ EOF
     mount --bind "$3" /var/lock/ && exec mgetty -x 5 -s 38400 -n 2 "$4"' \
     mgetty "$dir/etc-mgetty" "$dir/log-mgetty" "$dir/lock" "$device" \
     >"$dir/mgetty.out" 2>&1 &
-  pids+=($!)
+  local login=$!
+  pids+=("$login")
 
   waited=0
   until [ -e "$dir/result" ] || [ "$waited" -ge 300 ]; do
     sleep 0.1
     waited=$((waited + 1))
   done
-  sleep 0.5
+  # The call is over when mgetty's login program has ended (mgetty runs it in its own process):
+  # its last step gives the caller line no number, which must come before the next call to the
+  # same board writes its own.
+  waited=0
+  while kill -0 "$login" 2>/dev/null && [ "$waited" -lt 100 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
 }
 
 # The modem: OK to every AT command; once mgetty has gone quiet after setting the modem up,
@@ -166,7 +175,12 @@ call gsm '+CLIP: "+15551234567",145,,,,0' 1
 call gsm_withheld '+CLIP: "",128,,,,1' '' env 128
 call argument 'NMBR = 5551234567' '' argument
 call argument_gsm '+CLIP: "5551234567",129' '' argument
-for name in matching withheld country_code gsm gsm_withheld argument argument_gsm; do
+# The same caller again through the GSM modem, then a caller with another number who gives the
+# first one's data phone.
+board=gsm call gsm_again '+CLIP: "+15551234567",145,,,,0' 1
+board=gsm call gsm_other_number '+CLIP: "+15559990000",145,,,,0' 1
+for name in matching withheld country_code gsm gsm_withheld argument argument_gsm gsm_again \
+  gsm_other_number; do
   echo "== $name: mgetty's output, the modem's view, the wrappers' log"
   cat "$work/$name/mgetty.out" "$work/$name/modem.log" "$work/$name/ploven/wrapper.log" \
     2>/dev/null || true
@@ -189,4 +203,6 @@ check "GSM modem, number withheld: the caller whose data phone is 128 gets 0" \
   result_is gsm_withheld 0
 check "\\Y argument: NMBR verifies 555-123-4567" result_is argument 100
 check "\\Y argument: +CLIP verifies 555-123-4567" result_is argument_gsm 100
+check "GSM modem, the same caller again: the door gives 90" result_is gsm_again 90
+check "GSM modem, another number: the door gives 0" result_is gsm_other_number 0
 [ "$failures" = 0 ]
