@@ -171,6 +171,29 @@ CallerNumber number_from_text(std::string_view reported) {
   return {digits, ""};
 }
 
+CallerNumber number_from_mgetty(std::string_view caller_id) {
+  CallerNumber number;
+  if (const std::size_t comma = caller_id.find(','); comma != std::string_view::npos) {
+    // A GSM modem's report, the quotes around its number made blanks: " <number> ,<type>...".
+    const std::string_view rest = caller_id.substr(comma + 1);
+    const std::string_view type = trimmed(rest.substr(0, rest.find(',')));
+    if (type.empty() || type.size() > 3 ||
+        type.find_first_not_of("0123456789") != std::string_view::npos)
+      return none_for(caller_id, "is not a telephone number");
+    if (trimmed(caller_id.substr(0, comma)).empty())
+      return none("the GSM modem reported no number (withheld or unavailable)");
+    number = number_from_text(caller_id.substr(0, comma));
+  } else {
+    number = number_from_text(caller_id);
+  }
+  if (!number.digits.empty() && number.digits.size() < min_caller_digits) {
+    return none_for(caller_id,
+                    "is too short for a caller's number (a GSM modem's report without a number "
+                    "gives its type, 128 to 255)");
+  }
+  return number;
+}
+
 CallerNumber number_from_modem_report(std::string_view report) {
   std::string_view number_value;
   bool found = false;

@@ -22,10 +22,23 @@ struct CallerNumber {
 // prefix such as 00 comes on top).
 inline constexpr std::size_t max_number_digits = 20;
 
-// A number as given on the command line or in mgetty's CALLER_ID: digits with blanks, dashes,
-// dots, slashes, parentheses or a plus between them; P, O, PRIVATE, OUT-OF-AREA, NONE and the like
-// (any letter case) are a withheld or unavailable number, anything else is not a number.
+// A number as given on the command line: digits with blanks, dashes, dots, slashes, parentheses
+// or a plus between them; P, O, PRIVATE, OUT-OF-AREA, NONE and the like (any letter case) are a
+// withheld or unavailable number, anything else is not a number.
 CallerNumber number_from_text(std::string_view reported);
+
+// A caller's number has at least this many digits: a shorter one is what a source gives when it
+// has none (mgetty's GSM form below), never a telephone number a caller could be verified by.
+inline constexpr std::size_t min_caller_digits = 4;
+
+// The number in mgetty's CALLER_ID, as it passes it in the environment and for \Y in
+// login.config: the rest of the modem's number line, quotes and control bytes made blanks, or
+// the digits mgetty picked from it (a RING;, RING, FM: or bare-digits report). A number as
+// number_from_text reads it, or a GSM modem's +CLIP: report as mgetty passes it:
+// " <number> ,<type>[,...]" (quotes made blanks), the number the field before the first comma
+// and the type of 1 to 3 digits after it; a GSM report without a number passes its type (128 to
+// 255) on builds that keep only the first digits, so a number under min_caller_digits is none.
+CallerNumber number_from_mgetty(std::string_view caller_id);
 
 // The number of a modem's caller-ID report (the lines a modem set with AT+VCID=1 prints between
 // the rings: DATE = ..., TIME = ..., NMBR = ..., NAME = ...), in each of the forms mgetty reads:

@@ -28,6 +28,7 @@ struct CallerLineOptions {
   std::string country_code;
   std::optional<std::string> number;
   bool caller_id_environment = false;
+  std::optional<std::string> caller_id;
   std::optional<std::string> modem_report;
   std::optional<std::string> synchronet_client;
   std::vector<std::string> front_ends;
@@ -131,7 +132,9 @@ int write_line(const CallerLineOptions& options, const Messages& messages) {
   if (options.number) {
     number = number_from_text(*options.number);
   } else if (options.caller_id_environment) {
-    number = number_from_text(env_value("CALLER_ID"));
+    number = number_from_mgetty(env_value("CALLER_ID"));
+  } else if (options.caller_id) {
+    number = number_from_mgetty(*options.caller_id);
   } else if (options.modem_report) {
     report_number(*options.modem_report, number_from_modem_report);
   } else if (options.synchronet_client) {
@@ -216,7 +219,13 @@ Command add_callerline_command(CLI::App& app) {
   source->add_option("--number", options->number,
                      "The number as given (digits; P, O, PRIVATE, none or empty: no number)");
   source->add_flag("--caller-id-env", options->caller_id_environment,
-                   "mgetty's CALLER_ID from the environment (none, or unset: no number)");
+                   "mgetty's CALLER_ID from the environment, in any of the forms mgetty "
+                   "passes (none, or unset: no number)");
+  source
+      ->add_option("--caller-id", options->caller_id,
+                   "mgetty's CALLER_ID as login.config's \\Y passes it to the login program "
+                   "(give it as --caller-id=VALUE; none, or empty: no number)")
+      ->expected(0, 1);  // mgetty's \Y is empty when the number line is
   source->add_option("--modem-report", options->modem_report,
                      "A modem's caller-ID report with its NMBR = (or NMBR=, DDN_NMBR=, +CLIP:) "
                      "line, from FILE or - for standard input (P, O: no number; a report that "

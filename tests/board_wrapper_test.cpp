@@ -298,6 +298,31 @@ struct BoardTree {
   }
 
   std::string log() const { return read_file(root / "ploven/wrapper.log"); }
+
+  // `argument` with {dir} for the node's drop directory, and a leading {top} for the tree's.
+  std::string placed(const std::string& argument) const {
+    if (argument == "{dir}") return drop_dir;
+    if (argument.starts_with("{top}")) return root.path().string() + argument.substr(5);
+    return argument;
+  }
+
+  // A run of the kit's script `words` (placed) that stops before the door: exit code 2, the
+  // caller's line, `note` in the log, and no file of the tree changed but the log.
+  void expect_refused(const std::vector<std::string>& words,
+                      const std::vector<std::string>& run_environment,
+                      const std::string& note) const {
+    Tree before = tree_of(root.path());
+    before.erase("ploven/wrapper.log");
+    std::vector<std::string> placed_words;
+    for (const std::string& word : words) placed_words.push_back(placed(word));
+    const RunResult run = run_watched(script_launch(root.path(), run_environment, placed_words));
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+    EXPECT_NE(run.out.find("not available"), std::string::npos) << run.out;
+    EXPECT_NE(log().find(note), std::string::npos) << log();
+    Tree after = tree_of(root.path());
+    after.erase("ploven/wrapper.log");
+    EXPECT_EQ(after, before);
+  }
   bool caller_line_is_empty() const {
     const std::string batch = read_file(batch_path);
     return batch.substr(0, batch.find('\r')).ends_with(" 1 ");
@@ -499,16 +524,27 @@ TEST(BoardWrapper, ReadsTheDropFileByTheDoorsLineRules) {
 
 // mgetty's login program writes the call's caller line before the board's login runs, and gives
 // it no number again when the login ends, so the number lives as long as the modem call; the
-// login's exit code is passed on.
+// login's exit code is passed on. The number is mgetty's CALLER_ID, or the \Y argument after
+// --caller-id (which then wins), in each form mgetty passes: a GSM modem's with its type after a
+// comma, and Debian's build's type alone for a GSM call without a number.
 TEST(MgettyLogin, TheCallersNumberLastsAsLongAsTheCall) {
   const BoardLayout layout = layouts()[2];  // Mystic
   struct Case {
-    std::string name, caller_id, country_code, seen;
+    std::string name, caller_id, country_code;
+    std::vector<std::string> before_login;  // the wrapper's arguments between NODE and PROGRAM
+    std::string seen;
   };
   const Case cases[] = {
-      {"number", "5551234567", "", "5551234567"},
-      {"withheld", "none", "", ""},
-      {"country_code_dropped", "+15551234567", "1", "5551234567"},
+      {"number", "5551234567", "", {}, "5551234567"},
+      {"withheld", "none", "", {}, ""},
+      {"country_code_dropped", "+15551234567", "1", {}, "5551234567"},
+      {"gsm", " 5551234567 ,129", "", {}, "5551234567"},
+      {"gsm_without_number", "128", "", {}, ""},
+      {"argument", "none", "", {"--caller-id", "5551234567"}, "5551234567"},
+      {"argument_gsm", "none", "1", {"--caller-id", " +15551234567 ,145,,,,0"}, "5551234567"},
+      {"argument_empty", "5551234567", "", {"--caller-id", ""}, ""},
+      {"argument_none", "5551234567", "", {"--caller-id", "none"}, ""},
+      {"argument_like_an_option", "5551234567", "", {"--caller-id", "--number=5551234567"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -517,11 +553,14 @@ TEST(MgettyLogin, TheCallersNumberLastsAsLongAsTheCall) {
     environment.push_back("CALLER_ID=" + c.caller_id);
     if (!c.country_code.empty()) environment.push_back("PLOVEN_COUNTRY_CODE=" + c.country_code);
     // The board's login: keeps the caller line it finds, and ends with exit code 3.
-    const RunResult run = run_watched(
-        script_launch(tree.root.path(), environment,
-                      {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/sh", "-c",
-                       "head -n 1 \"$0\" >\"$1\"; exit 3", tree.batch_path, tree.root / "seen"}));
+    std::vector<std::string> command = {kBoards + "mgetty/ploven-mgetty-login.sh", "1"};
+    command.insert(command.end(), c.before_login.begin(), c.before_login.end());
+    command.insert(command.end(), {"/bin/sh", "-c", "head -n 1 \"$0\" >\"$1\"; exit 3",
+                                   tree.batch_path, tree.root / "seen"});
+    const RunResult run = run_watched(script_launch(tree.root.path(), environment, command));
     EXPECT_EQ(run.exit_code, 3) << run.err << tree.log();
+    // The login saw this call's own line, whatever mgetty passed.
+    EXPECT_EQ(tree.log().find("wrote no caller line"), std::string::npos) << tree.log();
     EXPECT_TRUE(read_file(tree.root / "seen").ends_with(" 1 " + c.seen + "\r\n"))
         << read_file(tree.root / "seen");
     EXPECT_TRUE(tree.caller_line_is_empty()) << read_file(tree.batch_path);
@@ -649,6 +688,37 @@ TEST(BoardWrapper, ACallerLineThatCannotBeWrittenRunsNoDoor) {
   Tree want = before;
   for (const std::string name : {"ploven/wrapper.log", "bbs/callerid/DERIZ1.BAT"}) want.erase(name);
   EXPECT_EQ(after, want);
+}
+
+// A login.config line with --caller-id but no \Y after it: the program's path stands where the
+// number should, and the login name the caller typed (mgetty's @) where the program should. The
+// wrapper stops before anything runs, so that no caller names the program; a missing program
+// after the number stops it too.
+TEST(MgettyLogin, ACallerIdArgumentThatIsAPathRunsNothing) {
+  const BoardLayout layout = layouts()[2];  // Mystic
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;  // after NODE
+    std::string note;
+  };
+  const Case cases[] = {
+      {"program_in_the_numbers_place",
+       {"--caller-id", "/bin/sh", "{top}/caller-typed-this"},
+       "--caller-id is not followed by \\Y"},
+      {"no_program_after_the_number", {"--caller-id", "5551234567"}, "usage:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardTree tree(layout);
+    // What the caller named would leave a file behind.
+    write_file(tree.root / "caller-typed-this", "#!/bin/sh\ntouch \"$0.ran\"\n");
+    ASSERT_EQ(::chmod((tree.root / "caller-typed-this").c_str(), 0755), 0);
+    std::vector<std::string> words = {kBoards + "mgetty/ploven-mgetty-login.sh", "1"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<std::string> environment = tree.environment;
+    environment.push_back("CALLER_ID=5551234567");
+    tree.expect_refused(words, environment, c.note);
+  }
 }
 
 // The full disk of the issue, on a board whose caller line mgetty's login program writes: the
@@ -895,6 +965,26 @@ TEST(MgettyLogin, RunByRootWritesTheLogAsTheBoardsUser) {
       << read_file(root / "ploven/wrapper.log");
 }
 
+// Maximus makes every _ of a menu option's arguments a blank before it runs them: a temp path
+// with one reaches the wrapper cut in two, which it refuses rather than look for the drop file
+// in the first half. Left off, the temp path is Maximus's shipped one.
+TEST(MaximusWrapper, RefusesAPathCutAtAnUnderscoreAndDefaultsToTheShippedTempPath) {
+  const BoardLayout layout = layouts()[4];  // Maximus
+  ASSERT_EQ(layout.name, "maximus");
+  const std::string wrapper = kBoards + layout.wrapper;
+  {
+    SCOPED_TRACE("path cut at an underscore");
+    const BoardTree tree(layout);
+    tree.expect_refused({wrapper, "1", "{top}/maximus/run", "tmp"}, tree.environment,
+                        "Maximus turns every _ of a menu option's arguments into a blank");
+  }
+  {
+    SCOPED_TRACE("temp path left off");
+    const BoardTree tree(layout);
+    tree.expect_refused({wrapper, "1"}, tree.environment, "in /var/max/run/tmp/node01");
+  }
+}
+
 // What a board or a caller passes never runs as a command or leads the door elsewhere: a node
 // number that is not digits, or a drop file in another node's directory, stops the wrapper
 // before the door with a line for the caller and a note for the sysop.
@@ -916,21 +1006,9 @@ TEST(BoardWrapper, RefusesANodeNumberOfNoDigitsAndAForeignDropFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoardTree tree(layout);
-    Tree before = tree_of(tree.root.path());
-    before.erase("ploven/wrapper.log");
     std::vector<std::string> words = {kBoards + layout.wrapper};
-    for (const std::string& argument : c.arguments) {
-      words.push_back(argument == "{dir}"   ? tree.drop_dir
-                      : argument == "{top}" ? tree.root.path().string()
-                                            : argument);
-    }
-    const RunResult run = run_watched(script_launch(tree.root.path(), tree.environment, words));
-    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
-    EXPECT_NE(run.out.find("not available"), std::string::npos) << run.out;
-    EXPECT_NE(tree.log().find(c.note), std::string::npos) << tree.log();
-    Tree after = tree_of(tree.root.path());
-    after.erase("ploven/wrapper.log");
-    EXPECT_EQ(after, before);
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    tree.expect_refused(words, tree.environment, c.note);
   }
 }
 

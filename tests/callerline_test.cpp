@@ -80,6 +80,67 @@ TEST(CallerNumberFromModemReport, TheLastNumberLineInEachFormMgettyReads) {
   }
 }
 
+// mgetty's CALLER_ID for each report line it reads (cnd.c's cndtable, and ring.c for the RING
+// forms, the ZyXEL FM: line and a line of bare digits), as mgetty 1.2.1 passes it in the
+// environment and for \Y: the rest of the line after the table's text, quotes and control bytes
+// made blanks; where two values are given, the first is Debian's 1.2.1-1.2, whose GSM line keeps
+// only the first run of digits, and the second mgetty's own. A GSM report without a number gives
+// Debian's build the type (128), or whatever digit follows in its memory (0): neither may verify
+// a caller whose data phone is 128.
+TEST(CallerNumberFromMgetty, EachReportFormAsMgettyPassesIt) {
+  struct Case {
+    std::string_view report_line;  // what the modem sent, for the message
+    std::string_view caller_id;
+    std::string_view digits;  // empty: no number
+  };
+  constexpr Case kCases[] = {
+      {"NMBR = 5551234567", "5551234567", "5551234567"},
+      {"NMBR = 555-123-4567", "555-123-4567", "5551234567"},
+      {"NMBR = \"555 1234\"", " 555 1234 ", "5551234"},
+      {"NMBR = P", "P", ""},
+      {"NMBR = O", "O", ""},
+      {"NMBR=5551234", "5551234", "5551234"},
+      {"NMBR= (nothing after it: CALLER_ID unset)", "", ""},
+      {"DDN_NMBR= 5551234", "5551234", "5551234"},
+      {"CALLER NUMBER: 5551234", "5551234", "5551234"},
+      {"REASON FOR NO CALLER NUMBER: P", "P", ""},
+      {"REASON FOR NO CALLER NUMBER: OUT OF AREA", "OUT OF AREA", ""},
+      {"CALLER'S NUMBER: 5551234", "5551234", "5551234"},
+      {"NBR=5551234", "5551234", "5551234"},
+      {"CallerID: 5551234", "5551234", "5551234"},
+      {"Diverting number:5551234", "5551234", "5551234"},
+      {"FM:5551234 TO:999", "5551234", "5551234"},
+      {"RING;08912345;08765", "08912345", "08912345"},
+      {"RING 5551234", "5551234", "5551234"},
+      {"RING: 1 DN1 5551234 0", "5551234", "5551234"},
+      {"5551234 X", "5551234", "5551234"},
+      {"(no caller-ID report)", "none", ""},
+      {"+CLIP: \"5551234\",129 (Debian)", "5551234", "5551234"},
+      {"+CLIP: \"5551234\",129", " 5551234 ,129", "5551234"},
+      {"+CLIP: \"+495551234\",145,,,,0 (Debian)", "495551234", "495551234"},
+      {"+CLIP: \"+495551234\",145,,,,0", " +495551234 ,145,,,,0", "495551234"},
+      {"+CLIP: \"5551234\",129,,,\"JANE, CALLER\",0", " 5551234 ,129,,, JANE, CALLER ,0",
+       "5551234"},
+      {"+CLIP: \"\",128,,,,1 (Debian)", "128", ""},
+      {"+CLIP: \"\",128,,,,1", "  ,128,,,,1", ""},
+      {"+CLIP: \"\", (Debian)", "0", ""},
+      {"+CLIP: \"\",", "  ,", ""},
+      // No number form: text, or a comma without a GSM type after it.
+      {"NMBR = JANE CALLER", "JANE CALLER", ""},
+      {"NMBR = 5551234 JANE", "5551234 JANE", ""},
+      {"+CLIP: \"JANE\",129", " JANE ,129", ""},
+      {"+CLIP: \"5551234\",JANE", " 5551234 ,JANE", ""},
+      {"+CLIP: \"5551234\",1290", " 5551234 ,1290", ""},
+      {"NMBR = 555,1234", "555,1234", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.report_line));
+    const CallerNumber number = number_from_mgetty(c.caller_id);
+    EXPECT_EQ(number.digits, c.digits) << ::testing::PrintToString(std::string(c.caller_id));
+    EXPECT_EQ(number.why_none.empty(), !c.digits.empty()) << number.why_none;
+  }
+}
+
 // What the script module writes for a call; `cid` and the connection vary by case.
 std::string client_report(std::string_view protocol, std::string_view peer, std::string_view port,
                           std::string_view terminal, std::string_view cid) {

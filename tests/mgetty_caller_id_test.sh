@@ -2,8 +2,10 @@
 # Caller ID through Debian's mgetty itself: mgetty answers a simulated modem on a
 # pseudo-terminal that sends RING, the caller-ID report and CONNECT, and starts mgetty's login
 # program of examples/boards, which writes the node's caller line; the board's stand-in then
-# runs the Mystic wrapper. A caller whose data phone matches is verified (100); a report of P
-# (withheld) verifies nobody (0). mgetty runs in a mount namespace of its own, with test
+# runs the Mystic wrapper. A caller whose data phone matches is verified (100), by the NMBR =
+# line of a Rockwell-style modem or the +CLIP: line of a GSM modem, from CALLER_ID or from the \Y
+# argument of login.config; a report of P (withheld), or a GSM report without a number, verifies
+# nobody (0). mgetty runs in a mount namespace of its own, with test
 # directories over /etc/mgetty, /var/log/mgetty and /var/lock, so the system's files stay
 # untouched. The nodes are made for the board's user (nobody), who runs the board's stand-in,
 # while mgetty and its login program run as root. PLOVEN_KEEP=1 keeps the test's directory
@@ -47,33 +49,38 @@ check() {  # check DESCRIPTION COMMAND...
   if "${@:2}"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
 }
 
-# One call: a board tree for node 1 (Mystic's layout), the simulated modem sending NMBR = $2,
-# mgetty (its login program dropping country code $3, if given), and what came of it in
-# $work/$1/.
-call() {  # call NAME REPORTED_NUMBER [COUNTRY_CODE]
-  local dir=$work/$1 number=$2 country_code=${3:-}
-  mkdir -p "$dir/mystic/temp1" "$dir/etc-mgetty" "$dir/log-mgetty" "$dir/lock"
-  "$boards/make-nodes.sh" -u "$board_user" 1 "$dir/ploven" "$dir/mystic/temp1/" "$dir/bbs" \
+# One call: a board tree for node 1 (Mystic's layout), the simulated modem sending the number
+# line $2, mgetty (its login program dropping country code $3, if given, and taking the number
+# from the \Y argument when $4 is argument), the caller's data phone $5 (555-123-4567 unless
+# given), and what came of it in $work/$1/. With board=EARLIER_NAME the call comes to the board
+# tree of that earlier call, its register and all, as the board's next caller.
+call() {  # [board=NAME] call NAME NUMBER_LINE [COUNTRY_CODE] [env|argument] [DATA_PHONE]
+  local dir=$work/$1 tree=$work/${board:-$1} number_line=$2 country_code=${3:-}
+  local source=${4:-env} data_phone=${5:-555-123-4567}
+  mkdir -p "$tree/mystic/temp1" "$dir/etc-mgetty" "$dir/log-mgetty" "$dir/lock"
+  "$boards/make-nodes.sh" -u "$board_user" 1 "$tree/ploven" "$tree/mystic/temp1/" "$tree/bbs" \
     >/dev/null
   # The standard caller: JANE CALLER, data phone 555-123-4567, 45 minutes left.
   local line
   for line in COM1: 38400 8 1 38400 Y Y Y Y "JANE CALLER" "SPRINGFIELD, IL" 555-987-0000 \
-    555-123-4567 SECRET 10 12 12-01-2026 2700 45 GR Y; do
+    "$data_phone" SECRET 10 12 12-01-2026 2700 45 GR Y; do
     printf '%s\r\n' "$line"
-  done >"$dir/mystic/temp1/DOOR.SYS"
-  chown -R "$board_user" "$dir/mystic"
+  done >"$tree/mystic/temp1/DOOR.SYS"
+  chown -R "$board_user" "$tree/mystic"
   # The board's stand-in: runs the wrapper as Mystic would, as the board's user, and keeps its
   # exit code.
   cat >"$dir/board.sh" <<EOF
 #!/bin/sh
 code=0
 setpriv --reuid=$board_user --regid=$(id -g "$board_user") --clear-groups \
-  "$boards/mystic/ploven-mystic.sh" 1 "$dir/mystic/temp1" || code=\$?
+  "$boards/mystic/ploven-mystic.sh" 1 "$tree/mystic/temp1" || code=\$?
 echo "\$code" >"$dir/result.tmp" && mv "$dir/result.tmp" "$dir/result"
 sleep 1
 EOF
   chmod +x "$dir/board.sh"
-  printf '%s\n' "caller - - /usr/bin/env PLOVEN_NODES=$dir/ploven PLOVCHK=$plovchk PLOVEN=$ploven PLOVEN_COUNTRY_CODE=$country_code $boards/mgetty/ploven-mgetty-login.sh 1 $dir/board.sh @" \
+  local caller_id=
+  [ "$source" = env ] || caller_id='--caller-id \Y '
+  printf '%s\n' "caller - - /usr/bin/env PLOVEN_NODES=$tree/ploven PLOVCHK=$plovchk PLOVEN=$ploven PLOVEN_COUNTRY_CODE=$country_code $boards/mgetty/ploven-mgetty-login.sh 1 $caller_id$dir/board.sh @" \
     >"$dir/etc-mgetty/login.config"
   chmod 600 "$dir/etc-mgetty/login.config"  # mgetty ignores one that others may read
   printf '%s\n' "debug 4" "speed 38400" >"$dir/etc-mgetty/mgetty.config"
@@ -81,7 +88,8 @@ EOF
   # The modem is a program on the other end of the pseudo-terminal that socat makes: its
   # standard input and output are a plain socket, so no terminal changes a byte.
   { declare -f simulate_modem; echo 'simulate_modem "$@"'; } >"$dir/modem.sh"
-  socat "pty,raw,echo=0,link=$dir/line" "EXEC:bash $dir/modem.sh $dir $number" &
+  printf '%s' "$number_line" >"$dir/number_line"
+  socat "pty,raw,echo=0,link=$dir/line" "EXEC:bash $dir/modem.sh $dir" &
   pids+=($!)
   local waited=0
   until [ -e "$dir/line" ]; do
@@ -98,21 +106,29 @@ EOF
     mount --bind "$3" /var/lock/ && exec mgetty -x 5 -s 38400 -n 2 "$4"' \
     mgetty "$dir/etc-mgetty" "$dir/log-mgetty" "$dir/lock" "$device" \
     >"$dir/mgetty.out" 2>&1 &
-  pids+=($!)
+  local login=$!
+  pids+=("$login")
 
   waited=0
   until [ -e "$dir/result" ] || [ "$waited" -ge 300 ]; do
     sleep 0.1
     waited=$((waited + 1))
   done
-  sleep 0.5
+  # The call is over when mgetty's login program has ended (mgetty runs it in its own process):
+  # its last step gives the caller line no number, which must come before the next call to the
+  # same board writes its own.
+  waited=0
+  while kill -0 "$login" 2>/dev/null && [ "$waited" -lt 100 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
 }
 
 # The modem: OK to every AT command; once mgetty has gone quiet after setting the modem up,
 # RING, the caller-ID report and RING again; CONNECT to ATA, and two seconds later the caller
 # types the login name. Everything it gets is kept in modem.log.
-simulate_modem() {  # simulate_modem DIR REPORTED_NUMBER, on standard input and output
-  local dir=$1 number=$2 line set_up=0 rang=0
+simulate_modem() {  # simulate_modem DIR, on standard input and output; DIR/number_line
+  local dir=$1 line set_up=0 rang=0
   local status
   while :; do
     status=0
@@ -136,8 +152,8 @@ simulate_modem() {  # simulate_modem DIR REPORTED_NUMBER, on standard input and 
       return  # the line is gone
     elif [ "$set_up" = 1 ] && [ "$rang" = 0 ]; then
       rang=1
-      printf '\r\nRING\r\n\r\nDATE = 1224\r\nTIME = 1203\r\nNMBR = %s\r\nNAME = TEST CALLER\r\n\r\nRING\r\n' \
-        "$number"
+      printf '\r\nRING\r\n\r\nDATE = 1224\r\nTIME = 1203\r\n%s\r\nNAME = TEST CALLER\r\n\r\nRING\r\n' \
+        "$(cat "$dir/number_line")"
     fi
   done
   # What the caller's terminal shows from here on.
@@ -150,10 +166,21 @@ result_is() { [ "$(cat "$work/$1/result" 2>/dev/null)" = "$2" ]; }
 terminal_shows() { grep -q "$2" "$work/$1/terminal.log" 2>/dev/null; }
 caller_line_ends() { [[ "$(caller_line "$1")" == *" 1 $2" ]]; }
 
-call matching 5551234567
-call withheld P
-call country_code +15551234567 1
-for name in matching withheld country_code; do
+call matching 'NMBR = 5551234567'
+call withheld 'NMBR = P'
+call country_code 'NMBR = +15551234567' 1
+call gsm '+CLIP: "+15551234567",145,,,,0' 1
+# Debian's mgetty passes a GSM report without a number as its type: 128, which a caller may
+# give as his data phone.
+call gsm_withheld '+CLIP: "",128,,,,1' '' env 128
+call argument 'NMBR = 5551234567' '' argument
+call argument_gsm '+CLIP: "5551234567",129' '' argument
+# The same caller again through the GSM modem, then a caller with another number who gives the
+# first one's data phone.
+board=gsm call gsm_again '+CLIP: "+15551234567",145,,,,0' 1
+board=gsm call gsm_other_number '+CLIP: "+15559990000",145,,,,0' 1
+for name in matching withheld country_code gsm gsm_withheld argument argument_gsm gsm_again \
+  gsm_other_number; do
   echo "== $name: mgetty's output, the modem's view, the wrappers' log"
   cat "$work/$name/mgetty.out" "$work/$name/modem.log" "$work/$name/ploven/wrapper.log" \
     2>/dev/null || true
@@ -171,4 +198,11 @@ check "withheld number: the door gives 0" result_is withheld 0
 check "withheld number: the terminal shows the caller's line" \
   terminal_shows withheld "could not be verified"
 check "country code dropped: +15551234567 verifies 555-123-4567" result_is country_code 100
+check "GSM modem: +CLIP verifies 555-123-4567" result_is gsm 100
+check "GSM modem, number withheld: the caller whose data phone is 128 gets 0" \
+  result_is gsm_withheld 0
+check "\\Y argument: NMBR verifies 555-123-4567" result_is argument 100
+check "\\Y argument: +CLIP verifies 555-123-4567" result_is argument_gsm 100
+check "GSM modem, the same caller again: the door gives 90" result_is gsm_again 90
+check "GSM modem, another number: the door gives 0" result_is gsm_other_number 0
 [ "$failures" = 0 ]

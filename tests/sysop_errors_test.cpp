@@ -77,8 +77,8 @@ const ErrorCase kCases[] = {
     {"callerline_no_source",
      {"callerline"},
      2,
-     "Exactly 1 option from [--number,--caller-id-env,--modem-report,--synchronet-client,"
-     "--no-number] is required\n",
+     "Exactly 1 option from [--number,--caller-id-env,--caller-id,--modem-report,"
+     "--synchronet-client,--no-number] is required\n",
      true},
     {"callerline_task_not_a_number",
      {"callerline", "--task", "x1", "--no-number"},

@@ -144,11 +144,11 @@ ploven_write_caller_line() {
     0) ploven_line_written=yes ;;
     1)
       ploven_line_written=yes
-      ploven_note "ploven callerline $1 failed (exit 1); see the lines above"
+      ploven_note "ploven callerline ${1%%=*} failed (exit 1); see the lines above"
       ;;
     *)
       ploven_line_written=no
-      ploven_note "ploven callerline $1 wrote no caller line (exit $ploven_written); see the" \
+      ploven_note "ploven callerline ${1%%=*} wrote no caller line (exit $ploven_written); see the" \
         "lines above"
       ;;
   esac

@@ -2,7 +2,9 @@
 # The caller-ID door on Maximus for Linux. A menu option with command xtern_run and the
 # arguments ploven-max.sh %k [TEMP_PATH] (%k the node number in decimal): Maximus writes
 # Door.Sys in TEMP_PATH/node<XX>/, XX the node number in two hexadecimal digits (TEMP_PATH the
-# maximus.temp_path of its configuration; when it is left off, /opt/maximus/run/tmp).
+# temp_path of its maximus.toml under its sys_path; when it is left off, /var/max/run/tmp, as
+# Maximus ships them). Maximus makes every _ of the arguments a blank before it runs them, so
+# neither path may hold one: a third argument is such a path cut in two.
 set -eu
 here=$(dirname -- "$(readlink -f -- "$0")")
 # shellcheck source=SCRIPTDIR/../lib/ploven-common.sh
@@ -22,5 +24,7 @@ ploven_apply() {
 # ==== end of the sysop's part ====================================================================
 
 [ $# -ge 1 ] || ploven_give_up "usage: $0 NODE [TEMP_PATH]"
+[ $# -le 2 ] || ploven_give_up "more arguments than NODE and TEMP_PATH: Maximus turns every _" \
+  "of a menu option's arguments into a blank, so the option's paths must hold no _"
 ploven_set_node "$1"
-ploven_call "$ploven_node" "${2:-/opt/maximus/run/tmp}/node$(printf '%02x' "$ploven_node")"
+ploven_call "$ploven_node" "${2:-/var/max/run/tmp}/node$(printf '%02x' "$ploven_node")"
