@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "support/dos_name.h"
 #include "support/host.h"
 #include "support/host_native.h"
+#include "support/host_resolver.h"
 
 extern char** environ;
 
@@ -23,13 +23,6 @@ namespace {
 DosError last_error() { return dos_error_from_errno(errno); }
 
 int descriptor(const File& file) { return static_cast<int>(file.native()); }
-
-std::string joined(const std::string& directory, std::string_view component) {
-  std::string path = directory;
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += component;
-  return path;
-}
 
 std::string parent_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -67,32 +60,22 @@ DosError directory_entries(const std::string& path, std::vector<std::string>& en
   return errno == 0 ? DosError::none : last_error();
 }
 
-// The host spelling of one component inside `directory`: the exact spelling when it exists,
-// otherwise the first case-insensitive match in byte order; `found` false when there is none.
-DosError find_component(const std::string& directory, const std::string& component,
-                        std::string& spelling, bool& found) {
-  found = false;
-  struct stat status {};
-  if (fstatat(AT_FDCWD, joined(directory, component).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-    spelling = component;
-    found = true;
-    return DosError::none;
+// The file system as the resolver walks it.
+struct PosixEntries final : EntryTree {
+  DosError has_entry(const std::string& path, bool& found) const override {
+    struct stat status {};
+    found = fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    return found || errno == ENOENT ? DosError::none : last_error();
   }
-  if (errno != ENOENT) return last_error();
-  if (component == "." || component == "..") return DosError::none;
-
-  std::vector<std::string> entries;
-  if (const DosError error = directory_entries(directory, entries); error != DosError::none) {
-    return error;
+  DosError entry_names(const std::string& directory,
+                       std::vector<std::string>& names) const override {
+    return directory_entries(directory, names);
   }
-  for (const std::string& entry : entries) {
-    if (same_name_ignoring_case(entry, component) && (!found || entry < spelling)) {
-      spelling = entry;
-      found = true;
-    }
+  bool is_plain_file(const std::string& path) const override {
+    struct stat status {};
+    return fstatat(AT_FDCWD, path.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode);
   }
-  return DosError::none;
-}
+};
 
 int open_flags(Access access) {
   switch (access) {
@@ -204,35 +187,8 @@ DosError link_target(const std::string& path, LinkTarget& target) {
   return DosError::none;
 }
 
-// A trailing separator names a directory, which no file operation accepts.
 DosError resolve(std::string_view name, std::string& host_path, bool& exists) {
-  const DosName dos = split_dos_name(name);
-  if (dos.has_drive || dos.trailing_separator) return DosError::path_not_found;
-  std::string path = dos.absolute ? "/" : "";
-  if (dos.components.empty()) {
-    if (!dos.absolute) return DosError::file_not_found;  // no name at all
-    host_path = path;
-    exists = true;
-    return DosError::none;
-  }
-  for (std::size_t i = 0; i < dos.components.size(); ++i) {
-    const std::string& component = dos.components[i];
-    const bool last = i + 1 == dos.components.size();
-    std::string spelling;
-    bool found = false;
-    if (const DosError error = find_component(path, component, spelling, found);
-        error != DosError::none) {
-      return error;
-    }
-    if (!found) {
-      if (!last) return DosError::path_not_found;
-      spelling = component;  // a new file keeps the spelling it was given
-    }
-    path = joined(path, spelling);
-    if (last) exists = found;
-  }
-  host_path = std::move(path);
-  return DosError::none;
+  return resolve_in(PosixEntries(), name, host_path, exists);
 }
 
 DosError open_file(const std::string& path, Access access, Share /*share*/, File& file) {
@@ -407,40 +363,8 @@ bool same_file(const File& a, const File& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// A normal search sees regular files only (a link counts as what it points to) and leaves out
-// the hidden dot files.
 DosError list_pattern_directory(std::string_view pattern, std::vector<DirectoryEntry>& entries) {
-  const DosName dos = split_dos_name(pattern);
-  if (dos.has_drive) return DosError::path_not_found;
-  std::string directory = ".";
-  if (const std::size_t cut = pattern.find_last_of("\\/"); cut != std::string_view::npos) {
-    std::string_view directory_name = pattern.substr(0, cut);
-    while (!directory_name.empty() && is_dos_separator(directory_name.back())) {
-      directory_name.remove_suffix(1);
-    }
-    if (directory_name.empty()) {
-      directory.assign(1, '/');
-    } else {
-      bool exists = false;
-      if (const DosError error = resolve(directory_name, directory, exists);
-          error != DosError::none) {
-        return error;
-      }
-      if (!exists) return DosError::path_not_found;
-    }
-  }
-  std::vector<std::string> names;
-  if (const DosError error = directory_entries(directory, names); error != DosError::none) {
-    return error;
-  }
-  for (std::string& name : names) {
-    struct stat status {};
-    const bool normal = name.front() != '.' &&
-                        fstatat(AT_FDCWD, joined(directory, name).c_str(), &status, 0) == 0 &&
-                        S_ISREG(status.st_mode);
-    entries.push_back({std::move(name), normal});
-  }
-  return DosError::none;
+  return list_pattern_directory_in(PosixEntries(), pattern, entries);
 }
 
 DosError rename_no_replace(const std::string& old_path, const std::string& new_path) {
