@@ -127,8 +127,10 @@ struct DirectoryEntry {
 // ".." left out; a missing directory is path_not_found.
 DosError list_pattern_directory(std::string_view pattern, std::vector<DirectoryEntry>& entries);
 
-// The local clock; the start of 1980 when the host cannot tell.
+// The local clock, and the local time at a moment of the UTC clock (see host::local_time_at);
+// the start of 1980 when the host cannot tell.
 LocalTime local_time();
+LocalTime local_time_at(std::int64_t seconds);
 
 // The host's environment block, entries of the form name=value, in order.
 std::vector<std::string> environment();

@@ -405,21 +405,32 @@ DosError delete_file(const std::string& path) {
   return unlink(path.c_str()) == 0 ? DosError::none : last_error();
 }
 
-LocalTime local_time() {
+namespace {
+
+LocalTime local_fields(time_t seconds, int hundredths) {
   LocalTime result;
-  timespec now{};
   tm fields{};
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || localtime_r(&now.tv_sec, &fields) == nullptr) {
-    return result;
-  }
+  if (localtime_r(&seconds, &fields) == nullptr) return result;
   result.year = fields.tm_year + 1900;
   result.month = fields.tm_mon + 1;
   result.day = fields.tm_mday;
   result.hour = fields.tm_hour;
   result.minute = fields.tm_min;
   result.second = fields.tm_sec;
-  result.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+  result.hundredths = hundredths;
   return result;
+}
+
+}  // namespace
+
+LocalTime local_time() {
+  timespec now{};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return LocalTime();
+  return local_fields(now.tv_sec, static_cast<int>(now.tv_nsec / 10'000'000));
+}
+
+LocalTime local_time_at(std::int64_t seconds) {
+  return local_fields(static_cast<time_t>(seconds), 0);
 }
 
 std::vector<std::string> environment() {

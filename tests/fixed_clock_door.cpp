@@ -2,8 +2,6 @@
 // wall clock that stands still at the moment PLOVEN_TEST_CLOCK gives (seconds since 1970, read
 // in the door's time zone), so that a test sees what the door makes of a date it cannot wait
 // for. Built for the tests alone; the door that ships reads the host's clock.
-#include <time.h>
-
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -31,24 +29,10 @@ std::int64_t fixed_seconds() {
   return seconds;
 }
 
-ploven::host::LocalTime local_time_at(std::int64_t seconds) {
-  const auto moment = static_cast<time_t>(seconds);
-  tm fields{};
-  if (localtime_r(&moment, &fields) == nullptr) refuse("PLOVEN_TEST_CLOCK is out of range");
-  ploven::host::LocalTime time;
-  time.year = fields.tm_year + 1900;
-  time.month = fields.tm_mon + 1;
-  time.day = fields.tm_mday;
-  time.hour = fields.tm_hour;
-  time.minute = fields.tm_min;
-  time.second = fields.tm_sec;
-  return time;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   ploven::RunContext context;
-  context.clock = [time = local_time_at(fixed_seconds())] { return time; };
+  context.clock = [time = ploven::host::local_time_at(fixed_seconds())] { return time; };
   ploven::run_door_program(argc, argv, context);
 }
