@@ -18,6 +18,18 @@ constexpr std::size_t component_limit = 255;  // the host's, beyond which a name
 
 std::string parent_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
+// Whether a host path is a key of the tree as it stands: absolute, with no empty, "." or ".."
+// step. Most paths the resolver gives are.
+bool is_key(std::string_view path) {
+  if (path == "/") return true;
+  if (path.empty() || path.front() != '/' || path.back() == '/') return false;
+  for (std::size_t slash = 0; slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+    const std::string_view step = path.substr(slash + 1, path.find('/', slash + 1) - slash - 1);
+    if (step.empty() || step == "." || step == "..") return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void MemoryEffects::add_directory(const std::string& path) {
@@ -45,6 +57,7 @@ std::map<std::string, std::string> MemoryEffects::files() const {
 // on the host, every step but the last goes through a directory, and ".." at the root stays there.
 DosError MemoryEffects::walk(std::string_view path, std::string& key, bool& found) const {
   key.clear();  // the root
+  key.reserve(path.size());
   found = true;
   for (std::size_t at = 0; at < path.size();) {
     if (path[at] == '/') {
@@ -70,17 +83,33 @@ DosError MemoryEffects::walk(std::string_view path, std::string& key, bool& foun
   return DosError::none;
 }
 
+// A path in the form of a key, as nearly every path that the resolver asks about is, is answered
+// by its node, or else by its directory's; nothing stands under a file, so a node that is there
+// was reached through directories.
 DosError MemoryEffects::Entries::has_entry(const std::string& path, bool& found) const {
+  if (is_key(path)) {
+    found = path == "/" || board.nodes_.contains(path);
+    if (found) return DosError::none;
+    const std::size_t slash = path.rfind('/');
+    if (path.size() - slash - 1 <= component_limit) {
+      if (slash == 0) return DosError::none;
+      const auto directory = board.nodes_.find(std::string_view(path).substr(0, slash));
+      if (directory != board.nodes_.end())
+        return directory->second->directory ? DosError::none : through_a_file;
+    }
+  }
   std::string key;
   return board.walk(path, key, found);
 }
 
 DosError MemoryEffects::Entries::entry_names(const std::string& directory,
                                              std::vector<std::string>& names) const {
-  std::string key;
-  bool found = false;
-  if (const DosError error = board.walk(directory, key, found); error != DosError::none)
-    return error;
+  std::string key = directory;
+  bool found = is_key(directory) && (directory == "/" || board.nodes_.contains(directory));
+  if (!found) {
+    if (const DosError error = board.walk(directory, key, found); error != DosError::none)
+      return error;
+  }
   if (!found) return DosError::path_not_found;
   if (key != "/" && !board.nodes_.at(key)->directory) return through_a_file;
   const std::string prefix = key == "/" ? key : key + "/";
@@ -108,6 +137,10 @@ DosError MemoryEffects::resolve(std::string_view name, std::string& host_path, b
   if (const DosError error = host::resolve_in(Entries{*this}, up_to_nul(name), walked, exists);
       error != DosError::none) {
     return error;
+  }
+  if (is_key(walked)) {
+    host_path = std::move(walked);
+    return DosError::none;
   }
   bool found = false;
   return walk(walked, host_path, found);

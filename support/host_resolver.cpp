@@ -13,28 +13,33 @@ std::string joined(const std::string& directory, std::string_view component) {
   return path;
 }
 
-// The host spelling of one component inside `directory`: the exact spelling when it exists,
-// otherwise the first case-insensitive match in byte order; `found` false when there is none.
-DosError find_component(const EntryTree& tree, const std::string& directory,
-                        const std::string& component, std::string& spelling, bool& found) {
-  found = false;
-  if (const DosError error = tree.has_entry(joined(directory, component), found);
-      error != DosError::none || found) {
-    if (found) spelling = component;
+// Appends to `path`, a directory, the host spelling of one component inside it: the exact
+// spelling when it exists, otherwise the first case-insensitive match in byte order, otherwise
+// the component as given (`found` false). The path grows in place, with no copy per component.
+DosError append_component(const EntryTree& tree, std::string& path, const std::string& component,
+                          bool& found) {
+  const std::size_t directory_size = path.size();
+  if (!path.empty() && path.back() != '/') path += '/';
+  const bool separated = path.size() > directory_size;
+  path += component;
+  if (const DosError error = tree.has_entry(path, found); error != DosError::none || found)
     return error;
-  }
   if (component == "." || component == "..") return DosError::none;
 
   std::vector<std::string> entries;
-  if (const DosError error = tree.entry_names(directory, entries); error != DosError::none) {
+  path.resize(directory_size);
+  if (const DosError error = tree.entry_names(path, entries); error != DosError::none) {
     return error;
   }
+  const std::string* spelling = &component;
   for (const std::string& entry : entries) {
-    if (same_name_ignoring_case(entry, component) && (!found || entry < spelling)) {
-      spelling = entry;
+    if (same_name_ignoring_case(entry, component) && (!found || entry < *spelling)) {
+      spelling = &entry;
       found = true;
     }
   }
+  if (separated) path += '/';
+  path += *spelling;
   return DosError::none;
 }
 
@@ -53,19 +58,14 @@ DosError resolve_in(const EntryTree& tree, std::string_view name, std::string& h
     return DosError::none;
   }
   for (std::size_t i = 0; i < dos.components.size(); ++i) {
-    const std::string& component = dos.components[i];
     const bool last = i + 1 == dos.components.size();
-    std::string spelling;
     bool found = false;
-    if (const DosError error = find_component(tree, path, component, spelling, found);
+    if (const DosError error = append_component(tree, path, dos.components[i], found);
         error != DosError::none) {
       return error;
     }
-    if (!found) {
-      if (!last) return DosError::path_not_found;
-      spelling = component;  // a new file keeps the spelling it was given
-    }
-    path = joined(path, spelling);
+    // A new file keeps the spelling it was given.
+    if (!found && !last) return DosError::path_not_found;
     if (last) exists = found;
   }
   host_path = std::move(path);
