@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/host/posix/host_resolver.h"
 #include "support/values/dos_name.h"
 
 namespace ploven::fuzzing {
@@ -12,9 +13,22 @@ namespace {
 
 // The error the host gives for a path that goes on through a file.
 const DosError through_a_file = dos_error_from_errno(ENOTDIR);
+const DosError too_long = dos_error_from_errno(ENAMETOOLONG);
 constexpr std::size_t component_limit = 255;  // the host's, beyond which a name is too long
 
 std::string parent_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// Whether a host path is a key of the tree as it stands: absolute, with no empty, "." or ".."
+// step. Most paths the resolver gives are.
+bool is_key(std::string_view path) {
+  if (path == "/") return true;
+  if (path.empty() || path.front() != '/' || path.back() == '/') return false;
+  for (std::size_t slash = 0; slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+    const std::string_view step = path.substr(slash + 1, path.find('/', slash + 1) - slash - 1);
+    if (step.empty() || step == "." || step == "..") return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -39,56 +53,97 @@ std::map<std::string, std::string> MemoryEffects::files() const {
   return files;
 }
 
-// A name that is not absolute starts from the root, which stands for the current directory.
+// A path that is not absolute starts from the root, which stands for the current directory. As
+// on the host, every step but the last goes through a directory, and ".." at the root stays there.
+DosError MemoryEffects::walk(std::string_view path, std::string& key, bool& found) const {
+  key.clear();  // the root
+  key.reserve(path.size());
+  found = true;
+  for (std::size_t at = 0; at < path.size();) {
+    if (path[at] == '/') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view component = path.substr(at, end - at);
+    at = end;
+    if (!found) return DosError::none;  // a missing directory on the way
+    if (component.size() > component_limit) return too_long;
+    if (!key.empty() && !nodes_.find(key)->second->directory) return through_a_file;
+    if (component == ".") continue;
+    if (component == "..") {
+      if (!key.empty()) key.resize(key.rfind('/'));
+      continue;
+    }
+    key += '/';
+    key += component;
+    found = nodes_.contains(key);
+  }
+  if (key.empty()) key.assign(1, '/');  // not = "/", which GCC 12 mistakes for an overlapping copy
+  return DosError::none;
+}
+
+// A path in the form of a key, as nearly every path that the resolver asks about is, is answered
+// by its node, or else by its directory's; nothing stands under a file, so a node that is there
+// was reached through directories.
+DosError MemoryEffects::Entries::has_entry(const std::string& path, bool& found) const {
+  if (is_key(path)) {
+    found = path == "/" || board.nodes_.contains(path);
+    if (found) return DosError::none;
+    const std::size_t slash = path.rfind('/');
+    if (path.size() - slash - 1 <= component_limit) {
+      if (slash == 0) return DosError::none;
+      const auto directory = board.nodes_.find(std::string_view(path).substr(0, slash));
+      if (directory != board.nodes_.end())
+        return directory->second->directory ? DosError::none : through_a_file;
+    }
+  }
+  std::string key;
+  return board.walk(path, key, found);
+}
+
+DosError MemoryEffects::Entries::entry_names(const std::string& directory,
+                                             std::vector<std::string>& names) const {
+  std::string key = directory;
+  bool found = is_key(directory) && (directory == "/" || board.nodes_.contains(directory));
+  if (!found) {
+    if (const DosError error = board.walk(directory, key, found); error != DosError::none)
+      return error;
+  }
+  if (!found) return DosError::path_not_found;
+  if (key != "/" && !board.nodes_.at(key)->directory) return through_a_file;
+  const std::string prefix = key == "/" ? key : key + "/";
+  for (auto at = board.nodes_.lower_bound(prefix);
+       at != board.nodes_.end() && at->first.starts_with(prefix); ++at) {
+    const std::string_view entry = std::string_view(at->first).substr(prefix.size());
+    if (entry.find('/') == std::string_view::npos) names.emplace_back(entry);
+  }
+  return DosError::none;
+}
+
+bool MemoryEffects::Entries::is_plain_file(const std::string& path) const {
+  std::string key;
+  bool found = false;
+  return board.walk(path, key, found) == DosError::none && found && key != "/" &&
+         !board.nodes_.at(key)->directory;
+}
+
+// The host's own resolver over these files; the path it gives is then taken as the files'
+// key, without its "." and ".." steps.
 DosError MemoryEffects::resolve(std::string_view name, std::string& host_path, bool& exists) const {
   host_path.clear();
   exists = false;
-  const DosName dos = split_dos_name(up_to_nul(name));
-  if (dos.has_drive || dos.trailing_separator) return DosError::path_not_found;
-  if (dos.components.empty()) {
-    if (!dos.absolute) return DosError::file_not_found;
-    host_path.assign(1, '/');  // not = "/", which GCC 12 mistakes for an overlapping copy
-    exists = true;
+  std::string walked;
+  if (const DosError error = host::resolve_in(Entries{*this}, up_to_nul(name), walked, exists);
+      error != DosError::none) {
+    return error;
+  }
+  if (is_key(walked)) {
+    host_path = std::move(walked);
     return DosError::none;
   }
-  std::string path;  // empty: the root
-  path.reserve(name.size() + 16);
-  for (std::size_t i = 0; i < dos.components.size(); ++i) {
-    const std::string& component = dos.components[i];
-    const bool last = i + 1 == dos.components.size();
-    if (!path.empty() && !nodes_.find(path)->second->directory) return through_a_file;
-    if (component.size() > component_limit) return DosError::path_not_found;
-    if (component == "." || component == "..") {
-      if (component == "..") path.resize(std::min(path.rfind('/'), path.size()));
-      if (last) exists = true;
-      continue;
-    }
-    const std::size_t prefix_size = path.size() + 1;
-    path += '/';
-    path += component;
-    bool found = nodes_.contains(path);
-    if (!found) {
-      // The first entry of the directory in byte order that differs only in letter case.
-      path.resize(prefix_size);
-      const std::string_view prefix(path);
-      std::string_view spelling;
-      for (auto at = nodes_.lower_bound(prefix);
-           at != nodes_.end() && at->first.starts_with(prefix); ++at) {
-        const std::string_view entry = std::string_view(at->first).substr(prefix_size);
-        if (entry.find('/') == std::string_view::npos &&
-            same_name_ignoring_case(entry, component) && (!found || entry < spelling)) {
-          spelling = entry;
-          found = true;
-        }
-      }
-      if (!found && !last) return DosError::path_not_found;
-      // A new file keeps the spelling it was given.
-      path.append(found ? spelling : std::string_view(component));
-    }
-    if (last) exists = found;
-  }
-  host_path = path.empty() ? "/" : path;
-  return DosError::none;
+  bool found = false;
+  return walk(walked, host_path, found);
 }
 
 DosError MemoryEffects::resolve_existing(std::string_view name, std::string& path) const {
@@ -288,43 +343,15 @@ DosError MemoryEffects::remove_unused(std::string_view name) {
   return DosError::none;
 }
 
-// The names in byte order; a normal search sees plain files whose names start with no dot.
 DosError MemoryEffects::find_files(std::string_view pattern, host::FindKind kind,
                                    std::vector<std::string>& names) {
-  names.clear();
-  pattern = up_to_nul(pattern);
-  const DosName dos = split_dos_name(pattern);
-  if (dos.trailing_separator) return DosError::path_not_found;
-  if (dos.components.empty()) return DosError::no_more_files;
-  if (dos.has_drive) return DosError::path_not_found;
-  std::string directory = "/";
-  if (const std::size_t cut = pattern.find_last_of("\\/"); cut != std::string_view::npos) {
-    std::string_view directory_name = pattern.substr(0, cut);
-    while (!directory_name.empty() && is_dos_separator(directory_name.back()))
-      directory_name.remove_suffix(1);
-    if (!directory_name.empty()) {
-      bool exists = false;
-      if (const DosError error = resolve(directory_name, directory, exists);
-          error != DosError::none) {
-        return error;
-      }
-      if (!exists) return DosError::path_not_found;
-    }
-  }
-  if (directory != "/" && !nodes_.at(directory)->directory) return through_a_file;
-  const std::string prefix = directory == "/" ? "/" : directory + "/";
-  for (auto at = nodes_.lower_bound(prefix); at != nodes_.end() && at->first.starts_with(prefix);
-       ++at) {
-    const std::string_view entry = std::string_view(at->first).substr(prefix.size());
-    if (entry.find('/') != std::string_view::npos) continue;
-    const bool normal = entry.front() != '.' && !at->second->directory;
-    if (!matches_wildcard(dos.components.back(), entry)) continue;
-    if (kind == host::FindKind::normal && !normal) continue;
-    names.emplace_back(entry);
-  }
-  if (names.empty()) return DosError::no_more_files;
-  std::sort(names.begin(), names.end());
-  return DosError::none;
+  const Entries entries{*this};
+  return host::find_listed(
+      pattern, kind,
+      [&](std::string_view listed, std::vector<host::native::DirectoryEntry>& found) {
+        return host::list_pattern_directory_in(entries, listed, found);
+      },
+      names);
 }
 
 }  // namespace ploven::fuzzing

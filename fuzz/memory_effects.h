@@ -1,8 +1,7 @@
 // The effects of a run over files held in memory, for the fuzz targets: a small tree of
-// directories and files by host path, with names resolved the way the POSIX host resolves them
-// (an exact spelling first, else the first match in byte order that differs only in letter case;
-// a new file keeps the spelling given) and the host's answers for directories, files in the way
-// of a path, locks and files in use. Devices are the host's own.
+// directories and files by host path, whose names the POSIX host's own resolver walks (the tree
+// gives it what the file system gives it on the host), and the host's answers for directories,
+// files in the way of a path, locks and files in use. Devices are the host's own.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "support/channels/effects.h"
+#include "support/host/posix/host_resolver.h"
 
 namespace ploven::fuzzing {
 
@@ -60,6 +60,18 @@ class MemoryEffects final : public Effects {
     host::LockKind lock_kind = host::LockKind::exclusive;
   };
 
+  // The tree as the host's resolver walks it.
+  struct Entries final : host::EntryTree {
+    explicit Entries(const MemoryEffects& board) : board(board) {}
+    DosError has_entry(const std::string& path, bool& found) const override;
+    DosError entry_names(const std::string& directory,
+                         std::vector<std::string>& names) const override;
+    bool is_plain_file(const std::string& path) const override;
+    const MemoryEffects& board;
+  };
+
+  // The key of the node that a host path leads to ("/" the root), and whether it is there.
+  DosError walk(std::string_view path, std::string& key, bool& found) const;
   Handle* handle_of(const Channel& channel);
   DosError resolve_existing(std::string_view name, std::string& path) const;
   bool locked_by_other(const Node& node, const Handle* self, host::LockKind wanted) const;

@@ -21,8 +21,7 @@ struct ClockCase {
 };
 
 TEST(DoorClock, TheCallLogShowsTheTimeAndTheDateOfTheCall) {
-  // The dynamic loader puts the clock in front of the built door, also under a command such as
-  // valgrind, which keeps LD_PRELOAD for the program it runs; another build cannot have it.
+  // The door with the fixed clock is this build's: another build's door has the host's clock.
   if (const char* other = std::getenv("PLOVEN_PLOVCHK"); other != nullptr && *other != '\0')
     PLOVEN_CANNOT_CHECK("the door is another build (PLOVEN_PLOVCHK): the clock cannot be fixed");
   const ClockCase cases[] = {
@@ -37,10 +36,7 @@ TEST(DoorClock, TheCallLogShowsTheTimeAndTheDateOfTheCall) {
     Board().build(root.path());
     const Tree before = tree_of(root.path());
     std::vector<std::string> environment = {
-        "TASK=1", "TZ=UTC0", std::string("LD_PRELOAD=") + FIXED_CLOCK_PATH,
-        std::string("PLOVEN_TEST_CLOCK=") + c.seconds_since_1970};
-    // The sanitizer's run-time wants to come first; the clock goes before it.
-    if (kSanitized) environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+        "TASK=1", "TZ=UTC0", std::string("PLOVEN_TEST_CLOCK=") + c.seconds_since_1970};
     Launch launch = door_launch(root.path(), environment);
     launch.program = CLOCKED_DOOR_PATH;
     const RunResult run = run_watched(std::move(launch));

@@ -872,6 +872,40 @@ TEST(LocalTime, AgreesWithTheCalendarClock) {
   FAIL() << "the clock never held still for one call";
 }
 
+// A moment of the UTC clock as the calendar reads it in the zone that TZ names.
+TEST(LocalTime, AtAMomentReadsItInTheTimeZone) {
+  struct Case {
+    const char* zone;
+    std::int64_t seconds;
+    host::LocalTime want;
+  };
+  const Case cases[] = {
+      {"UTC0", 832341839, {1996, 5, 17, 14, 3, 59, 0}},
+      {"EST5", 832341839, {1996, 5, 17, 9, 3, 59, 0}},
+      {"UTC0", 0, {1970, 1, 1, 0, 0, 0, 0}},
+      {"EST5", 0, {1969, 12, 31, 19, 0, 0, 0}},
+      {"UTC0", 946684799, {1999, 12, 31, 23, 59, 59, 0}},
+      {"UTC0", 4102444800, {2100, 1, 1, 0, 0, 0, 0}},  // past the 32-bit clock's end
+  };
+  const char* zone = std::getenv("TZ");
+  const std::optional<std::string> saved = zone ? std::optional<std::string>(zone) : std::nullopt;
+  for (const Case& c : cases) {
+    ASSERT_EQ(setenv("TZ", c.zone, 1), 0);
+    tzset();
+    const host::LocalTime got = host::local_time_at(c.seconds);
+    const auto fields = [](const host::LocalTime& t) {
+      return std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second, t.hundredths};
+    };
+    EXPECT_EQ(fields(got), fields(c.want)) << c.zone << " " << c.seconds;
+  }
+  if (saved) {
+    setenv("TZ", saved->c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
 TEST(Environment, HoldsEveryEntryWhole) {
   ASSERT_EQ(setenv("PLOVEN_HOST_TEST", "a=b c", 1), 0);
   ASSERT_EQ(setenv("PLOVEN_HOST_EMPTY", "", 1), 0);

@@ -58,7 +58,11 @@ TEST_F(MemoryEffectsTest, ResolvesAndOpensEveryNameAsTheHostDoes) {
                                           "/DATA\\mwork\\ploven.dat",
                                           std::string("/NODE1/DOOR.SYS\0junk", 20),
                                           "//NODE1//DOOR.SYS",
-                                          "/.HIDDEN"};
+                                          "/.HIDDEN",
+                                          "/PLOVEN.CFG\\..",
+                                          "/NODE1\\" + std::string(256, 'A'),
+                                          "/NODE1\\" + std::string(256, 'A') + "\\DOOR.SYS",
+                                          "/NODE1\\" + std::string(255, 'A')};
   for (const std::string& tail : tails) {
     const std::string dos_name = name(tail);
     std::string host_path, memory_path;
@@ -85,8 +89,19 @@ TEST_F(MemoryEffectsTest, ResolvesAndOpensEveryNameAsTheHostDoes) {
 }
 
 TEST_F(MemoryEffectsTest, FindsTheNamesTheHostFinds) {
-  for (const char* tail : {"/NODE1/*.*", "/node1\\door.*", "/*", "/*.*", "/nodex/*.*",
-                           "/PLOVEN.CFG/*.*", "/NODE1/", "/LOGS/*.*", "/NODE1\\\\*.SYS"}) {
+  const std::string long_name(256, 'A');
+  const std::vector<std::string> tails = {"/NODE1/*.*",
+                                          "/node1\\door.*",
+                                          "/*",
+                                          "/*.*",
+                                          "/nodex/*.*",
+                                          "/PLOVEN.CFG/*.*",
+                                          "/NODE1/",
+                                          "/LOGS/*.*",
+                                          "/NODE1\\\\*.SYS",
+                                          "/" + long_name + "/*.*",
+                                          "/NODE1/" + long_name};
+  for (const std::string& tail : tails) {
     std::vector<std::string> on_host, in_memory;
     const DosError host_error = host::find_files(name(tail), host::FindKind::normal, on_host);
     EXPECT_EQ(memory_.find_files(name(tail), host::FindKind::normal, in_memory), host_error)

@@ -374,6 +374,13 @@ TEST_F(TextTest, DateAndTimeReadTheClock) {
   }
 }
 
+// A run given a clock of its own reads that one, for the date and the time alike.
+TEST_F(TextTest, DateAndTimeReadTheRunsClock) {
+  process_frame().context.clock = [] { return host::LocalTime{1996, 5, 17, 14, 3, 58, 50}; };
+  EXPECT_EQ(date_text(), "05-17-1996");
+  EXPECT_EQ(time_text(), "14:03:59");
+}
+
 TEST_F(TextTest, EnvValueIn) {
   struct Case {
     std::vector<std::string> entries;

@@ -168,6 +168,9 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 LocalTime local_time();
+// The local time at `seconds` since 1970 (UTC), by the host's time zone, with no hundredths; the
+// start of 1980 when the host cannot tell.
+LocalTime local_time_at(std::int64_t seconds);
 
 // The process environment block, entries of the form name=value, in order.
 std::vector<std::string> environment();

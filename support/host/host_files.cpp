@@ -149,17 +149,15 @@ DosError creation_path(const std::string& path, std::string& created, bool& lead
 
 // The DOS wildcard rules decide, not the host's own, and the entries come in byte order, so a
 // search finds the same on every host. No match is no_more_files.
-DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::string>& names) {
+DosError find_listed(std::string_view pattern, FindKind kind, const PatternListing& list,
+                     std::vector<std::string>& names) {
   names.clear();
   pattern = up_to_nul(pattern);
   const DosName dos = split_dos_name(pattern);
   if (dos.trailing_separator) return DosError::path_not_found;
   if (dos.components.empty()) return DosError::no_more_files;
   std::vector<native::DirectoryEntry> entries;
-  if (const DosError error = native::list_pattern_directory(pattern, entries);
-      error != DosError::none) {
-    return error;
-  }
+  if (const DosError error = list(pattern, entries); error != DosError::none) return error;
   for (native::DirectoryEntry& entry : entries) {
     if (!matches_wildcard(dos.components.back(), entry.name)) continue;
     if (kind == FindKind::normal && !entry.normal_file) continue;
@@ -168,6 +166,10 @@ DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::st
   if (names.empty()) return DosError::no_more_files;
   std::sort(names.begin(), names.end());
   return DosError::none;
+}
+
+DosError find_files(std::string_view pattern, FindKind kind, std::vector<std::string>& names) {
+  return find_listed(pattern, kind, native::list_pattern_directory, names);
 }
 
 }  // namespace ploven::host

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,7 +18,8 @@
 
 namespace ploven::host::native {
 
-// The host path of a name already cut at its NUL byte (see host::resolve_name).
+// The host path of a name already cut at its NUL byte (see host::resolve_name); on POSIX the
+// walk of host_resolver.h over the file system.
 DosError resolve(std::string_view name, std::string& host_path, bool& exists);
 
 // Whether the path's last component is a symbolic link, and then the file it leads to (see
@@ -128,8 +130,10 @@ struct DirectoryEntry {
 // ".." left out; a missing directory is path_not_found.
 DosError list_pattern_directory(std::string_view pattern, std::vector<DirectoryEntry>& entries);
 
-// The local clock; the start of 1980 when the host cannot tell.
+// The local clock, and the local time at a moment of the UTC clock (see host::local_time_at);
+// the start of 1980 when the host cannot tell.
 LocalTime local_time();
+LocalTime local_time_at(std::int64_t seconds);
 
 // The host's environment block, entries of the form name=value, in order.
 std::vector<std::string> environment();
@@ -145,3 +149,14 @@ std::string command_tail(int argc, char** argv);
 std::uint64_t file_size_limit();
 
 }  // namespace ploven::host::native
+
+namespace ploven::host {
+
+// host::find_files over the entries that `list` gives for the pattern (list_pattern_directory
+// on the host, the tree's own listing for a tree in memory).
+using PatternListing =
+    std::function<DosError(std::string_view pattern, std::vector<native::DirectoryEntry>& entries)>;
+DosError find_listed(std::string_view pattern, FindKind kind, const PatternListing& list,
+                     std::vector<std::string>& names);
+
+}  // namespace ploven::host

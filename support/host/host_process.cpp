@@ -14,6 +14,8 @@ std::uint64_t file_size_limit() { return native::file_size_limit(); }
 
 LocalTime local_time() { return native::local_time(); }
 
+LocalTime local_time_at(std::int64_t seconds) { return native::local_time_at(seconds); }
+
 std::vector<std::string> environment() { return native::environment(); }
 
 void write_console(std::string_view bytes) {

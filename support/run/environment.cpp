@@ -56,9 +56,9 @@ Text time_text_of(const host::LocalTime& now) {
   return out;
 }
 
-Text date_text() { return date_text_of(host::local_time()); }
+Text date_text() { return date_text_of(process_frame().context.clock()); }
 
-Text time_text() { return time_text_of(host::local_time()); }
+Text time_text() { return time_text_of(process_frame().context.clock()); }
 
 Text env_value_in(std::span<const std::string> entries, std::string_view name) {
   const std::string_view key = name.substr(0, name.find_first_of(" ="));

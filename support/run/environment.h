@@ -11,7 +11,8 @@
 
 namespace ploven {
 
-// MM-DD-YYYY and HH:MM:SS (hundredths of 50 and more round up to the next second).
+// MM-DD-YYYY and HH:MM:SS (hundredths of 50 and more round up to the next second), by the
+// running program's clock (its run context's).
 Text date_text();
 Text time_text();
 Text date_text_of(const host::LocalTime& now);

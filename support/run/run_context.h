@@ -1,5 +1,6 @@
-// What the caller of a program's run decides for it: what the run does to files, what a stop
-// does, the directory its names start from, and who hears of each step it abandons.
+// What the caller of a program's run decides for it: what the run does to files, the clock it
+// reads, what a stop does, the directory its names start from, and who hears of each step it
+// abandons.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,8 @@ struct AbandonedStep {
 
 struct RunContext {
   Effects* effects = &real_effects();
+  // The local date and time that the run's readings of the clock give.
+  std::function<host::LocalTime()> clock = host::local_time;
   StopPolicy stop = StopPolicy::end_process;
   // The host directory that names which are not absolute start from; empty: the process's
   // current directory.

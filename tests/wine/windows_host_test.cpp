@@ -1,6 +1,7 @@
 // The Windows host's own code, cross-built and run under wine (.ci/windows.sh): the DOS code of
-// what a failed Win32 call met, and the command tail taken from the command line. GoogleTest is
-// not at hand for mingw-w64, so the checks are plain; any failure makes the exit code 1.
+// what a failed Win32 call met, the command tail taken from the command line, and the clock.
+// GoogleTest is not at hand for mingw-w64, so the checks are plain; any failure makes the exit
+// code 1.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -94,6 +96,22 @@ void the_rest() {
   expect(ploven::dos_error_from_windows(33) == DosError::lock_violation, "33 keeps its number");
 }
 
+// The local time of the moment now reads as the local clock does, hundredths aside.
+void clock_readings() {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::time_t before = std::time(nullptr);
+    const ploven::host::LocalTime now = ploven::host::local_time();
+    if (std::time(nullptr) != before) continue;  // a second boundary passed in between
+    const ploven::host::LocalTime at = ploven::host::local_time_at(before);
+    expect(at.year == now.year && at.month == now.month && at.day == now.day &&
+               at.hour == now.hour && at.minute == now.minute && at.second == now.second &&
+               at.hundredths == 0,
+           "the local time at the moment now is the local clock's");
+    return;
+  }
+  expect(false, "the clock never held still for one call");
+}
+
 void command_lines(int argc, char** argv, std::string_view typed_tail) {
   for (const ploven::testing::CommandLineCase& c : ploven::testing::kCommandLineCases) {
     expect(ploven::tail_after_program_name(c.command_line) == c.want,
@@ -151,6 +169,7 @@ int main(int argc, char** argv) {
   GetCurrentDirectoryA(MAX_PATH, here);
   failed_calls(here);
   the_rest();
+  clock_readings();
   lock_waits(here);
   command_lines(argc, argv, " S 1");
   std::printf("%s\n", failures == 0 ? "all checks passed" : "some checks failed");

@@ -13,6 +13,7 @@
 
 #include "support/host/host.h"
 #include "support/host/host_native.h"
+#include "support/host/posix/host_resolver.h"
 #include "support/values/dos_name.h"
 
 extern char** environ;
@@ -23,13 +24,6 @@ namespace {
 DosError last_error() { return dos_error_from_errno(errno); }
 
 int descriptor(const File& file) { return static_cast<int>(file.native()); }
-
-std::string joined(const std::string& directory, std::string_view component) {
-  std::string path = directory;
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += component;
-  return path;
-}
 
 std::string parent_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -67,32 +61,22 @@ DosError directory_entries(const std::string& path, std::vector<std::string>& en
   return errno == 0 ? DosError::none : last_error();
 }
 
-// The host spelling of one component inside `directory`: the exact spelling when it exists,
-// otherwise the first case-insensitive match in byte order; `found` false when there is none.
-DosError find_component(const std::string& directory, const std::string& component,
-                        std::string& spelling, bool& found) {
-  found = false;
-  struct stat status {};
-  if (fstatat(AT_FDCWD, joined(directory, component).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-    spelling = component;
-    found = true;
-    return DosError::none;
+// The file system as the resolver walks it.
+struct PosixEntries final : EntryTree {
+  DosError has_entry(const std::string& path, bool& found) const override {
+    struct stat status {};
+    found = fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    return found || errno == ENOENT ? DosError::none : last_error();
   }
-  if (errno != ENOENT) return last_error();
-  if (component == "." || component == "..") return DosError::none;
-
-  std::vector<std::string> entries;
-  if (const DosError error = directory_entries(directory, entries); error != DosError::none) {
-    return error;
+  DosError entry_names(const std::string& directory,
+                       std::vector<std::string>& names) const override {
+    return directory_entries(directory, names);
   }
-  for (const std::string& entry : entries) {
-    if (same_name_ignoring_case(entry, component) && (!found || entry < spelling)) {
-      spelling = entry;
-      found = true;
-    }
+  bool is_plain_file(const std::string& path) const override {
+    struct stat status {};
+    return fstatat(AT_FDCWD, path.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode);
   }
-  return DosError::none;
-}
+};
 
 int open_flags(Access access) {
   switch (access) {
@@ -237,35 +221,8 @@ DosError creation_path(const std::string& path, std::string& created, bool& lead
   return dos_error_from_errno(ELOOP);  // as the open fails
 }
 
-// A trailing separator names a directory, which no file operation accepts.
 DosError resolve(std::string_view name, std::string& host_path, bool& exists) {
-  const DosName dos = split_dos_name(name);
-  if (dos.has_drive || dos.trailing_separator) return DosError::path_not_found;
-  std::string path = dos.absolute ? "/" : "";
-  if (dos.components.empty()) {
-    if (!dos.absolute) return DosError::file_not_found;  // no name at all
-    host_path = path;
-    exists = true;
-    return DosError::none;
-  }
-  for (std::size_t i = 0; i < dos.components.size(); ++i) {
-    const std::string& component = dos.components[i];
-    const bool last = i + 1 == dos.components.size();
-    std::string spelling;
-    bool found = false;
-    if (const DosError error = find_component(path, component, spelling, found);
-        error != DosError::none) {
-      return error;
-    }
-    if (!found) {
-      if (!last) return DosError::path_not_found;
-      spelling = component;  // a new file keeps the spelling it was given
-    }
-    path = joined(path, spelling);
-    if (last) exists = found;
-  }
-  host_path = std::move(path);
-  return DosError::none;
+  return resolve_in(PosixEntries(), name, host_path, exists);
 }
 
 DosError open_file(const std::string& path, Access access, Share /*share*/, File& file) {
@@ -440,40 +397,8 @@ bool same_file(const File& a, const File& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// A normal search sees regular files only (a link counts as what it points to) and leaves out
-// the hidden dot files.
 DosError list_pattern_directory(std::string_view pattern, std::vector<DirectoryEntry>& entries) {
-  const DosName dos = split_dos_name(pattern);
-  if (dos.has_drive) return DosError::path_not_found;
-  std::string directory = ".";
-  if (const std::size_t cut = pattern.find_last_of("\\/"); cut != std::string_view::npos) {
-    std::string_view directory_name = pattern.substr(0, cut);
-    while (!directory_name.empty() && is_dos_separator(directory_name.back())) {
-      directory_name.remove_suffix(1);
-    }
-    if (directory_name.empty()) {
-      directory.assign(1, '/');
-    } else {
-      bool exists = false;
-      if (const DosError error = resolve(directory_name, directory, exists);
-          error != DosError::none) {
-        return error;
-      }
-      if (!exists) return DosError::path_not_found;
-    }
-  }
-  std::vector<std::string> names;
-  if (const DosError error = directory_entries(directory, names); error != DosError::none) {
-    return error;
-  }
-  for (std::string& name : names) {
-    struct stat status {};
-    const bool normal = name.front() != '.' &&
-                        fstatat(AT_FDCWD, joined(directory, name).c_str(), &status, 0) == 0 &&
-                        S_ISREG(status.st_mode);
-    entries.push_back({std::move(name), normal});
-  }
-  return DosError::none;
+  return list_pattern_directory_in(PosixEntries(), pattern, entries);
 }
 
 DosError rename_no_replace(const std::string& old_path, const std::string& new_path) {
@@ -514,21 +439,32 @@ DosError delete_file(const std::string& path) {
   return unlink(path.c_str()) == 0 ? DosError::none : last_error();
 }
 
-LocalTime local_time() {
+namespace {
+
+LocalTime local_fields(time_t seconds, int hundredths) {
   LocalTime result;
-  timespec now{};
   tm fields{};
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || localtime_r(&now.tv_sec, &fields) == nullptr) {
-    return result;
-  }
+  if (localtime_r(&seconds, &fields) == nullptr) return result;
   result.year = fields.tm_year + 1900;
   result.month = fields.tm_mon + 1;
   result.day = fields.tm_mday;
   result.hour = fields.tm_hour;
   result.minute = fields.tm_min;
   result.second = fields.tm_sec;
-  result.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+  result.hundredths = hundredths;
   return result;
+}
+
+}  // namespace
+
+LocalTime local_time() {
+  timespec now{};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return LocalTime();
+  return local_fields(now.tv_sec, static_cast<int>(now.tv_nsec / 10'000'000));
+}
+
+LocalTime local_time_at(std::int64_t seconds) {
+  return local_fields(static_cast<time_t>(seconds), 0);
 }
 
 std::vector<std::string> environment() {

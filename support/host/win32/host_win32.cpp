@@ -547,18 +547,45 @@ DosError delete_file(const std::string& path) {
   return DeleteFileW(wide(path).c_str()) ? DosError::none : last_error();
 }
 
+namespace {
+
+LocalTime local_fields(const SYSTEMTIME& time) {
+  LocalTime result;
+  result.year = time.wYear;
+  result.month = time.wMonth;
+  result.day = time.wDay;
+  result.hour = time.wHour;
+  result.minute = time.wMinute;
+  result.second = time.wSecond;
+  result.hundredths = time.wMilliseconds / 10;
+  return result;
+}
+
+}  // namespace
+
 LocalTime local_time() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  LocalTime result;
-  result.year = now.wYear;
-  result.month = now.wMonth;
-  result.day = now.wDay;
-  result.hour = now.wHour;
-  result.minute = now.wMinute;
-  result.second = now.wSecond;
-  result.hundredths = now.wMilliseconds / 10;
-  return result;
+  return local_fields(now);
+}
+
+// A FILETIME counts 100-nanosecond ticks from the start of 1601 (UTC).
+LocalTime local_time_at(std::int64_t seconds) {
+  constexpr std::int64_t seconds_before_1970 = 11'644'473'600;
+  constexpr std::int64_t ticks_per_second = 10'000'000;
+  if (seconds < -seconds_before_1970 ||
+      seconds > std::numeric_limits<std::int64_t>::max() / ticks_per_second - seconds_before_1970) {
+    return LocalTime();
+  }
+  ULARGE_INTEGER ticks{};
+  ticks.QuadPart = static_cast<ULONGLONG>((seconds + seconds_before_1970) * ticks_per_second);
+  const FILETIME universal_ticks{ticks.LowPart, ticks.HighPart};
+  SYSTEMTIME universal{}, local{};
+  if (!FileTimeToSystemTime(&universal_ticks, &universal) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) {
+    return LocalTime();
+  }
+  return local_fields(local);
 }
 
 // Windows keeps each drive's current directory in entries that begin with "="; they are no
