@@ -36,6 +36,7 @@
 #include "fuzz_support.h"
 #include "memory_effects.h"
 #include "support/channels/textfile.h"
+#include "support/run/door_frame.h"
 #include "support/run/process_frame.h"
 #include "support/run/runtime.h"
 #include "support/values/dos_name.h"
@@ -149,14 +150,15 @@ std::optional<std::string> board_path(const MemoryEffects& board, std::string_vi
 
 Roles roles_of(MemoryEffects& board) {
   std::array<Text, 4> lines;
-  reset_process_frame();
-  continue_on_error();
-  process_frame().context.effects = &board;
-  process_frame().context.base_directory = root;
-  if (step([&] { open_input(1, "PLOVEN.CFG", TextInput::accept_unix); })) {
-    for (Text& line : lines) step([&] { line = read_line(1); });
+  {
+    RunContext context;
+    context.effects = &board;
+    context.base_directory = root;
+    const DoorFrameScope frame(context);
+    if (step([&] { open_input(1, "PLOVEN.CFG", TextInput::accept_unix); })) {
+      for (Text& line : lines) step([&] { line = read_line(1); });
+    }
   }
-  reset_process_frame();
   const auto& [batch_dir, register_dir, node_dir, log_path] = lines;
   (void)batch_dir;
   return {board_path(board, register_dir + "MWORK\\PLOVEN.DAT"), board_path(board, log_path),
@@ -263,8 +265,6 @@ struct Run {
 // As plovchk runs it, with no command tail: to its end, every channel closed.
 Run run_door(MemoryEffects& board, bool console_named) {
   Run run;
-  reset_process_frame();
-  continue_on_error();
   RunContext context;
   context.effects = &board;
   context.stop = StopPolicy::return_to_caller;
@@ -274,13 +274,14 @@ Run run_door(MemoryEffects& board, bool console_named) {
   };
   Console console(console_named);
   Door door;
-  try {
-    run.exit_code = run_door(door, context);
-    process_frame().channels.close_all();
-  } catch (const ProgramStopped& stopped) {
-    run.exit_code = stopped.exit_code;
+  {
+    const DoorFrameScope frame(context);
+    try {
+      run.exit_code = run_door(door, context);
+    } catch (const ProgramStopped& stopped) {
+      run.exit_code = stopped.exit_code;
+    }
   }
-  reset_process_frame();
   run.err = console.written();
   return run;
 }
