@@ -18,6 +18,7 @@
 #include "support/run/process_frame.h"
 #include "support/run/runtime.h"
 #include "support/values/dos_name.h"
+#include "sysop/error_meanings.h"
 #include "sysop/visible.h"
 
 namespace ploven::sysop {
@@ -61,35 +62,8 @@ CallerNumber none_for(std::string_view value, std::string_view what) {
   return none(std::move(why));
 }
 
-// The run-time error numbers a write can meet, in plain words.
-std::string reason_of(std::int16_t number) {
-  switch (number) {
-    case errors::file_not_found:
-      return "the file does not exist";
-    case errors::path_not_found:
-      return "a directory on the way does not exist";
-    case errors::permission_denied:
-    case errors::path_file_access_error:
-      return "access denied (the rights, or not a plain file)";
-    case errors::disk_full:
-      return "the disk is full";
-    case errors::bad_file_name:
-      return "the name is not a usable file name (too long, or a wildcard in it)";
-    case errors::input_past_end:
-      return "the file ends before that line";
-    case errors::text_too_long:
-      return "a line is too long";
-    case errors::file_already_exists:
-      return "no free scratch file name";
-    default:
-      return "run-time error " + std::to_string(number);
-  }
-}
-
-std::string reason_of(DosError error) { return reason_of(runtime_error_number(error)); }
-
 // The last failure of a step, in plain words.
-std::string step_reason() { return reason_of(process_frame().error_number); }
+std::string step_reason() { return failure_for_a_file(process_frame().error_number); }
 
 // The batch directory as a name of its own: "." for the current one, and without the separator
 // at its end.
@@ -138,13 +112,13 @@ OldLine blank_old_line(const std::string& name, std::string_view old_bytes, std:
     error = host::write_file_at(
         file, 0, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()), done);
     if (error == DosError::none && done < line.size()) {
-      reason = reason_of(errors::disk_full);  // a write that ends early: the disk is full
+      reason = failure_for_a_file(errors::disk_full);  // a write that ends early: the disk is full
       return OldLine::stuck;
     }
   }
   if (error == DosError::none) error = host::close_file(file);
   if (error == DosError::none) return OldLine::blanked;
-  reason = reason_of(error);
+  reason = failure_for_a_file(error);
   return OldLine::stuck;
 }
 
@@ -368,7 +342,7 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
   std::string old_bytes;
   const DosError read_error = read_whole_file(outcome.batch_file, old_bytes, max_batch_file_size);
   if (read_error != DosError::none && read_error != DosError::file_not_found) {
-    outcome.reason = reason_of(read_error);
+    outcome.reason = failure_for_a_file(read_error);
     return outcome;
   }
   if (old_bytes.size() > max_batch_file_size) {
@@ -394,7 +368,7 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
           host::access_of(existed ? outcome.batch_file : directory_name(batch_dir), access);
       error != DosError::none) {
     return not_written("its " + std::string(existed ? "owner and mode" : "directory") + ": " +
-                       reason_of(error));
+                       failure_for_a_file(error));
   }
 
   step([&] { delete_abandoned_scratch(batch_dir, scratch_stem, scratch_extension); });
@@ -408,7 +382,7 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
   });
   const std::string reason = !complete ? step_reason()
                              : access_error != DosError::none
-                                 ? "its owner and mode: " + reason_of(access_error)
+                                 ? "its owner and mode: " + failure_for_a_file(access_error)
                                  : std::string();
   step([&] { discard_scratch(scratch_channel); });
   if (!complete || access_error != DosError::none) return not_written(reason);

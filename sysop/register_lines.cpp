@@ -7,6 +7,7 @@
 #include "support/channels/cut_line.h"
 #include "support/channels/dos_lines.h"
 #include "support/host/whole_file.h"
+#include "sysop/error_meanings.h"
 
 namespace ploven::sysop {
 namespace {
@@ -87,9 +88,7 @@ std::map<std::string, LoggedCall> logged_calls(std::string_view log_bytes) {
 bool read_named_file(std::string_view name, std::string& bytes, std::string& reason) {
   const DosError error = read_whole_file(name, bytes);
   if (error == DosError::none) return true;
-  reason = error == DosError::file_not_found   ? "no such file"
-           : error == DosError::path_not_found ? "a directory on the way is missing"
-                                               : "cannot be read";
+  reason = presence_failure(error, "cannot be read");
   return false;
 }
 

@@ -152,11 +152,8 @@ int remove(const RemoveOptions& options) {
     if (link.is_link) {
       fail(exit_findings, files.register_name + ": is a link that leads to no file");
     }
-    fail(exit_findings,
-         files.register_name + ": " +
-             (error == DosError::file_not_found   ? "no such file"
-              : error == DosError::path_not_found ? "a directory on the way is missing"
-                                                  : "cannot be opened for writing"));
+    fail(exit_findings, files.register_name + ": " +
+                            std::string(presence_failure(error, "cannot be opened for writing")));
   }
   // A new file would take only this one name: the others would keep the old register.
   if (link.names > 1) {
