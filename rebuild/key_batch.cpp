@@ -13,9 +13,9 @@ namespace ploven {
 void KeyBatch::take_otherwise(const LineKey& key) {
   if (!view_.is_open()) {
     view_.open();
-    removed_.read();
+    removed_.read_added();
   }
-  if (removed_.holds(key.text)) return;
+  if (removed_.holds(key)) return;
   if (!view_.read_to_end()) {
     if (view_.holds(key)) return;
     // Whether a scan from the register's start reads an appended line depends on where the
@@ -87,7 +87,7 @@ void KeyBatch::write() {
       const std::string_view text(bytes + start, end - 2 - start);
       const LineKey line_key{text, keys[k].hash, keys[k].code};
       const bool left_out =
-          removed_.holds(text) ||
+          removed_.holds(line_key) ||
           (replaced ? !view_.claim(line_key) : appended.size() > 0 && appended.contains(line_key));
       if (!left_out) {
         std::memmove(bytes + kept_bytes, bytes + start, end - start);
@@ -112,7 +112,7 @@ bool KeyBatch::lock_register() {
   // took the register's place between their opens.
   const bool replaced = begin_append_batch(channel_) || !view_.reads_file_of(channel_);
   if (replaced) view_.reopen();
-  removed_.read();
+  removed_.read_added();
   return replaced;
 }
 

@@ -2,35 +2,82 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+
+#include "rebuild/line_set.h"
+#include "support/dos_line_stream.h"
+#include "support/host.h"
 
 namespace ploven {
 
-// Beside the register: ploven remove appends each number it removes, one per line as the register
-// holds it, while it holds the register's lock. Deleting a line lets the rebuild take the number
-// from the call log again.
+// Beside the register: ploven remove lists each number it removes, by its key
+// (support/number_key.h), one per line, while it holds the register's lock. A line that the
+// sysop writes by hand is compared by its key too. Deleting a line lets the rebuild take the
+// number from the call log again.
 inline constexpr std::string_view removal_list_name = "PLOVEN.DEL";
 
+// A remove lists its number before it replaces the register, with this line after it, in one
+// write, and cuts this line off once the new register is in place. A list that ends with it holds
+// a removal that a killed remove may not have finished: the line before it counts as listed
+// while the register lacks that number, and the next remove settles it one way or the other.
+inline constexpr std::string_view removal_pending_mark = "?pending";
+
+// The most a list line may hold: a register line is a text, so no number is longer.
+std::size_t max_removal_line_length();
+
+// What a reading of the list found besides its numbers.
+struct RemovalListScan {
+  LineStreamEnd end;
+  // Where a line added now goes: at the end of the reading (a Ctrl-Z, or the end of the file),
+  // after a line end when the last line has none.
+  std::uint64_t append_at = 0;
+  bool last_line_ended = true;
+  // The number that a remove had not finished with, when the mark ends the list.
+  struct Pending {
+    std::string key;
+    std::uint64_t line_start = 0;
+    std::uint64_t mark_start = 0;
+  };
+  std::optional<Pending> pending;
+  // Where a reading of what is added later starts: at a pending number or a last line without
+  // its line end, which may change, else where a line added goes.
+  std::uint64_t resume_at = 0;
+};
+
+// Reads the list open on `file` from `from` on, giving `take` the key of each number listed
+// (a pending one too) and where its line starts.
+RemovalListScan scan_removal_list(
+    host::File& file, std::uint64_t from,
+    const std::function<void(std::string_view key, std::uint64_t start)>& take);
+
+// The removal list as the rebuild knows it: read whole once, then only what was added since.
 class RemovalList {
  public:
-  // The list `name` (which must outlive it), read on input channel `channel`.
-  RemovalList(std::int16_t channel, std::string_view name) : channel_(channel), name_(name) {}
+  // The list `name` (which must outlive it).
+  explicit RemovalList(std::string_view name) : name_(name) {}
 
-  // Reads the list anew; a missing list holds no number. The rebuild reads it under the
-  // register's lock before each append, where the remove writes it.
-  void read();
+  // Reads the lines added since the last reading: all of them the first time, and all anew when
+  // the list is shorter than what was read (lines deleted by hand). A missing list holds no
+  // number. The rebuild reads
+  // it under the register's lock before each append, where the remove writes it. A line longer
+  // than a number can be stops the rebuild with its place told.
+  void read_added();
 
-  bool empty() const { return numbers_.empty(); }
-  bool holds(std::string_view key) const {
-    return !numbers_.empty() && numbers_.contains(std::string(key));
-  }
+  bool empty() const { return keys_.size() == 0; }
+  bool holds(const LineKey& key) const;
+  bool holds(std::string_view text) const { return holds(LineSet::key_of(text)); }
 
  private:
-  std::int16_t channel_;
+  void take_key(std::string_view key);
+  void forget();
+
   std::string_view name_;
-  std::unordered_set<std::string> numbers_;
+  LineSet keys_;
+  std::uint64_t resume_at_ = 0;
+  std::uint64_t lines_before_ = 0;  // the lines that start before resume_at_
 };
 
 }  // namespace ploven

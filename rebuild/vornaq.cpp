@@ -30,12 +30,10 @@ constexpr std::string_view usage =
 constexpr std::string_view config_name = "PLOVEN.CFG";
 constexpr std::string_view register_name = "PLOVEN.DAT";
 
-// PLOVEN.CFG and then the call log; the register read; the appends to the register; the list of
-// removed numbers.
+// PLOVEN.CFG and then the call log; the register read; the appends to the register.
 constexpr std::int16_t log_channel = 1;
 constexpr std::int16_t register_channel = 2;
 constexpr std::int16_t append_channel = 3;
-constexpr std::int16_t removal_channel = 4;
 
 // Line 3 of PLOVEN.CFG names the call log; lines 1 and 2 are the door's.
 Text read_log_path() {
@@ -67,7 +65,7 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
   const Text log_path = read_log_path();
   open_input(log_channel, log_path);
   RegisterView register_view(register_channel, register_name);
-  RemovalList removed(removal_channel, removal_list_name);
+  RemovalList removed(removal_list_name);
   KeyBatch new_keys(register_view, removed, append_channel, register_name);
   KeyLookahead next_keys(register_view, new_keys);
   // A run-time error stop writes the keys of the lines read before it, then shows its message.

@@ -6,6 +6,7 @@
 #include "log/call_log.h"
 #include "support/cut_line.h"
 #include "support/dos_lines.h"
+#include "support/number_key.h"
 #include "support/whole_file.h"
 
 namespace ploven::sysop {
@@ -18,14 +19,6 @@ std::string trimmed(std::string_view text) {
 }
 
 }  // namespace
-
-std::string register_form(std::string_view number) {
-  std::string form;
-  for (const char c : number) {
-    if (c != '-' && c != ' ' && c != '(' && c != ')') form += c;
-  }
-  return form;
-}
 
 TextLines text_lines(std::string_view bytes) {
   TextLines result;
@@ -41,12 +34,12 @@ TextLines appended_lines(std::string_view bytes) {
   return text_lines(bytes.substr(0, bytes.size() - cut_line_length(tail, bytes.size())));
 }
 
-std::string without_number(const TextLines& register_lines, std::string_view number, int& removed) {
-  const std::string wanted = register_form(number);
+std::string without_number(const TextLines& register_lines, std::string_view key, int& removed) {
   std::string bytes;
+  std::string storage;
   removed = 0;
   for (const TextLine& line : register_lines.lines) {
-    if (register_form(line.text) == wanted) {
+    if (number_key_in(line.text, storage) == key) {
       ++removed;
     } else {
       bytes += line.bytes;
