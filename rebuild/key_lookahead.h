@@ -38,7 +38,7 @@ class KeyLookahead {
       // meanwhile.
       for (std::size_t k = count_ - group; k < count_; ++k) {
         const Held& next = held_[(first_ + k) % depth];
-        view_.prefetch({{}, next.hash, next.code});
+        batch_.prefetch({{}, next.hash, next.code});
       }
       if (count_ == depth) {
         for (std::size_t k = 0; k < group; ++k) pass_oldest();

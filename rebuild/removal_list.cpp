@@ -43,43 +43,86 @@ RemovalListScan scan_removal_list(
   return scan;
 }
 
-bool RemovalList::holds(const LineKey& key) const {
-  if (keys_.size() == 0) return false;
+bool RemovalList::holds_listed(const LineKey& key) const {
   // A line of digits alone is its own key.
-  if (key.code != 0) return keys_.contains(key);
+  if (key.code != 0) return may_hold(key.hash) && keys_.contains(key);
   std::string storage;
-  return keys_.contains(number_key_in(key.text, storage));
+  const LineKey listed = LineSet::key_of(number_key_in(key.text, storage));
+  return may_hold(listed.hash) && keys_.contains(listed);
 }
 
 void RemovalList::take_key(std::string_view key) {
-  if (!key.empty()) keys_.add(LineSet::key_of(key));
+  if (key.empty()) return;
+  const LineKey listed = LineSet::key_of(key);
+  keys_.add(listed);
+  filter_add(listed.hash);
+  any_ = true;
+}
+
+void RemovalList::start_filter(std::uint64_t list_size) {
+  // Eight bits for each number of a list of lines of the usual length, a number of them for a
+  // short list; up to twice as many numbers fit before the filter says "maybe" too often.
+  const std::uint64_t numbers = list_size / 12 + 64;
+  std::uint64_t bits = 64;
+  while (bits < 8 * numbers) bits *= 2;
+  filter_.assign(static_cast<std::size_t>(bits / 64), 0);
+  filter_mask_ = bits - 1;
+  filter_room_ = static_cast<std::size_t>(bits / 4);
+}
+
+void RemovalList::filter_add(std::uint64_t hash) {
+  if (filter_.empty()) return;
+  if (filter_room_ == 0) {
+    filter_.clear();
+    return;
+  }
+  --filter_room_;
+  const std::uint64_t a = hash & filter_mask_;
+  const std::uint64_t b = (hash >> 32) & filter_mask_;
+  filter_[a >> 6] |= std::uint64_t{1} << (a & 63);
+  filter_[b >> 6] |= std::uint64_t{1} << (b & 63);
 }
 
 void RemovalList::forget() {
   keys_ = LineSet();
+  any_ = false;
+  filter_.clear();
   resume_at_ = 0;
   lines_before_ = 0;
 }
 
-void RemovalList::read_added() {
+bool RemovalList::read_added() {
   host::File file;
   const DosError opened =
       host::open_existing(name_, host::Access::read, host::Share::deny_none, file);
   // A missing list is the usual case: no number is removed, or none since it was deleted.
   if (opened == DosError::file_not_found) {
+    const bool had = any_;
     forget();
-    return;
+    return had;
   }
   if (opened != DosError::none) raise_dos_failure(opened, Site::current());
   std::uint64_t size = 0;
   if (const DosError error = host::file_size(file, size); error != DosError::none)
     raise_dos_failure(error, Site::current());
   // Shorter than read: lines were deleted by hand, so what it holds now is read anew.
+  const bool anew = size < resume_at_ && any_;
   if (size < resume_at_) forget();
-  if (size == resume_at_) return;
+  if (size == resume_at_) return anew;
+  // Room for the numbers of a list read from its start, at the usual length of a line, instead
+  // of growing to them.
+  if (resume_at_ == 0) {
+    keys_.reserve_numbers(static_cast<std::size_t>(size / 12));
+    start_filter(size);
+  }
+  const bool had = any_;
+  any_ = false;
   const RemovalListScan scan = scan_removal_list(
       file, resume_at_, [&](std::string_view key, std::uint64_t) { take_key(key); });
   if (scan.end.reason == LineStreamEnd::Reason::too_long) {
+    // Once: the stop's own appends read the list again and stop at the same line.
+    if (told_too_long_) runtime_error(errors::text_too_long, Site::current());
+    told_too_long_ = true;
     write_console(std::string(name_) + ": line " + std::to_string(lines_before_ + scan.end.lines) +
                   " is longer than a number can be (over " +
                   std::to_string(max_removal_line_length()) +
@@ -97,6 +140,9 @@ void RemovalList::read_added() {
     again = 1;
   lines_before_ += scan.end.lines - again;
   resume_at_ = scan.resume_at;
+  const bool grew = any_;
+  any_ = any_ || had;
+  return grew || anew;
 }
 
 }  // namespace ploven

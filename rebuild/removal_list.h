@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rebuild/line_set.h"
 #include "support/dos_line_stream.h"
@@ -64,20 +65,45 @@ class RemovalList {
   // number. The rebuild reads
   // it under the register's lock before each append, where the remove writes it. A line longer
   // than a number can be stops the rebuild with its place told.
-  void read_added();
+  // Whether any number was read (or the list read anew).
+  bool read_added();
 
-  bool empty() const { return keys_.size() == 0; }
-  bool holds(const LineKey& key) const;
+  bool empty() const { return !any_; }
+  // Inline: asked for every number of the log.
+  bool holds(const LineKey& key) const { return any_ && holds_listed(key); }
   bool holds(std::string_view text) const { return holds(LineSet::key_of(text)); }
+  // Asks for the slot of a number from memory, for holds soon after.
+  void prefetch(const LineKey& key) const {
+    if (any_ && key.code != 0 && may_hold(key.hash)) keys_.prefetch(key);
+  }
 
  private:
+  bool holds_listed(const LineKey& key) const;
   void take_key(std::string_view key);
   void forget();
 
+  // Two bits for each listed number, set by its hash, in room for a list of a million numbers
+  // that stays in the processor's caches: most numbers of a log are not listed, and the filter
+  // says so without a look at the set's far larger table. None while the list is empty, and
+  // none once the list outgrows the room it was made for.
+  void start_filter(std::uint64_t list_size);
+  void filter_add(std::uint64_t hash);
+  bool may_hold(std::uint64_t hash) const {
+    if (filter_.empty()) return true;
+    const std::uint64_t a = hash & filter_mask_;
+    const std::uint64_t b = (hash >> 32) & filter_mask_;
+    return (filter_[a >> 6] >> (a & 63) & 1) != 0 && (filter_[b >> 6] >> (b & 63) & 1) != 0;
+  }
+
   std::string_view name_;
   LineSet keys_;
+  bool any_ = false;
+  std::vector<std::uint64_t> filter_;
+  std::uint64_t filter_mask_ = 0;
+  std::size_t filter_room_ = 0;  // the numbers it takes before it is let go
   std::uint64_t resume_at_ = 0;
   std::uint64_t lines_before_ = 0;  // the lines that start before resume_at_
+  bool told_too_long_ = false;
 };
 
 }  // namespace ploven

@@ -152,5 +152,25 @@ TEST_F(RemovalListTest, ReadsOnlyWhatWasAddedSinceTheLastReading) {
   EXPECT_TRUE(list.empty());
 }
 
+// A list that grows far past what it held when first read, a line at a time, as removes add
+// them: every number on it is held, and none that is not.
+TEST_F(RemovalListTest, HoldsEveryNumberOfAListThatGrowsFarPastItsFirstReading) {
+  std::string bytes = "5550000000\r\n";
+  write_file(name_, bytes);
+  RemovalList list(name_);
+  list.read_added();
+  for (int n = 1; n <= 3000; ++n) {
+    bytes += std::to_string(5550000000 + 2 * n) + "\r\n";
+    if (n % 100 == 0) {
+      write_file(name_, bytes);
+      list.read_added();
+    }
+  }
+  for (int n = 0; n <= 3000; ++n) {
+    EXPECT_TRUE(list.holds(std::to_string(5550000000 + 2 * n))) << n;
+    EXPECT_FALSE(list.holds(std::to_string(5550000001 + 2 * n))) << n;
+  }
+}
+
 }  // namespace
 }  // namespace ploven
