@@ -34,7 +34,8 @@ TextLines appended_lines(std::string_view bytes) {
   return text_lines(bytes.substr(0, bytes.size() - cut_line_length(tail, bytes.size())));
 }
 
-std::string without_number(const TextLines& register_lines, std::string_view key, int& removed) {
+std::string without_number(const TextLines& register_lines, std::string_view number, int& removed) {
+  const std::string key = number_key(number);
   std::string bytes;
   std::string storage;
   removed = 0;

@@ -27,9 +27,9 @@ TextLines text_lines(std::string_view bytes);
 // rewrite from these lines drops it, as the next append would.
 TextLines appended_lines(std::string_view bytes);
 
-// The bytes of the register without the lines of the number whose key (support/number_key.h) is
-// `key`, and how many lines went.
-std::string without_number(const TextLines& register_lines, std::string_view key, int& removed);
+// The bytes of the register without the lines of `number` in any written form (compared by
+// their keys, support/number_key.h), and how many lines went.
+std::string without_number(const TextLines& register_lines, std::string_view number, int& removed);
 
 // What a call-log line tells of its caller.
 struct LoggedCall {
