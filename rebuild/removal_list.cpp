@@ -1,6 +1,7 @@
 // Reading the list of removed numbers.
 #include "rebuild/removal_list.h"
 
+#include <array>
 #include <string>
 
 #include "support/dos_failure.h"
@@ -16,29 +17,38 @@ RemovalListScan scan_removal_list(
     host::File& file, std::uint64_t from,
     const std::function<void(std::string_view key, std::uint64_t start)>& take) {
   RemovalListScan scan;
-  // The last line read, and the number line before it: a mark after a number makes it pending.
+  // The last line read, and the line before it: a mark after a number makes it pending. Two
+  // places used in turn, so that a line's key is copied once, into room kept from line to line.
   struct Seen {
     bool mark = false;
     bool ended = true;
     std::uint64_t start = 0;
     std::string key;
   };
-  std::optional<Seen> before_last, last;
+  std::array<Seen, 2> seen;
+  std::size_t last = 0;
+  std::uint64_t lines = 0;
   std::string storage;
   scan.end = stream_dos_lines(file, from, max_removal_line_length(), [&](const StreamedLine& line) {
-    before_last = std::move(last);
-    last = Seen{line.text == removal_pending_mark, line.ended, line.start, {}};
-    if (last->mark) return;
-    last->key = std::string(number_key_in(line.text, storage));
-    take(last->key, line.start);
+    last ^= 1;
+    ++lines;
+    Seen& now = seen[last];
+    now.mark = line.text == removal_pending_mark;
+    now.ended = line.ended;
+    now.start = line.start;
+    if (now.mark) return;
+    now.key.assign(number_key_in(line.text, storage));
+    take(now.key, line.start);
   });
+  const Seen& final_line = seen[last];
+  const Seen& before = seen[last ^ 1];
   scan.append_at = scan.end.at;
-  scan.last_line_ended = !last || last->ended;
+  scan.last_line_ended = lines == 0 || final_line.ended;
   scan.resume_at = scan.append_at;
-  if (last && !last->ended) scan.resume_at = last->start;
-  if (last && last->mark && last->ended && before_last && !before_last->mark) {
-    scan.pending = RemovalListScan::Pending{before_last->key, before_last->start, last->start};
-    scan.resume_at = before_last->start;
+  if (lines > 0 && !final_line.ended) scan.resume_at = final_line.start;
+  if (lines > 1 && final_line.mark && final_line.ended && !before.mark) {
+    scan.pending = RemovalListScan::Pending{before.key, before.start, final_line.start};
+    scan.resume_at = before.start;
   }
   return scan;
 }
