@@ -11,11 +11,12 @@
 namespace ploven {
 
 void KeyBatch::take_otherwise(const LineKey& key) {
-  if (!view_.is_open()) {
-    view_.open();
-    removed_.read();
+  if (!view_.is_open()) view_.open();
+  if (!list_read_) {
+    removed_.read_added();
+    list_read_ = true;
   }
-  if (removed_.holds(key.text)) return;
+  if (removed_.holds(key)) return;
   if (!view_.read_to_end()) {
     if (view_.holds(key)) return;
     // Whether a scan from the register's start reads an appended line depends on where the
@@ -77,7 +78,7 @@ void KeyBatch::write() {
   // In a register read anew, the batch's keys are claimed again.
   LineSet appended;
   if (!replaced) view_.read_new_lines(&appended);
-  if (replaced || appended.size() > 0 || !removed_.empty()) {
+  if (replaced || appended.size() > 0 || list_grew_) {
     // Some keys may be left out: the others move up over them.
     std::size_t start = 0;
     std::size_t kept_bytes = 0;
@@ -87,7 +88,7 @@ void KeyBatch::write() {
       const std::string_view text(bytes + start, end - 2 - start);
       const LineKey line_key{text, keys[k].hash, keys[k].code};
       const bool left_out =
-          removed_.holds(text) ||
+          (list_grew_ && removed_.holds(line_key)) ||
           (replaced ? !view_.claim(line_key) : appended.size() > 0 && appended.contains(line_key));
       if (!left_out) {
         std::memmove(bytes + kept_bytes, bytes + start, end - start);
@@ -112,7 +113,7 @@ bool KeyBatch::lock_register() {
   // took the register's place between their opens.
   const bool replaced = begin_append_batch(channel_) || !view_.reads_file_of(channel_);
   if (replaced) view_.reopen();
-  removed_.read();
+  list_grew_ = removed_.read_added();
   return replaced;
 }
 

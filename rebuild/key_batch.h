@@ -39,12 +39,19 @@ class KeyBatch {
   // (error 53 when it is missing) and reads the removal list.
   void take(std::string_view key) { take(LineSet::key_of(key)); }
   void take(const LineKey& key) {
-    // Inline, the usual case: the register open and read to its end, no number removed.
-    if (view_.is_open() && removed_.empty() && view_.read_to_end()) {
-      if (view_.claim(key)) add(key);
+    // Inline, the usual case: the register open and read to its end, and the removal list read.
+    // A listed number is not claimed, so that it goes in should its line go from the list.
+    if (view_.is_open() && list_read_ && view_.read_to_end()) {
+      if (!removed_.holds(key) && view_.claim(key)) add(key);
       return;
     }
     take_otherwise(key);
+  }
+
+  // Asks for what take looks at of a key soon to come.
+  void prefetch(const LineKey& key) const {
+    view_.prefetch(key);
+    removed_.prefetch(key);
   }
 
   // Once per log line: writes the batch when its first key has waited long enough. The clock is
@@ -88,6 +95,10 @@ class KeyBatch {
   std::string_view name_;
   BatchBounds bounds_;
   bool channel_open_ = false;
+  bool list_read_ = false;
+  // Whether the removal list gained numbers at the last hold of the lock: the batch's keys were
+  // looked for on it as it was read before.
+  bool list_grew_ = false;
   // The keys as the register's lines, one after the other with their line ends, as they go into
   // the file when no key is left out, in room for a batch up to its bound and the line that
   // passes it; where each ends, and what its look-ups take. The batch being written has the

@@ -34,7 +34,7 @@ class KeyLookahead {
     held.code = key.code;
     held_.hold(
         [this](const Held& next) {
-          view_.prefetch({{}, next.hash, next.code});
+          batch_.prefetch({{}, next.hash, next.code});
         },
         Pass{batch_});
   }

@@ -29,12 +29,10 @@ constexpr std::string_view usage =
     "of PLOVEN.CFG there names: every number of the log that the register does not hold yet is\n"
     "appended. See vornaq(1).\n";
 
-// PLOVEN.CFG and then the call log; the register read; the appends to the register; the list of
-// removed numbers.
+// PLOVEN.CFG and then the call log; the register read; the appends to the register.
 constexpr std::int16_t log_channel = 1;
 constexpr std::int16_t register_channel = 2;
 constexpr std::int16_t append_channel = 3;
-constexpr std::int16_t removal_channel = 4;
 
 // Line 3 of PLOVEN.CFG names the call log; lines 1 and 2 are the door's.
 Text read_log_path() {
@@ -66,7 +64,7 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
   const Text log_path = read_log_path();
   open_input(log_channel, log_path);
   RegisterView register_view(register_channel, register_file_name_only);
-  RemovalList removed(removal_channel, removal_list_name);
+  RemovalList removed(removal_list_name);
   KeyBatch new_keys(register_view, removed, append_channel, register_file_name_only);
   KeyLookahead next_keys(register_view, new_keys);
   // A run-time error stop writes the keys of the lines read before it, then shows its message.

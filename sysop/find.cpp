@@ -2,6 +2,7 @@
 #include <iostream>
 #include <memory>
 
+#include "support/values/number_key.h"
 #include "sysop/commands.h"
 #include "sysop/register_listing.h"
 
@@ -17,10 +18,10 @@ struct FindOptions {
 int find(const FindOptions& options) {
   RegisterListing listing;
   read_register_listing(options.config_directory, listing);
-  const std::string wanted = register_form(options.number);
+  const std::string wanted = number_key(options.number);
   nlohmann::json entries = nlohmann::json::array();
   for (const TextLine& line : listing.register_lines.lines) {
-    if (register_form(line.text) != wanted) continue;
+    if (number_key(line.text) != wanted) continue;
     entries.push_back(listed_json(listing, line));
     if (!options.json) std::cout << listed_line(listing, line) << "\n";
   }
@@ -38,7 +39,8 @@ Command add_find(CLI::App& app) {
   auto options = std::make_shared<FindOptions>();
   CLI::App* command = app.add_subcommand(
       "find", "Show the register lines of a number (exit code 1 when there is none)");
-  command->add_option("NUMBER", options->number, "The number; dashes, blanks and parentheses go")
+  command
+      ->add_option("NUMBER", options->number, "The number; blanks, dashes, dots and parentheses go")
       ->required()
       ->check(telephone_number());
   command->add_option("--config", options->config_directory, "The directory of a node's PLOVEN.CFG")

@@ -7,6 +7,7 @@
 
 #include "door/door_files.h"
 #include "support/host/host.h"
+#include "support/values/number_key.h"
 #include "sysop/door_lines.h"
 #include "sysop/file_state.h"
 #include "sysop/held_run.h"
@@ -355,7 +356,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
                     "rewritten, so he never gets the raise (and is known from then on)",
                 "set the board to write the whole DOOR.SYS (31 or 52 lines)");
     }
-    const std::string phone = register_form(door.phone_raw);
+    const std::string phone = number_key(door.phone_raw);
     const bool digits_only =
         phone.size() >= 7 && phone.find_first_not_of("0123456789") == std::string::npos;
     if (!phone_line_mixed && lines.count >= drop_phone_line &&
@@ -393,7 +394,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
       check.add(absolute(state_of(register_name).host_path),
                 "line " + std::to_string(line_number) + " " + shown(line.text) +
                     " has blanks around the number: the door never matches it",
-                "ploven remove " + register_form(line.text) +
+                "ploven remove " + number_key(line.text) +
                     " (the caller is verified again on the next call)");
     }
   }

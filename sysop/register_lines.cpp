@@ -7,6 +7,7 @@
 #include "support/channels/cut_line.h"
 #include "support/channels/dos_lines.h"
 #include "support/host/whole_file.h"
+#include "support/values/number_key.h"
 #include "sysop/error_meanings.h"
 
 namespace ploven::sysop {
@@ -19,14 +20,6 @@ std::string trimmed(std::string_view text) {
 }
 
 }  // namespace
-
-std::string register_form(std::string_view number) {
-  std::string form;
-  for (const char c : number) {
-    if (c != '-' && c != ' ' && c != '(' && c != ')') form += c;
-  }
-  return form;
-}
 
 TextLines text_lines(std::string_view bytes) {
   TextLines result;
@@ -46,11 +39,12 @@ TextLines appended_lines(std::string_view bytes) {
 }
 
 std::string without_number(const TextLines& register_lines, std::string_view number, int& removed) {
-  const std::string wanted = register_form(number);
+  const std::string key = number_key(number);
   std::string bytes;
+  std::string storage;
   removed = 0;
   for (const TextLine& line : register_lines.lines) {
-    if (register_form(line.text) == wanted) {
+    if (number_key_in(line.text, storage) == key) {
       ++removed;
     } else {
       bytes += line.bytes;

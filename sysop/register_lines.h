@@ -1,5 +1,4 @@
-// The register's lines as the door reads them, numbers in the register's form, and the call-log
-// line of each number.
+// The register's lines as the door reads them, and the call-log line of each number.
 #pragma once
 
 #include <map>
@@ -9,10 +8,6 @@
 #include <vector>
 
 namespace ploven::sysop {
-
-// A number as a sysop types it (555-123-4567, (555) 123 4567) in the register's form: without
-// dashes, blanks and parentheses.
-std::string register_form(std::string_view number);
 
 // One line of a DOS text file: its bytes without and with its line end.
 struct TextLine {
@@ -33,8 +28,8 @@ TextLines text_lines(std::string_view bytes);
 // rewrite from these lines drops it, as the next append would.
 TextLines appended_lines(std::string_view bytes);
 
-// The bytes of the register without the lines of `number` (in the register's form), and how
-// many lines went.
+// The bytes of the register without the lines of `number` in any written form (compared by
+// their keys, support/values/number_key.h), and how many lines went.
 std::string without_number(const TextLines& register_lines, std::string_view number, int& removed);
 
 // What a call-log line tells of its caller.

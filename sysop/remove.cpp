@@ -2,8 +2,9 @@
 // The register is locked as the doors' appends lock it (and made sure of: still the file that its
 // name names), read, written anew to a scratch file beside it and put in its place in one step,
 // and only then let go. Every writer that waited for the lock finds another file under the name
-// and appends to that one. The number goes on the removal list first, under the same lock, so
-// that no rebuild puts it back from the call log.
+// and appends to that one. The number goes on the removal list first, under the same lock and
+// marked pending until the new register is in place, so that no rebuild puts it back from the
+// call log and no kill leaves half a removal.
 #include <iostream>
 #include <memory>
 
@@ -13,13 +14,17 @@
 #include "support/channels/file_entries.h"
 #include "support/channels/textfile.h"
 #include "support/host/host.h"
+#include "support/host/host_access.h"
+#include "support/host/whole_file.h"
 #include "support/run/door_frame.h"
 #include "support/run/process_frame.h"
 #include "support/run/runtime.h"
+#include "support/values/number_key.h"
 #include "sysop/commands.h"
 #include "sysop/error_meanings.h"
 #include "sysop/node_config.h"
 #include "sysop/register_lines.h"
+#include "sysop/removal_note.h"
 #include "sysop/visible.h"
 
 namespace ploven::sysop {
@@ -50,63 +55,6 @@ bool read_locked(host::File& file, std::string& bytes) {
   return true;
 }
 
-bool write_at(host::File& file, std::uint64_t offset, std::string_view bytes) {
-  std::size_t written = 0;
-  return host::write_file_at(file, offset,
-                             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                             written) == DosError::none &&
-         written == bytes.size() &&
-         host::truncate_file(file, offset + bytes.size()) == DosError::none &&
-         host::flush_file(file) == DosError::none;
-}
-
-// The removal list as a remove found it, so that a remove that fails afterwards can put it back.
-struct RemovalNote {
-  host::File list;
-  bool existed = false;
-  bool added = false;
-  std::string old_bytes;
-};
-
-// Puts `number` on the removal list `list_name` unless it is there, made when missing: a line of
-// its own where the list's reading ends (at a Ctrl-Z, or at the end), after a line end for a last
-// line without one.
-void note_removal(const std::string& list_name, const std::string& number, RemovalNote& note) {
-  const DosError opened = host::open_existing(list_name, host::Access::read_write,
-                                              host::Share::compatibility, note.list);
-  note.existed = opened == DosError::none;
-  if ((opened != DosError::none && (opened != DosError::file_not_found ||
-                                    host::create_file(list_name, note.list) != DosError::none)) ||
-      !read_locked(note.list, note.old_bytes)) {
-    fail(exit_findings,
-         list_name + ": cannot be written, so the rebuild would put the number back");
-  }
-  const std::string& bytes = note.old_bytes;
-  const TextLines lines = text_lines(bytes);
-  for (const TextLine& line : lines.lines) {
-    if (line.text == number) return;
-  }
-  const std::size_t end = bytes.size() - lines.after_text.size();
-  const bool ended = end == 0 || bytes[end - 1] == '\r' ||
-                     (end >= 2 && bytes[end - 1] == '\n' && bytes[end - 2] == '\r');
-  note.added = true;
-  if (!write_at(note.list, end, (ended ? "" : "\r\n") + number + "\r\n")) {
-    fail(exit_findings,
-         list_name +
-             ": cannot be written (the disk full?), so the rebuild would put the number back");
-  }
-}
-
-// A removal that failed leaves the list as it was: gone again when this remove made it.
-void take_back_note(const std::string& list_name, RemovalNote& note) {
-  if (!note.existed && note.list.is_open()) {
-    note.list = host::File();
-    host::delete_entry(list_name);
-  } else if (note.added) {
-    write_at(note.list, 0, note.old_bytes);
-  }
-}
-
 // Writes the bytes to a new scratch file beside the register and puts it in the register's
 // place. Where the host does not replace a file that is open (Windows, while doors hold the
 // register open), the locked register is written over in place instead, and the scratch file,
@@ -126,7 +74,7 @@ void replace_register(host::File& locked, const std::string& register_name,
       replaced ||
       (written_whole &&
        (error == errors::permission_denied || error == errors::path_file_access_error) &&
-       write_at(locked, 0, bytes));
+       write_end_at(locked, 0, bytes));
   step([&] { discard_scratch(scratch_channel); });
   if (!done) {
     fail(exit_findings, register_name +
@@ -181,20 +129,26 @@ int remove(const RemoveOptions& options) {
   if (!read_locked(file, bytes)) {
     fail(exit_findings, target + ": cannot be read");
   }
-  int removed = 0;
-  const std::string number = register_form(options.number);
   const TextLines lines = appended_lines(bytes);
+  const std::string number = number_key(options.number);
+  const std::string list_name = directory_of(files.register_name) + std::string(removal_list_name);
+  host::EntryAccess register_access;
+  host::access_of(target, register_access);
+  // Opened first: a removal that a killed remove left pending is settled even when this one
+  // finds nothing to remove.
+  RemovalNote note(list_name, number, lines, register_access);
+  int removed = 0;
   const std::string kept = without_number(lines, number, removed);
   if (removed == 0) fail(exit_findings, number + " is not in " + files.register_name);
-  const std::string list_name = directory_of(files.register_name) + std::string(removal_list_name);
-  RemovalNote note;
   try {
-    note_removal(list_name, number, note);
+    note.begin();
     replace_register(file, target, kept);
   } catch (const Failure&) {
-    take_back_note(list_name, note);
+    note.take_back();
     throw;
   }
+  // Should the mark stay, the number counts as listed while the register lacks it.
+  note.finish();
   std::cout << "Removed " << removed << (removed == 1 ? " line" : " lines") << " of " << number
             << " from " << files.register_name;
   if (is_link) std::cout << " (the file " << target << " that it links to)";
@@ -217,7 +171,8 @@ Command add_remove(CLI::App& app) {
       "remove",
       "Remove every register line of a number, safely while doors and vornaq run; the caller is "
       "verified again on the next call, and vornaq does not put the number back");
-  command->add_option("NUMBER", options->number, "The number; dashes, blanks and parentheses go")
+  command
+      ->add_option("NUMBER", options->number, "The number; blanks, dashes, dots and parentheses go")
       ->required()
       ->check(telephone_number());
   command->add_option("--config", options->config_directory, "The directory of a node's PLOVEN.CFG")

@@ -39,7 +39,7 @@ class KeyBatchTest : public ::testing::Test {
   TempDir dir_;
   const std::string name_ = dir_ / "PLOVEN.DAT";
   const std::string removed_name_ = dir_ / "PLOVEN.DEL";
-  RemovalList removed_{5, removed_name_};
+  RemovalList removed_{removed_name_};
 };
 
 TEST_F(KeyBatchTest, LeavesTheRegisterThatAppendingEachKeyAloneGives) {

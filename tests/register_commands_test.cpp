@@ -313,6 +313,15 @@ TEST(RegisterRemove, PutsTheNumberOnTheListWhereItsReadingEnds) {
       {"a lone LF ends no line", "5552223333\n", "5552223333\n\r\n5550001111\r\n"},
       {"a Ctrl-Z ends the reading", "5552223333\r\n\x1a junk", "5552223333\r\n5550001111\r\n"},
       {"the number there already", "5550001111\r\n", "5550001111\r\n"},
+      {"the number there already in another form", "555-000-1111\r\n", "555-000-1111\r\n"},
+      // A remove killed between listing its number and replacing the register left it pending:
+      // the register shows whether the replacement happened.
+      {"a pending number the register lacks stays listed", "5552223333\r\n?pending\r\n",
+       "5552223333\r\n5550001111\r\n"},
+      {"a pending number the register holds goes", "5552223333\r\n5559876543\r\n?pending\r\n",
+       "5552223333\r\n5550001111\r\n"},
+      {"a pending number in another form", "(555) 987-6543\r\n?pending\r\n", "5550001111\r\n"},
+      {"this number pending, not removed yet", "5550001111\r\n?pending\r\n", "5550001111\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,6 +330,19 @@ TEST(RegisterRemove, PutsTheNumberOnTheListWhereItsReadingEnds) {
     EXPECT_EQ(removed.exit_code, 0) << removed.err;
     EXPECT_EQ(read_file(root / kRemovalListName), c.after);
   }
+}
+
+// A pending removal is settled by the next remove, even one that finds nothing to remove.
+TEST(RegisterRemove, SettlesAPendingRemovalWhenItFindsNothingToRemove) {
+  TempDir root;
+  Board board;
+  board.files[kRemovalListName] = "5552223333\r\n?pending\r\n";
+  board.build(root.path());
+  const RunResult removed = run_sysop(root.path(), {"remove", "555-222-3333"});
+  EXPECT_EQ(removed.exit_code, 1);
+  EXPECT_EQ(removed.err, "ploven remove: 5552223333 is not in DATA\\MWORK\\PLOVEN.DAT\n");
+  EXPECT_EQ(read_file(root / kRemovalListName), "5552223333\r\n");
+  EXPECT_EQ(read_file(root / kRegisterName), kRegister);
 }
 
 // A remove that was killed left its scratch file in the register's directory; the next remove
@@ -476,6 +498,114 @@ TEST(RegisterRemove, TheRemovedCallerIsVerifiedAnew) {
   // The rebuild finds it in the register and appends nothing.
   EXPECT_EQ(run_rebuild(root.path()).exit_code, 0);
   EXPECT_EQ(read_file(root / kRegisterName), "5550001111\r\n5559876543\r\n");
+}
+
+// The door registers a number in the form that the caller line gives it, and logs it in the
+// drop file's: both are one number. Removed in a third form, it stays out of every rebuild, and
+// out of a rebuild in a directory of its own with copies of the register and the list.
+TEST(RegisterRemove, StaysRemovedWhateverFormsTheRegisterAndTheLogHoldItIn) {
+  TempDir root;
+  Board board;
+  caller_line("REM CID 12-22-2026 60 14:03 1 (555) 1234567")(board);
+  drop_lines({{13, "(555) 123-4567"}})(board);
+  board.build(root.path());
+  ASSERT_EQ(run_door(root.path()).exit_code, 100);
+  ASSERT_EQ(read_file(root / kRegisterName), kRegister + "(555) 1234567\r\n");
+
+  const RunResult removed = run_sysop(root.path(), {"remove", "555 123 4567"});
+  ASSERT_EQ(removed.exit_code, 0) << removed.err;
+  EXPECT_EQ(read_file(root / kRegisterName), kRegister);
+  EXPECT_EQ(read_file(root / kRemovalListName), "5551234567\r\n");
+  EXPECT_EQ(run_rebuild(root.path()).err, kVornaqBanner);
+  EXPECT_EQ(read_file(root / kRegisterName), kRegister);
+
+  // The manual's recipe: the register and its list copied to a directory of their own, the
+  // rebuild run there, the register copied back.
+  const std::filesystem::path maintenance = root.path() / "MAINT";
+  write_file(maintenance / "PLOVEN.CFG", text({"-", "-", "../LOGS/PLOVEN.LOG"}));
+  for (const std::string name : {"PLOVEN.DAT", "PLOVEN.DEL"})
+    std::filesystem::copy_file(root.path() / kRegisterDir / name, maintenance / name);
+  EXPECT_EQ(run_watched(rebuild_program(), maintenance, {}).err, kVornaqBanner);
+  EXPECT_EQ(read_file(maintenance / "PLOVEN.DAT"), kRegister);
+
+  // Without its list beside it, the copy gets the number back.
+  std::filesystem::remove(maintenance / "PLOVEN.DEL");
+  EXPECT_EQ(run_watched(rebuild_program(), maintenance, {}).err, kVornaqBanner);
+  EXPECT_EQ(read_file(maintenance / "PLOVEN.DAT"), kRegister + "(555) 1234567\r\n");
+}
+
+// However the sysop writes a number on the list, the rebuild leaves out the log's lines of it.
+TEST(RegisterRemove, TheRebuildComparesTheListsNumbersByTheirKeys) {
+  struct Case {
+    std::string list;
+    bool left_out;
+  };
+  const std::vector<Case> cases = {
+      {"5554445555\r\n", true},   {"555-444-5555\r\n", true},  {"(555) 444-5555\r\n", true},
+      {"555.444.5555\r\n", true}, {" 555 444 5555\r\n", true}, {"5554445556\r\n", false},
+      {"15554445555\r\n", false}, {"5554445555?\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    for (const std::string phone : {"555-444-5555", "(555) 444-5555"}) {
+      SCOPED_TRACE(phone);
+      TempDir root;
+      Board board;
+      board.files[kLogName] = kLog + log_line(phone, "LATE CALLER", "Y", "08:00:01 01-02-2026");
+      board.files[kRemovalListName] = c.list;
+      board.build(root.path());
+      EXPECT_EQ(run_rebuild(root.path()).err, kVornaqBanner);
+      const std::string line = phone == "555-444-5555" ? "5554445555" : "(555) 4445555";
+      EXPECT_EQ(read_file(root / kRegisterName),
+                c.left_out ? kRegister : kRegister + line + "\r\n");
+    }
+  }
+}
+
+// A list line longer than any number stops the rebuild before its first append, and the remove
+// before it changes anything, each naming the file and the line. A list of gigabytes with no
+// line end in it is refused as quickly, read no further than the bound.
+TEST(RegisterRemove, AListLineLongerThanANumberIsRefusedWithItsPlace) {
+  TempDir root;
+  Board board;
+  board.files[kLogName] =
+      kLog + log_line("555-444-5555", "LATE CALLER", "Y", "08:00:01 01-02-2026");
+  board.files[kRemovalListName] = "5552223333\r\n" + std::string(16367, '7') + "\r\n";
+  board.build(root.path());
+  const Tree before = tree_of(root.path());
+  const RunResult rebuilt = run_rebuild(root.path());
+  EXPECT_EQ(rebuilt.exit_code, 0);
+  EXPECT_TRUE(rebuilt.err.starts_with(kVornaqBanner +
+                                      "PLOVEN.DEL: line 2 is longer than a number can be (over "
+                                      "16366 bytes): the rebuild cannot tell which numbers stay "
+                                      "out; mend the line\n\nError 15 at pgm-ctr: "))
+      << rebuilt.err;
+  const RunResult removed = run_sysop(root.path(), {"remove", "5550001111"});
+  EXPECT_EQ(removed.exit_code, 1);
+  EXPECT_EQ(removed.err,
+            "ploven remove: DATA\\MWORK\\PLOVEN.DEL: line 2 is longer than a number can be (over "
+            "16366 bytes); mend the line, then remove the number again\n");
+  EXPECT_EQ(tree_of(root.path()), before);
+
+  // A line of exactly the most a number can be is a number.
+  write_file(root / kRemovalListName, "5552223333\r\n" + std::string(16366, '7') + "\r\n");
+  EXPECT_EQ(run_rebuild(root.path()).err, kVornaqBanner);
+
+  // Sparse: three gigabytes of NUL bytes, no line end.
+  write_file(root / kRegisterName, kRegister);
+  const std::filesystem::path list = root / kRemovalListName;
+  std::filesystem::resize_file(list, 0);
+  std::filesystem::resize_file(list, std::uintmax_t{3} << 30);
+  const RunResult sparse_remove = run_sysop(root.path(), {"remove", "5550001111"});
+  EXPECT_EQ(sparse_remove.exit_code, 1);
+  EXPECT_EQ(sparse_remove.err,
+            "ploven remove: DATA\\MWORK\\PLOVEN.DEL: line 1 is longer than a number can be (over "
+            "16366 bytes); mend the line, then remove the number again\n");
+  const RunResult sparse_rebuild = run_rebuild(root.path());
+  EXPECT_TRUE(sparse_rebuild.err.starts_with(kVornaqBanner + "PLOVEN.DEL: line 1 is longer"))
+      << sparse_rebuild.err;
+  EXPECT_EQ(read_file(root / kRegisterName), kRegister);
+  EXPECT_EQ(std::filesystem::file_size(list), std::uintmax_t{3} << 30);
 }
 
 }  // namespace

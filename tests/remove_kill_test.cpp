@@ -1,8 +1,9 @@
 // ploven remove killed at each of its calls that write, rename, remove, sync, lock or open a file,
 // for every such call of a run in turn. The tracer stops it on entering the call, before the call
-// is made. After the kill the register is the old one or the new one, whole; a number gone from
-// the register is on the removal list; nothing else has changed but a scratch file of its own;
-// and the next remove finishes the removal and sweeps that scratch file.
+// is made. After the kill the register is the old one or the new one, whole; the number is gone
+// from the register and listed, or neither, as the rebuild reads the list; nothing else has
+// changed but a scratch file of its own; and the next remove finishes the removal and sweeps that
+// scratch file.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -34,10 +35,14 @@ const std::vector<std::string> kRemove = {"remove", "555-123-4567"};
 const std::string kOldRegister = "5559876543\r\n5551234567\r\n5550001111\r\n5551234567\r\n";
 const std::string kNewRegister = kRegister;
 const std::string kListed = "5551234567\r\n";
+// Listed before the register is replaced, the mark cut off afterwards.
+const std::string kPending = "5551234567\r\n?pending\r\n";
 
 Board removal_board() {
   Board board;
   board.files[kRegisterName] = kOldRegister;
+  // The removed caller's call, which a rebuild puts back unless the list holds the number.
+  board.files[kLogName] = kLog + kNewLogLine;
   // A scratch file of a remove killed before, which this one sweeps.
   board.files["DATA/MWORK/PLOV0F0.TMP"] = "5559876543\r\n";
   return board;
@@ -67,14 +72,22 @@ std::vector<std::string> check_board(const std::filesystem::path& root, const Tr
   const std::string register_bytes = killed.contains(kRegisterName) ? killed.at(kRegisterName) : "";
   expect(register_bytes == kOldRegister || register_bytes == kNewRegister,
          "after the kill, the register is " + PrintToString(register_bytes));
-  // The list is made, empty, before the number goes on it in one write.
+  // The list is made, empty, before the number goes on it, pending, in one write.
   const std::string list_bytes =
       killed.contains(kRemovalListName) ? killed.at(kRemovalListName) : "";
-  const bool listed = list_bytes == kListed;
-  expect(listed || list_bytes.empty(),
+  expect(list_bytes.empty() || list_bytes == kPending || list_bytes == kListed,
          "after the kill, the removal list is " + PrintToString(list_bytes));
-  expect(register_bytes != kNewRegister || listed,
+  expect(register_bytes != kNewRegister || !list_bytes.empty(),
          "after the kill, the number is out of the register but not on the removal list");
+  expect(register_bytes != kOldRegister || list_bytes != kListed,
+         "after the kill, the number is on the removal list but still in the register");
+  // The rebuild reads the list as it was left: it puts nothing back, and undoes no removal.
+  const RunResult rebuilt = run_watched(rebuild_program(), root / kRegisterDir, {});
+  expect(rebuilt.exit_code == 0 && rebuilt.err == kVornaqBanner,
+         "the rebuild after the kill said " + PrintToString(rebuilt.err));
+  expect(read_file(root / kRegisterName) == register_bytes,
+         "the rebuild after the kill left the register " +
+             PrintToString(read_file(root / kRegisterName)));
 
   const RunResult next = run_watched(sysop_program(), root, {}, kRemove);
   const bool was_removed = register_bytes == kNewRegister;

@@ -186,6 +186,32 @@ TEST(RootAsOwner, RemovesANumberAsTheBoardsUser) {
   EXPECT_EQ(not_owned_by(board.root.path(), board.user), std::vector<std::string>{});
 }
 
+// The removal list that a remove makes takes the register's owner and mode: made by root in
+// root's own tree over a register of the board user's, as in a board user's tree, whoever runs
+// the next remove can write it.
+TEST(RootAsOwner, ARemovalListMadeAnewTakesTheRegistersOwnerAndMode) {
+  for (const bool boards_tree : {true, false}) {
+    SCOPED_TRACE(boards_tree ? "the board user's tree" : "root's tree, the board user's register");
+    NobodysBoard board([](Board&, const std::string&) {});
+    if (!board.skipped.empty()) PLOVEN_CANNOT_CHECK(board.skipped);
+    const std::filesystem::path register_path = board.root / kRegisterName;
+    if (!boards_tree) {
+      give_tree(board.root.path(), BoardUser{0, 0});
+      ASSERT_EQ(::chown(register_path.c_str(), board.user.uid, board.user.gid), 0);
+    }
+    std::filesystem::permissions(register_path, std::filesystem::perms(0640));
+    const RunResult run = run_remove(board);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const std::filesystem::path list = board.root / kRemovalListName;
+    EXPECT_EQ(read_file(list), "5559876543\r\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(list.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, board.user.uid);
+    EXPECT_EQ(status.st_gid, board.user.gid);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+  }
+}
+
 TEST(RootAsOwner, WritesTheCallerLineAsTheBoardsUser) {
   NobodysBoard board([](Board&, const std::string&) {});
   if (!board.skipped.empty()) PLOVEN_CANNOT_CHECK(board.skipped);

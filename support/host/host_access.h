@@ -26,4 +26,9 @@ DosError access_of(std::string_view name, EntryAccess& access);
 // caller's own, and its mode still lets the others read it as they read the original.
 DosError give_access(std::string_view name, const EntryAccess& access, bool from_directory);
 
+class File;
+// The same for the file open on `file`, reached through its handle and never through a name
+// that another user could point elsewhere meanwhile.
+DosError give_access(File& file, const EntryAccess& access);
+
 }  // namespace ploven::host

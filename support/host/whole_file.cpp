@@ -35,4 +35,14 @@ DosError read_whole_file(std::string_view name, std::string& bytes, std::size_t 
   return read_whole_file(file, bytes, limit);
 }
 
+bool write_end_at(host::File& file, std::uint64_t offset, std::string_view bytes) {
+  std::size_t written = 0;
+  return host::write_file_at(file, offset,
+                             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                             written) == DosError::none &&
+         written == bytes.size() &&
+         host::truncate_file(file, offset + bytes.size()) == DosError::none &&
+         host::flush_file(file) == DosError::none;
+}
+
 }  // namespace ploven

@@ -1,7 +1,9 @@
-// A whole file read at once by its DOS name, for tools that look at a file as a whole.
+// A whole file read at once by its DOS name, for tools that look at a file as a whole; and a
+// file's end written anew in place.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -18,5 +20,9 @@ DosError read_whole_file(std::string_view name, std::string& bytes,
 // The same from a file that is open already, from its start.
 DosError read_whole_file(host::File& file, std::string& bytes,
                          std::size_t limit = std::numeric_limits<std::size_t>::max() - 1);
+
+// Writes the bytes at `offset` and ends the file after them, on the disk itself before it returns.
+// False when any of it fails (a full disk too).
+bool write_end_at(host::File& file, std::uint64_t offset, std::string_view bytes);
 
 }  // namespace ploven

@@ -38,4 +38,14 @@ DosError give_access(std::string_view name, const EntryAccess& access, bool from
   return DosError::none;
 }
 
+DosError give_access(File& file, const EntryAccess& access) {
+  if (!access.known) return DosError::none;
+  const int handle = static_cast<int>(file.native());
+  if (::fchown(handle, access.owner, access.group) != 0 && errno != EPERM)
+    return dos_error_from_errno(errno);
+  if (::fchmod(handle, static_cast<mode_t>(access.mode & 07777)) != 0)
+    return dos_error_from_errno(errno);
+  return DosError::none;
+}
+
 }  // namespace ploven::host

@@ -11,4 +11,6 @@ DosError access_of(std::string_view, EntryAccess& access) {
 
 DosError give_access(std::string_view, const EntryAccess&, bool) { return DosError::none; }
 
+DosError give_access(File&, const EntryAccess&) { return DosError::none; }
+
 }  // namespace ploven::host
