@@ -143,7 +143,8 @@ int keep_minutes(const CallerLineOptions& options, const std::string& task,
   write_message(messages, outcome.batch_file + ": time limit " + kept.raised_to +
                               " minutes (raised from " + visible(kept.time_limit) +
                               "), so that the caller keeps his " + kept.old_minutes + " minutes");
-  if (options.show) std::cout << outcome.batch_file << ": " << kept.line << "\n";
+  // The line may hold a front end's bytes of any kind: shown, never raw.
+  if (options.show) std::cout << outcome.batch_file << ": " << visible(kept.line) << "\n";
   return exit_ok;
 }
 

@@ -21,7 +21,8 @@ struct KeptMinutes {
 // needs a time limit of at least the old minutes plus the minutes the node record says are used:
 // the door caps the sum of bonus and old minutes at the time limit less the used minutes, so no
 // cap then falls below the old minutes, and a caller with fewer left still gains the bonus up to
-// it. Every other byte of the line, the number among them, stays as the door read it.
+// it. A cut that comes from a bonus below 0 is the sysop's setting, which no limit undoes: left
+// alone. Every other byte of the line, the number among them, stays as the door read it.
 KeptMinutes minutes_to_keep(const std::string& task);
 
 }  // namespace ploven::sysop

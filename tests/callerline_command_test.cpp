@@ -292,6 +292,13 @@ TEST(CallerLineCommand, KeepMinutesRaisesTheTimeLimitAloneWhereTheDoorWouldCut) 
        "119"},
       {"bonus_under_the_limit", with(kDrop, {{19, "10"}}), {}, std::nullopt, 0, "40"},
       {"capped_at_what_he_has", with(kDrop, {{19, "40"}}), {}, std::nullopt, 0, "40"},
+      // A bonus below 0 takes minutes by the sysop's own setting, cap or none.
+      {"bonus_below_0",
+       kDrop,
+       {{kConfigName, text(with(kConfig, {{6, "-10"}}))}},
+       std::nullopt,
+       0,
+       "35"},
       {"another_number",
        left_119,
        {{kBatchName, batch_file("REM CID 12-22-2026 60 14:03 1 5559990000")}},
