@@ -125,8 +125,6 @@ int keep_minutes(const CallerLineOptions& options, const std::string& task,
                  const Messages& messages) {
   enter_node_directory(options, "the time limit was not raised");
   const KeptMinutes kept = minutes_to_keep(task);
-  // The held run gave the program's frame back as it starts; what stops the run now writes nothing.
-  process_frame().exit_code = exit_not_written;
   if (!kept.raise) return exit_ok;
   const std::string cut = "the door would cut line 19 of the drop file from " + kept.old_minutes +
                           " to " + kept.new_minutes + " minutes at the time limit " +

@@ -33,10 +33,9 @@ KeptMinutes minutes_to_keep(const std::string& task) {
   if (run.exit_code != exit_verified || door.minutes_text.empty()) return kept;
   kept.old_minutes = trim_leading(number_to_text(Number(door.old_minutes), 7));
   kept.new_minutes = door.minutes_text;
-  if (text_to_number(door.minutes_text) >= Number(door.old_minutes)) return kept;
-  // Fewer minutes without the cap come from a bonus below 0, the sysop's: no limit changes that.
-  const Number sum = Number(door.config.bonus_minutes) + Number(door.old_minutes);
-  if (!(sum > text_to_number(door.time_limit_text))) return kept;
+  // Only the cap cuts that a time limit can undo; a bonus below 0 is the sysop's setting.
+  if (!door.minutes_capped || text_to_number(door.minutes_text) >= Number(door.old_minutes))
+    return kept;
 
   kept.raise = true;
   if (!fields_apart(door)) {
