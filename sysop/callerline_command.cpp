@@ -15,6 +15,7 @@
 #include "support/run/process_frame.h"
 #include "sysop/callerline.h"
 #include "sysop/commands.h"
+#include "sysop/kept_minutes.h"
 #include "sysop/visible.h"
 
 namespace ploven::sysop {
@@ -33,6 +34,7 @@ struct CallerLineOptions {
   std::optional<std::string> synchronet_client;
   std::vector<std::string> front_ends;
   bool no_number = false;
+  bool keep_minutes = false;
   bool show = false;
 };
 
@@ -108,12 +110,49 @@ std::string not_written_message(const WriteOutcome& outcome) {
   return message;
 }
 
+void enter_node_directory(const CallerLineOptions& options, std::string_view what) {
+  std::error_code error;
+  std::filesystem::current_path(options.directory, error);
+  if (error) {
+    fail(exit_not_written, options.directory + ": cannot change to the node's directory: " +
+                               error.message() + ": " + std::string(what));
+  }
+}
+
+// --keep-minutes: the node's caller line as it is, with a time limit that lets the door cap no
+// newly verified caller's minutes below what he has; a line that needs none is not written.
+int keep_minutes(const CallerLineOptions& options, const std::string& task,
+                 const Messages& messages) {
+  enter_node_directory(options, "the time limit was not raised");
+  const KeptMinutes kept = minutes_to_keep(task);
+  if (!kept.raise) return exit_ok;
+  const std::string cut = "the door would cut line 19 of the drop file from " + kept.old_minutes +
+                          " to " + kept.new_minutes + " minutes at the time limit " +
+                          visible(kept.time_limit);
+  if (!kept.can_raise) {
+    fail(exit_not_written, cut + ", and the caller line has no field 4 between blanks to raise: " +
+                               "run no door on this call");
+  }
+  const WriteOutcome outcome = write_caller_line(task, kept.line);
+  if (!outcome.written) {
+    fail(exit_not_written,
+         cut + "; " + not_written_message(outcome) + ": run no door on this call");
+  }
+  write_message(messages, outcome.batch_file + ": time limit " + kept.raised_to +
+                              " minutes (raised from " + visible(kept.time_limit) +
+                              "), so that the caller keeps his " + kept.old_minutes + " minutes");
+  // The line may hold a front end's bytes of any kind: shown, never raw.
+  if (options.show) std::cout << outcome.batch_file << ": " << visible(kept.line) << "\n";
+  return exit_ok;
+}
+
 int write_line(const CallerLineOptions& options, const Messages& messages) {
   const std::string task = options.task ? *options.task : std::string(env_value("TASK"));
   if (!task.empty() && !all_digits(task, 5)) {
     fail(exit_usage,
          "the task \"" + visible(task.substr(0, 20)) + "\" is not a node number (digits only)");
   }
+  if (options.keep_minutes) return keep_minutes(options, task, messages);
 
   // A source that cannot be read still gives this call its own line, one with no number, so
   // that the line of an earlier call can verify nobody; the run then ends with exit code 1.
@@ -156,12 +195,7 @@ int write_line(const CallerLineOptions& options, const Messages& messages) {
     write_message(messages, number.why_none + ": the caller line has no number");
   }
 
-  std::error_code error;
-  std::filesystem::current_path(options.directory, error);
-  if (error) {
-    fail(exit_not_written, options.directory + ": cannot change to the node's directory: " +
-                               error.message() + ": the caller line was not written");
-  }
+  enter_node_directory(options, "the caller line was not written");
   const CallerLineFields fields{host::local_time(), options.time_limit,
                                 options.node ? *options.node : (task.empty() ? "1" : task),
                                 without_country_code(number.digits, options.country_code)};
@@ -236,6 +270,11 @@ Command add_callerline_command(CLI::App& app) {
                      "modem front end named with --front-end");
   source->add_flag("--no-number", options->no_number,
                    "A line with no number: the call is over, or the node has no caller-ID source");
+  source->add_flag("--keep-minutes", options->keep_minutes,
+                   "No new line: where the door would cut a newly verified caller's minutes "
+                   "(line 19 of the drop file) below what he has, raise the time limit of the "
+                   "node's caller line (field 4, and nothing else) to his minutes plus the "
+                   "node's used minutes; exit code 3: it could not be raised, run no door");
   command->add_option("--front-end", options->front_ends,
                       "With --synchronet-client: ADDRESS:PORT of a modem front end (SEXPOTS), the "
                       "address its connections come from and the board's port it connects to; "

@@ -1236,5 +1236,112 @@ TEST(BoardFrame, ACallerLineWithoutTheBoardsTimeLimitCarriesTheKitsAndTheLogSays
   }
 }
 
+// ---- A verified caller keeps his minutes -----------------------------------------------------
+
+// A call of the board's wrapper by caller-ID number `number`: on Synchronet through its front
+// end, with the module's time limit of 60; on the others behind mgetty's login program, which
+// writes the caller line before the caller is known, with the kit's time limit (60), and runs
+// the board's wrapper as the program that follows.
+RunResult call_by(const BoardTree& tree, const std::string& number) {
+  if (tree.layout.synchronet) {
+    tree.source_says(number);
+    return tree.call();
+  }
+  std::vector<std::string> words = {kBoards + "mgetty/ploven-mgetty-login.sh", "1", "/bin/sh",
+                                    kBoards + tree.layout.wrapper};
+  for (const std::string& word : tree.layout.arguments(tree.drop_dir)) words.push_back(word);
+  std::vector<std::string> environment = tree.environment;
+  environment.push_back("CALLER_ID=" + number);
+  return run_watched(script_launch(tree.root.path(), environment, words));
+}
+
+// The door caps a new caller's bonus at the caller line's time limit less the minutes used on
+// the node. Whatever the limit the line was written with, a caller with more minutes left keeps
+// them, and minutes used on the node (its time record) take none away; one with fewer gains the
+// bonus up to the limit. His next call gives 90, another number 0, and the drop file stays as
+// the board wrote it.
+TEST(BoardWrapper, AVerifiedCallerKeepsHisMinutesAndGainsTheBonusUpToTheLimit) {
+  struct Case {
+    std::string name, minutes_left;
+    std::optional<std::string> time_record;  // NWORK/DOORS.TMP of the node
+    std::string new_minutes;
+  };
+  const Case cases[] = {
+      {"more_left_than_the_limit", "119", std::nullopt, "119"},
+      {"bonus_up_to_the_limit", "45", std::nullopt, "60"},
+      {"bonus_in_full", "20", std::nullopt, "50"},
+      {"minutes_used_on_the_node", "45", node_time_record(25, 5), "45"},
+      {"minutes_used_and_room_for_the_bonus", "20", node_time_record(25, 5), "50"},
+  };
+  for (const BoardLayout& board : layouts()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(board.name + " " + c.name);
+      BoardLayout layout = board;
+      layout.drop = with(board.drop, {{19, c.minutes_left}});
+      BoardTree tree(layout);
+      if (c.time_record) write_file(tree.drop_dir + "NWORK/DOORS.TMP", *c.time_record);
+      const std::string drop = text(layout.drop, layout.line_end);
+
+      const RunResult verified = call_by(tree, "5551234567");
+      EXPECT_EQ(verified.exit_code, 100) << verified.out << verified.err << tree.log();
+      EXPECT_EQ(read_file(tree.drop_path),
+                text(with(layout.drop, {{15, "50"}, {19, c.new_minutes}}), layout.line_end));
+      EXPECT_TRUE(tree.caller_line_is_empty()) << read_file(tree.batch_path);
+      if (layout.synchronet) {
+        EXPECT_EQ(read_file(tree.drop_dir + "plovmin.txt"),
+                  std::to_string(std::stoi(c.new_minutes) - std::stoi(c.minutes_left)) + "\n");
+      } else {
+        EXPECT_NE(tree.log().find("level 50 and " + c.new_minutes + " minutes"), std::string::npos)
+            << tree.log();
+      }
+
+      write_file(tree.drop_path, drop);
+      const RunResult known = call_by(tree, "5551234567");
+      EXPECT_EQ(known.exit_code, 90) << known.out << known.err << tree.log();
+      const RunResult other = call_by(tree, "5559990000");
+      EXPECT_EQ(other.exit_code, 0) << other.out << other.err << tree.log();
+      EXPECT_EQ(read_file(tree.drop_path), drop);
+    }
+  }
+}
+
+// A time limit that must be raised and cannot be (a caller line whose field 4 cannot take other
+// digits without moving the number, or a full disk) runs no door: the caller is told that he
+// cannot be verified on this call, the drop file, the register and the call log stay, and the
+// old line keeps no number.
+TEST(BoardWrapper, ATimeLimitThatCannotBeRaisedRunsNoDoor) {
+  struct Case {
+    std::string name, batch;
+    rlim_t file_size_limit;
+  };
+  const Case cases[] = {
+      {"no_field_4_between_blanks", "5551234567\r\n", RLIM_INFINITY},
+      {"full_disk", batch_with_rest("5551234567"), kFullDiskLimit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardLayout layout = layouts()[2];  // Mystic
+    layout.drop = with(layout.drop, {{19, "119"}});
+    BoardTree tree(layout);
+    write_file(tree.batch_path, c.batch);
+    Tree before = tree_of(tree.root.path());
+    const RunResult run = tree.call({}, c.file_size_limit);
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err << tree.log();
+    EXPECT_EQ(run.out, "Caller ID: verification is not possible on this call.\r\n");
+    EXPECT_NE(tree.log().find("time limit could not be raised: the door is not run"),
+              std::string::npos)
+        << tree.log();
+    // The line holds no number: given none, or where that cannot be written, its digits blanked.
+    EXPECT_TRUE(tree.caller_line_is_empty() || caller_line_has_no_digit(read_file(tree.batch_path)))
+        << read_file(tree.batch_path);
+    Tree after = tree_of(tree.root.path());
+    for (const std::string name : {"ploven/wrapper.log", "bbs/callerid/DERIZ1.BAT"}) {
+      after.erase(name);
+      before.erase(name);
+    }
+    EXPECT_EQ(after, before);
+  }
+}
+
 }  // namespace
 }  // namespace ploven

@@ -237,6 +237,125 @@ TEST(CallerLineCommand, FieldsAndTheRestOfTheBatchFile) {
   }
 }
 
+// --keep-minutes on the standard board (bonus 30, 20 minutes used on the node): where the door
+// would cut a newly verified caller's line 19 below what it holds, field 4 alone becomes his
+// minutes plus the used ones, and the door then leaves him his minutes, or gives him the bonus
+// up to the limit; where it would not cut, or would verify nobody, the batch file stays as it is.
+// A line whose field 4 cannot be given other digits without moving the number ends with exit
+// code 3 and is not written.
+TEST(CallerLineCommand, KeepMinutesRaisesTheTimeLimitAloneWhereTheDoorWouldCut) {
+  struct Case {
+    std::string name;
+    Lines drop;
+    Tree changed;
+    std::optional<std::string> want_batch;  // none: as it was
+    int exit_code;
+    std::string door_minutes;  // line 19 after the door; empty: the drop file stays
+  };
+  const Lines left_119 = with(kDrop, {{19, "119"}});
+  const Case cases[] = {
+      {"cut_by_the_minutes_used",
+       kDrop,
+       {},
+       batch_file("REM CID 12-22-2026 65 14:03 1 5551234567"),
+       0,
+       "45"},
+      {"more_left_than_the_limit",
+       left_119,
+       {},
+       batch_file("REM CID 12-22-2026 139 14:03 1 5551234567"),
+       0,
+       "119"},
+      {"nothing_used_on_the_node",
+       left_119,
+       {{kNodeTimeName, node_time_record(5, 5)}},
+       batch_file("REM CID 12-22-2026 119 14:03 1 5551234567"),
+       0,
+       "119"},
+      {"time_limit_not_digits",
+       kDrop,
+       {{kBatchName, batch_file("REM CID 12-22-2026 X 14:03 1 5551234567")}},
+       batch_file("REM CID 12-22-2026 65 14:03 1 5551234567"),
+       0,
+       "45"},
+      {"number_kept_as_the_door_compares_it",
+       with(left_119, {{13, "(555) 123-4567"}}),
+       {{kBatchName, batch_file("REM CID 12-22-2026 60 14:03 1 (555) 1234567")}},
+       batch_file("REM CID 12-22-2026 139 14:03 1 (555) 1234567"),
+       0,
+       "119"},
+      {"lf_lines_kept",
+       left_119,
+       {{kBatchName, batch_file(kCallerLine, "\n")}},
+       batch_file("REM CID 12-22-2026 139 14:03 1 5551234567", "\n"),
+       0,
+       "119"},
+      {"bonus_under_the_limit", with(kDrop, {{19, "10"}}), {}, std::nullopt, 0, "40"},
+      {"capped_at_what_he_has", with(kDrop, {{19, "40"}}), {}, std::nullopt, 0, "40"},
+      // A bonus below 0 takes minutes by the sysop's own setting, cap or none.
+      {"bonus_below_0",
+       kDrop,
+       {{kConfigName, text(with(kConfig, {{6, "-10"}}))}},
+       std::nullopt,
+       0,
+       "35"},
+      {"another_number",
+       left_119,
+       {{kBatchName, batch_file("REM CID 12-22-2026 60 14:03 1 5559990000")}},
+       std::nullopt,
+       0,
+       ""},
+      {"verified_before",
+       left_119,
+       {{kRegisterName, kRegister + kNumber + "\r\n"}},
+       std::nullopt,
+       0,
+       ""},
+      {"no_field_4_between_blanks",
+       left_119,
+       {{kBatchName, batch_file(kNumber)}},
+       std::nullopt,
+       3,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    Board board;
+    board.files[kDropName] = text(c.drop);
+    for (const auto& [name, bytes] : c.changed) board.files[name] = bytes;
+    board.build(root.path());
+    const std::string batch_before = read_file(root / kBatchName);
+    const RunResult run = run_watched(sysop_program(), root.path(), {},
+                                      {"callerline", "--task", "1", "--keep-minutes"});
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_EQ(read_file(root / kBatchName), c.want_batch.value_or(batch_before));
+    EXPECT_EQ(run.err.find("raised from") != std::string::npos, c.want_batch.has_value())
+        << run.err;
+    if (c.exit_code != 0) {
+      EXPECT_NE(run.err.find("no field 4 between blanks"), std::string::npos) << run.err;
+      continue;
+    }
+    run_watched(door_program(), root.path(), {"TASK=1"});
+    EXPECT_EQ(read_file(root / kDropName),
+              c.door_minutes.empty() ? text(c.drop) : rewritten(c.door_minutes, c.drop));
+  }
+}
+
+// --keep-minutes makes no batch file where the node has none: the door then verifies nobody.
+TEST(CallerLineCommand, KeepMinutesMakesNoBatchFile) {
+  TempDir root;
+  Board board;
+  board.files.erase(kBatchName);
+  board.directories.push_back("CALLERID");
+  board.files[kDropName] = text(with(kDrop, {{19, "119"}}));
+  board.build(root.path());
+  const RunResult run = run_watched(sysop_program(), root.path(), {},
+                                    {"callerline", "--task", "1", "--keep-minutes"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(root / kBatchName));
+}
+
 // Bad input: a clear message and exit code, and the batch file untouched.
 TEST(CallerLineCommand, RefusesWithAReason) {
   struct Case {

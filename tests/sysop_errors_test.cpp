@@ -78,7 +78,7 @@ const ErrorCase kCases[] = {
      {"callerline"},
      2,
      "Exactly 1 option from [--number,--caller-id-env,--caller-id,--modem-report,"
-     "--synchronet-client,--no-number] is required\n",
+     "--synchronet-client,--no-number,--keep-minutes] is required\n",
      true},
     {"callerline_task_not_a_number",
      {"callerline", "--task", "x1", "--no-number"},

@@ -20,6 +20,12 @@ FOR /F "delims=0123456789" %%C IN ("!NODE!") DO GOTO USAGE
 IF NOT EXIST "!PLOVEN_NODES!\NODE!NODE!\PLOVEN.CFG" GOTO NOCONFIG
 SET "TASK=!NODE!"
 PUSHD "!PLOVEN_NODES!\NODE!NODE!"
+REM The front end wrote the caller line before the caller was known: where the door would cut
+REM his minutes (line 19) to its time limit, ploven raises that limit alone first. One that
+REM must be raised and cannot be (exit code 3), or no ploven.exe, runs no door on this call.
+ploven callerline --task !NODE! --keep-minutes 2>NUL
+SET "KEEP=!ERRORLEVEL!"
+IF !KEEP! NEQ 0 GOTO NOTKEPT
 plovchk
 SET "CODE=!ERRORLEVEL!"
 REM Standard error to NUL: a log that cannot be opened would stop the command itself.
@@ -44,6 +50,11 @@ REM ==== end of the sysop's part ===============================================
 GOTO DONE
 :KNOWN
 ECHO Caller ID: your number was verified on an earlier call.
+GOTO DONE
+:NOTKEPT
+ECHO !DATE! !TIME! PLOVEN.CMD node !NODE!: ploven callerline --keep-minutes ended with exit code !KEEP!: the door is not run, so that it cuts no minutes; run it by hand to see why>>"!PLOVEN_LOG!"
+ploven callerline --task !NODE! --no-number 2>NUL
+ECHO Caller ID: verification is not possible on this call.
 GOTO DONE
 :FAILED
 ECHO The caller-ID check is not available right now.

@@ -14,8 +14,8 @@
 #   PLOVEN_LOG    the wrappers' notes (default: $PLOVEN_NODES/wrapper.log)
 #   PLOVEN_TIME_LIMIT  the time limit in minutes that a caller line gets where the board gives
 #                 the wrapper none (written before the caller is known, as mgetty's login does;
-#                 default: 60): the door raises no caller's minutes past it, and cuts to it
-#                 those of a caller with more left
+#                 default: 60): the door raises no caller's minutes past it; a caller with more
+#                 left keeps them, as the frame raises the line's limit before the door (below)
 #
 # Nothing a board or a caller passes is ever run or evaluated: every value stays in a quoted
 # variable, the node number must be digits, and the drop file's lines are read by ploven as the
@@ -129,7 +129,8 @@ ploven_has_word() {
 ploven_write_caller_line() {
   ploven_written=0
   # A line of a source gets a time limit: the board's, or else the kit's, which the log names.
-  if [ "$1" != --no-number ] && ! ploven_has_word --time-limit "$@"; then
+  if [ "$1" != --no-number ] && [ "$1" != --keep-minutes ] &&
+    ! ploven_has_word --time-limit "$@"; then
     set -- "$@" --time-limit "$PLOVEN_TIME_LIMIT"
     ploven_note "time limit $PLOVEN_TIME_LIMIT minutes (PLOVEN_TIME_LIMIT): the board gives" \
       "the caller line none"
@@ -160,6 +161,23 @@ ploven_cannot_verify() {
   ploven_note "this call's caller line was not written: the door is not run"
   ploven_tell "Caller ID: verification is not possible on this call."
   exit 2
+}
+
+# The caller line was written before the door, often before the caller was known (mgetty's
+# login, a DOS front end), with a time limit that may be less than the minutes the board gives
+# him now, line 19 of his drop file: the door would cut them to it. Board data, not caller text,
+# decides: ploven raises field 4 alone, where the door would cut, to his minutes plus the node's
+# used minutes, so that no verification takes minutes away. A limit that must be raised and
+# cannot be runs no door on this call, and the line, this call's, gets no number.
+ploven_keep_minutes() {
+  ploven_write_caller_line --keep-minutes
+  [ "$ploven_line_written" != no ] || {
+    ploven_note "the caller line's time limit could not be raised: the door is not run, so that" \
+      "it cuts no minutes"
+    ploven_write_caller_line --no-number
+    ploven_tell "Caller ID: verification is not possible on this call."
+    exit 2
+  }
 }
 
 # Runs the door in the node's configuration directory; sets ploven_code to its exit code.
@@ -237,6 +255,7 @@ ploven_call() {
   ploven_line_written=
   if command -v ploven_before_door >/dev/null 2>&1; then ploven_before_door; fi
   [ "$ploven_line_written" != no ] || ploven_cannot_verify
+  ploven_keep_minutes
   ploven_run_door
   ploven_write_caller_line --no-number
   ploven_act

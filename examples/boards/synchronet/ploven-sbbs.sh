@@ -29,17 +29,11 @@ ploven_apply() {
     "the bank of $(ploven_drop_shown 10)"
 }
 
-# The door caps the new minutes at the caller line's time limit: never below what line 19 gives
-# the caller already, so that a verification takes no minutes away.
+# The caller's own time limit, as the module gives it. Where the door would still cut his minutes
+# (minutes used on the node, or more left than the module knew), the frame raises it before the
+# door, so that a verification takes no minutes away.
 ploven_sbbs_time_limit() {
   ploven_limit=$ploven_sbbs_given_limit
-  case $ploven_minutes_before in
-    '' | *[!0-9]*) ;;
-    *)
-      [ ${#ploven_minutes_before} -gt 4 ] || [ "$ploven_minutes_before" -le "$ploven_limit" ] ||
-        ploven_limit=$ploven_minutes_before
-      ;;
-  esac
   ploven_note "time limit $ploven_limit minutes (the caller's own: his level's minutes per call" \
     "or the minutes he has left, whichever is more)"
 }
