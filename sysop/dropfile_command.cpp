@@ -53,11 +53,7 @@ int run_dropfile(const DropFileOptions& options) {
                                  : ": line " + std::to_string(options.line) + " cannot be read";
     fail(exit_findings, options.file + what + ": " + std::string(error_meaning(error)));
   }
-  if (options.visible || host::standard_output_is_device()) {
-    std::cout << visible(line) << "\n";
-  } else {
-    std::cout << line << "\n";
-  }
+  std::cout << for_standard_output(line, options.visible) << "\n";
   return exit_ok;
 }
 

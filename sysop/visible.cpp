@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "support/host/host.h"
+
 namespace ploven::sysop {
 
 std::string visible(std::string_view bytes) {
@@ -26,6 +28,11 @@ std::string visible(std::string_view bytes) {
 }
 
 std::string shown(std::string_view bytes) { return '"' + visible(bytes) + '"'; }
+
+std::string for_standard_output(std::string_view bytes, bool visible_asked) {
+  if (visible_asked || host::standard_output_is_device()) return visible(bytes);
+  return std::string(bytes);
+}
 
 std::string code_points(std::string_view bytes) {
   std::string text;

@@ -14,6 +14,11 @@ std::string visible(std::string_view bytes);
 // The same in double quotes, for a message that shows a value.
 std::string shown(std::string_view bytes);
 
+// A value for a script's standard output: its bytes as they are for a file or a pipe, which asked
+// for them, but shown visible on a terminal, or wherever `visible_asked`: caller text never
+// reaches a terminal raw.
+std::string for_standard_output(std::string_view bytes, bool visible_asked);
+
 // The bytes as UTF-8 text with each byte the code point of its value (0 to 255), so that a
 // JSON reader gets every byte back.
 std::string code_points(std::string_view bytes);

@@ -103,8 +103,7 @@ int run_wwiv_phone(const WwivPhoneOptions& options) {
     put_on_data_phone_line(options.into, found.phone);
     return exit_ok;
   }
-  const bool shown = options.visible || host::standard_output_is_device();
-  std::cout << (shown ? visible(found.phone) : found.phone) << "\n";
+  std::cout << for_standard_output(found.phone, options.visible) << "\n";
   return exit_ok;
 }
 
