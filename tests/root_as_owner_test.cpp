@@ -3,7 +3,6 @@
 // list linked to a file of root's) is refused as it would be for the user, and a normal rebuild
 // or remove still works, leaving every file it makes the user's.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "board_support.h"
+#include "nobody_user.h"
 
 namespace ploven {
 namespace {
@@ -26,27 +26,6 @@ const std::string kRemovalListName = "DATA/MWORK/PLOVEN.DEL";
 
 // What only root may read: a call-log line and a crontab line, in a directory of root's alone.
 const std::string kSecret = "555-666-7777 \001 ROOT ONLY\r\n*/1 * * * * root /path/x\r\n";
-
-struct BoardUser {
-  uid_t uid = 0;
-  gid_t gid = 0;
-};
-
-// Why the check cannot run here, or empty: it needs root, the user nobody, and a way for nobody
-// down to the temp directory.
-std::string cannot_run(const std::filesystem::path& top, BoardUser& user) {
-  if (::geteuid() != 0) return "only root can show what root does over another user's tree";
-  const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr) return "no user nobody to own the board";
-  user = {nobody->pw_uid, nobody->pw_gid};
-  for (std::filesystem::path up = top.parent_path(); !up.empty(); up = up.parent_path()) {
-    struct stat status {};
-    if (::stat(up.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
-      return up.string() + " cannot be searched by nobody";
-    if (up == up.root_path()) break;
-  }
-  return "";
-}
 
 // Every entry under `root`, links themselves included, given to `user`.
 void give_tree(const std::filesystem::path& root, const BoardUser& user) {
@@ -75,7 +54,7 @@ struct NobodysBoard {
   std::string skipped;
 
   explicit NobodysBoard(const std::function<void(Board&, const std::string& secret)>& edit) {
-    skipped = cannot_run(root.path(), user);
+    skipped = cannot_act_as_nobody(root.path(), user);
     if (!skipped.empty()) return;
     write_file(secret, kSecret);
     std::filesystem::permissions(secret, std::filesystem::perms(0600));
