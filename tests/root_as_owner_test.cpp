@@ -206,5 +206,48 @@ TEST(RootAsOwner, StopsWhereTheOwnerCannotBeTakenOn) {
   EXPECT_EQ(not_owned_by(board.root.path(), stranger), std::vector<std::string>{});
 }
 
+// The owner is the one of the directory that is there, a link in its place included: a link
+// that the board's user made counts as theirs, wherever it leads; one that root made, as the
+// directory it leads to.
+TEST(RootAsOwner, TakesALinkInTheBoardsPlaceAsItsMakersUnlessRootMadeIt) {
+  struct Case {
+    const char* name;
+    bool made_by_nobody;  // else root made it
+    bool leads_to_roots_board;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"nobodys_link_to_roots_board", true, true, 1},
+      {"roots_link_to_nobodys_board", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    NobodysBoard board([](Board&, const std::string&) {});
+    if (!board.skipped.empty()) PLOVEN_CANNOT_CHECK(board.skipped);
+    const std::filesystem::path roots_board = board.roots_own / "board";
+    Board().build(roots_board);
+    const std::filesystem::path target = c.leads_to_roots_board ? roots_board : board.root.path();
+    const std::filesystem::path link = board.root / "elsewhere";
+    if (c.made_by_nobody) {
+      const RunResult planted =
+          run_as(board.user, board.root.path(), {"ln", "-s", target.string(), link.string()});
+      ASSERT_EQ(planted.exit_code, 0) << planted.err;
+    } else {
+      std::filesystem::create_directory_symlink(target, link);
+    }
+    const Tree roots_before = tree_of(roots_board);
+
+    const RunResult run = run_watched(sysop_program(), board.root.path(), {},
+                                      {"remove", "555-987-6543", "--config", link.string()});
+
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.err;
+    EXPECT_EQ(tree_of(roots_board), roots_before) << c.name;
+    if (!c.leads_to_roots_board) {
+      EXPECT_EQ(read_file(board.root / kRegisterName), "5550001111\r\n") << c.name;
+      EXPECT_EQ(not_owned_by(board.root.path(), board.user), std::vector<std::string>{"elsewhere"})
+          << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ploven

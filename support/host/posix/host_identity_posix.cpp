@@ -1,6 +1,8 @@
 // Who the process works as over POSIX: the effective user, the password file, and setgroups,
 // setgid and setuid in that order (a group can no longer be set once the user is not root).
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/host/host.h"
 #include "support/host/host_identity.h"
 #include "support/host/posix/host_accounts_posix.h"
 
@@ -25,6 +28,42 @@ bool primary_group_of(std::uint32_t user, std::uint32_t& group) {
     if (native::id_field(fields[3], group)) return true;
   }
   return false;
+}
+
+namespace {
+
+// Looks at what `path` names, opened with `flags` (O_PATH: to look at, not to read).
+DosError status_of_opened(const std::string& path, int flags, struct stat& status) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_PATH | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return dos_error_from_errno(errno);
+  const File opened(fd);
+  return ::fstat(fd, &status) == 0 ? DosError::none : dos_error_from_errno(errno);
+}
+
+}  // namespace
+
+DosError directory_owner(std::string_view name, std::uint32_t& owner) {
+  std::string path;
+  bool exists = false;
+  if (const DosError error = resolve_name(name, path, exists); error != DosError::none)
+    return error;
+  if (!exists) return DosError::file_not_found;
+  struct stat status {};
+  if (const DosError error = status_of_opened(path, O_NOFOLLOW, status); error != DosError::none)
+    return error;
+  if (S_ISLNK(status.st_mode) && status.st_uid == 0) {
+    if (const DosError error = status_of_opened(path, O_DIRECTORY, status);
+        error != DosError::none) {
+      return error;
+    }
+  } else if (!S_ISLNK(status.st_mode) && !S_ISDIR(status.st_mode)) {
+    return DosError::path_not_found;
+  }
+  owner = status.st_uid;
+  return DosError::none;
 }
 
 DosError take_identity(const Identity& identity) {
