@@ -1,5 +1,6 @@
 // The second user of the tests that show what root's programs do with what another user put in
-// their way: the user nobody, who plants entries through setpriv.
+// their way: the user nobody, who plants entries through setpriv; and the runs of vornaq and
+// ploven that root makes over a board (a test that includes this defines PLOVEN_PATH).
 #pragma once
 
 #include <pwd.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board_support.h"
 #include "program_launch.h"
 #include "test_support.h"
 
@@ -52,6 +54,23 @@ inline RunResult run_as(const BoardUser& user, const std::filesystem::path& dire
                             .environment = {"PATH=/usr/bin:/bin"},
                             .arguments = arguments,
                             .run_under = false});
+}
+
+inline std::string sysop_program() { return program_under_test("PLOVEN_PLOVEN", PLOVEN_PATH); }
+
+// vornaq in the register's directory of the board at `top`.
+inline RunResult run_rebuild_at(const std::filesystem::path& top) {
+  return run_watched(rebuild_program(), top / kRegisterDir, {});
+}
+
+inline RunResult run_remove_at(const std::filesystem::path& top) {
+  return run_watched(sysop_program(), top, {}, {"remove", "555-987-6543"});
+}
+
+// As mgetty's login runs it at node 1.
+inline RunResult run_callerline_at(const std::filesystem::path& top) {
+  return run_watched(sysop_program(), top, {},
+                     {"callerline", "--task", "1", "--number", "5557654321"});
 }
 
 }  // namespace ploven::testing

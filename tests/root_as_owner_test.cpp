@@ -20,8 +20,6 @@ namespace {
 
 using namespace testing;
 
-std::string sysop_program() { return program_under_test("PLOVEN_PLOVEN", PLOVEN_PATH); }
-
 const std::string kRemovalListName = "DATA/MWORK/PLOVEN.DEL";
 
 // What only root may read: a call-log line and a crontab line, in a directory of root's alone.
@@ -66,19 +64,9 @@ struct NobodysBoard {
   }
 };
 
-RunResult run_rebuild(const NobodysBoard& board) {
-  return run_watched(rebuild_program(), board.root / kRegisterDir, {});
-}
-
-RunResult run_remove(const NobodysBoard& board) {
-  return run_watched(sysop_program(), board.root.path(), {}, {"remove", "555-987-6543"});
-}
-
-// mgetty's login runs this as root at a node.
-RunResult run_callerline(const NobodysBoard& board) {
-  return run_watched(sysop_program(), board.root.path(), {},
-                     {"callerline", "--task", "1", "--number", "5557654321"});
-}
+RunResult run_rebuild(const NobodysBoard& board) { return run_rebuild_at(board.root.path()); }
+RunResult run_remove(const NobodysBoard& board) { return run_remove_at(board.root.path()); }
+RunResult run_callerline(const NobodysBoard& board) { return run_callerline_at(board.root.path()); }
 
 // Each reach for root's files through the board user's names: refused, nothing changed.
 struct Reach {

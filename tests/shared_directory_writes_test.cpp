@@ -24,8 +24,6 @@ namespace {
 
 using namespace testing;
 
-std::string sysop_program() { return program_under_test("PLOVEN_PLOVEN", PLOVEN_PATH); }
-
 const std::string kRemovalListName = "DATA/MWORK/PLOVEN.DEL";
 // Root's file, in the form of a drop file: a door that took it for one would write it anew.
 const std::string kSecret = text(kDrop);
@@ -110,18 +108,9 @@ void plant(const SharedBoard& board, const Planting& planting, const std::string
 
 RunResult run_door_at(const SharedBoard& board) { return run_door(board.root.path()); }
 
-RunResult run_rebuild(const SharedBoard& board) {
-  return run_watched(rebuild_program(), board.root / kRegisterDir, {});
-}
-
-RunResult run_remove(const SharedBoard& board) {
-  return run_watched(sysop_program(), board.root.path(), {}, {"remove", "555-987-6543"});
-}
-
-RunResult run_callerline(const SharedBoard& board) {
-  return run_watched(sysop_program(), board.root.path(), {},
-                     {"callerline", "--task", "1", "--number", "5557654321"});
-}
+RunResult run_rebuild(const SharedBoard& board) { return run_rebuild_at(board.root.path()); }
+RunResult run_remove(const SharedBoard& board) { return run_remove_at(board.root.path()); }
+RunResult run_callerline(const SharedBoard& board) { return run_callerline_at(board.root.path()); }
 
 // A file that a program writes, and what it says when it may not.
 struct Written {

@@ -46,6 +46,9 @@ class File {
 // POSIX and names the drive on Windows.
 DosError resolve_name(std::string_view name, std::string& host_path, bool& exists);
 
+// The host path of `name`, which must exist (file_not_found otherwise).
+DosError resolve_existing(std::string_view name, std::string& host_path);
+
 enum class Access { read, write, read_write };
 
 // DOS sharing modes; a host without mandatory sharing ignores them.

@@ -54,29 +54,31 @@ bool group_holds_another_user(gid_t group, uid_t me) {
   return false;
 }
 
+// Where the last component of a path is: its directory, opened (to look at and to open in, not
+// to read), whether others write in it, and the component's name.
 struct Place {
-  std::string directory;
+  File directory;
+  bool others_write = true;
   std::string name;
+
+  int fd() const { return static_cast<int>(directory.native()); }
 };
 
-Place place_of(const std::string& path) {
+DosError open_place(const std::string& path, Place& place) {
   const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-// The directory `path` opened (to look at and to open in, not to read), and whether others
-// write in it.
-DosError open_directory(const std::string& path, File& directory, bool& shared) {
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : path.substr(0, slash);
+  place.name = slash == std::string::npos ? path : path.substr(slash + 1);
   int fd;
   do {
-    fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return dos_error_from_errno(errno);
-  directory = File(fd);
+  place.directory = File(fd);
   struct stat status {};
   if (::fstat(fd, &status) != 0) return dos_error_from_errno(errno);
-  shared = others_write_in(status);
+  place.others_write = others_write_in(status);
   return DosError::none;
 }
 
@@ -95,45 +97,36 @@ bool others_write_in(const struct stat& directory) {
 }
 
 DosError open_to_write(const std::string& path, int flags, mode_t mode, File& file) {
-  const Place place = place_of(path);
-  File directory;
-  bool shared = true;
-  if (const DosError error = open_directory(place.directory, directory, shared);
-      error != DosError::none) {
-    return error;
-  }
-  const int directory_fd = static_cast<int>(directory.native());
+  Place place;
+  if (const DosError error = open_place(path, place); error != DosError::none) return error;
+  const bool guarded = place.others_write;
   int fd;
   do {
-    fd = ::openat(directory_fd, place.name.c_str(),
-                  flags | O_CLOEXEC | O_NOCTTY | (shared ? O_NOFOLLOW : 0), mode);
+    fd = ::openat(place.fd(), place.name.c_str(),
+                  flags | O_CLOEXEC | O_NOCTTY | (guarded ? O_NOFOLLOW : 0), mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0)
-    return shared && errno == ELOOP ? DosError::access_denied : dos_error_from_errno(errno);
+    return guarded && errno == ELOOP ? DosError::access_denied : dos_error_from_errno(errno);
   File opened(fd);
   struct stat status {};
-  if (shared && (::fstat(fd, &status) != 0 || turns_aside(status))) return DosError::access_denied;
+  if (guarded && (::fstat(fd, &status) != 0 || turns_aside(status))) return DosError::access_denied;
   file = std::move(opened);
   return DosError::none;
 }
 
 DosError in_directory_others_write_in(const std::string& path, bool& shared) {
-  File directory;
-  return open_directory(place_of(path).directory, directory, shared);
+  Place place;
+  const DosError error = open_place(path, place);
+  shared = place.others_write;
+  return error;
 }
 
 DosError check_replaced(const std::string& path) {
-  const Place place = place_of(path);
-  File directory;
-  bool shared = true;
-  if (const DosError error = open_directory(place.directory, directory, shared);
-      error != DosError::none) {
-    return error;
-  }
-  if (!shared) return DosError::none;
+  Place place;
+  if (const DosError error = open_place(path, place); error != DosError::none) return error;
+  if (!place.others_write) return DosError::none;
   struct stat status {};
-  if (::fstatat(static_cast<int>(directory.native()), place.name.c_str(), &status,
-                AT_SYMLINK_NOFOLLOW) != 0)
+  if (::fstatat(place.fd(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? DosError::none : dos_error_from_errno(errno);
   return turns_aside(status) ? DosError::access_denied : DosError::none;
 }

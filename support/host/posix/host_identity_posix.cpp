@@ -47,10 +47,7 @@ DosError status_of_opened(const std::string& path, int flags, struct stat& statu
 
 DosError directory_owner(std::string_view name, std::uint32_t& owner) {
   std::string path;
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none)
-    return error;
-  if (!exists) return DosError::file_not_found;
+  if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
   struct stat status {};
   if (const DosError error = status_of_opened(path, O_NOFOLLOW, status); error != DosError::none)
     return error;
