@@ -311,20 +311,38 @@ TEST(OrdinarySetup, PlainFilesWhereEveryoneWritesAreWrittenAsEver) {
       << read_file(board.root / kBatchName);
 }
 
-// A file is made exclusively, so a link that leads nowhere gets no file at its end, even where
-// only root writes: the door goes on without the register.
-TEST(OrdinarySetup, ALinkThatLeadsNowhereIsNeverMadeAFile) {
-  TempDir roots_own;
-  Board layout;
-  layout.files.erase(kRegisterName);
-  layout.symlinks[kRegisterName] = (roots_own / "never-made");
-  SharedBoard board(layout);
-  if (!board.skipped.empty()) PLOVEN_CANNOT_CHECK(board.skipped);
-  const RunResult run = run_door(board.root.path());
-  EXPECT_EQ(run.exit_code, 100) << run.err;
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(roots_own / "never-made")));
-  const std::string logged = kLog + kNewLogLine;
-  EXPECT_EQ(mask_clocks(read_file(board.root / kLogName), logged), logged);
+// A register that is a link to a file not made yet: where only root writes, the door makes the
+// file the link names, as a sysop who links two boards' registers expects; where everyone writes,
+// the register is made exclusively or not at all, and the door goes on without it.
+TEST(OrdinarySetup, ALinkThatLeadsNowhereGetsItsFileOnlyWhereOthersDoNotWrite) {
+  struct Case {
+    const char* name;
+    std::filesystem::perms mode;
+    bool made;
+  };
+  const Case cases[] = {
+      {"owner_writes", std::filesystem::perms(0755), true},
+      {"everyone_writes", std::filesystem::perms(0777), false},
+  };
+  for (const Case& c : cases) {
+    TempDir elsewhere;
+    const std::filesystem::path target = elsewhere / "REGISTER.DAT";
+    Board layout;
+    layout.files.erase(kRegisterName);
+    layout.symlinks[kRegisterName] = target;
+    SharedBoard board(layout);
+    if (!board.skipped.empty()) PLOVEN_CANNOT_CHECK(board.skipped);
+    board.share_directory_of(kRegisterName, c.mode);
+    const RunResult run = run_door(board.root.path());
+    EXPECT_EQ(run.exit_code, 100) << c.name << ": " << run.err;
+    if (c.made) {
+      EXPECT_EQ(read_file(target), kNumber + "\r\n") << c.name;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target))) << c.name;
+    }
+    const std::string logged = kLog + kNewLogLine;
+    EXPECT_EQ(mask_clocks(read_file(board.root / kLogName), logged), logged) << c.name;
+  }
 }
 
 }  // namespace

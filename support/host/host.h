@@ -69,8 +69,9 @@ enum class Share { compatibility, deny_none };
 DosError open_existing(std::string_view name, Access access, Share share, File& file);
 
 // Creates the file when it is missing (never cuts an existing one) and opens it read and write.
-// The file is made exclusively, never through an entry in its place: one that another program
-// made meanwhile is opened by the rule above, and a link that leads nowhere is access_denied.
+// Where others write, it is made exclusively, never through an entry in its place: one that
+// another program made meanwhile is opened by the rule above, and a link that leads nowhere is
+// access_denied (Windows: in every directory). Elsewhere a link that leads nowhere gets its file.
 DosError create_file(std::string_view name, File& file);
 
 // Creates a file under a name that no entry holds yet, never through an entry that exists (a

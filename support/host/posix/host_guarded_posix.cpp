@@ -102,8 +102,10 @@ DosError open_to_write(const std::string& path, int flags, mode_t mode, File& fi
   const bool guarded = place.others_write;
   int fd;
   do {
-    fd = ::openat(place.fd(), place.name.c_str(),
-                  flags | O_CLOEXEC | O_NOCTTY | (guarded ? O_NOFOLLOW : 0), mode);
+    fd = ::openat(
+        place.fd(), place.name.c_str(),
+        flags | O_CLOEXEC | O_NOCTTY | (guarded ? O_NOFOLLOW | (flags & O_CREAT ? O_EXCL : 0) : 0),
+        mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0)
     return guarded && errno == ELOOP ? DosError::access_denied : dos_error_from_errno(errno);

@@ -20,8 +20,9 @@ bool others_write_in(const struct stat& directory);
 
 // Opens `path` with `flags` (O_CLOEXEC and O_NOCTTY are added) and, for a new file, `mode`,
 // through its directory, so that what is checked is the directory the file is in. Where others
-// write in that directory, a link as the last component (ELOOP) is access_denied, and the file
-// opened must be a plain file of one name, else it is closed again, unchanged: access_denied.
+// write in that directory, a link as the last component (ELOOP) is access_denied, a file made
+// (O_CREAT) is made exclusively (a name taken is file_exists), and the file opened must be a
+// plain file of one name, else it is closed again, unchanged: access_denied.
 DosError open_to_write(const std::string& path, int flags, mode_t mode, File& file);
 
 // Whether the entry at `path` (not followed) could have been put there to turn a replace of

@@ -258,10 +258,11 @@ DosError open_file(const std::string& path, Access access, Share /*share*/, File
   return DosError::none;
 }
 
-// Made exclusively, so that no entry in the name's place is written through: one that came
-// meanwhile (another node's) is opened as it is, and a link that leads nowhere is no file to make.
+// Where others write, the file is made exclusively, never through an entry in its place (see
+// open_to_write), and one that came meanwhile (another node's) is opened by the rule of writes.
+// Elsewhere a link that leads nowhere is the sysop's, and the file it names is made.
 DosError create_file(const std::string& path, File& file) {
-  const DosError created = open_to_write(path, O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR, 0666, file);
+  const DosError created = open_to_write(path, O_CREAT | O_RDWR, 0666, file);
   if (created != DosError::file_exists) return created;
   const DosError opened = open_file(path, Access::read_write, Share::compatibility, file);
   return opened == DosError::file_not_found ? DosError::access_denied : opened;
