@@ -6,6 +6,7 @@
 #include "support/run/owner_work.h"
 #include "sysop/callerline_command.h"
 #include "sysop/dropfile_command.h"
+#include "sysop/visible_command.h"
 #include "sysop/wwiv_phone_command.h"
 
 namespace ploven::sysop {
@@ -29,14 +30,15 @@ int run_command(const Command& command, std::ostream& err) {
   }
 }
 
-const std::array<AddCommand, 8> commands = {add_explain,
+const std::array<AddCommand, 9> commands = {add_explain,
                                             add_check,
                                             add_list,
                                             add_find,
                                             add_remove,
                                             add_callerline_command,
                                             add_dropfile_command,
-                                            add_wwiv_phone_command};
+                                            add_wwiv_phone_command,
+                                            add_visible_command};
 
 const CLI::Validator& telephone_number() {
   static const CLI::Validator validator(

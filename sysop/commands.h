@@ -62,7 +62,7 @@ Command add_find(CLI::App& app);
 Command add_remove(CLI::App& app);
 
 // Every subcommand, in the order --help lists them.
-extern const std::array<AddCommand, 8> commands;
+extern const std::array<AddCommand, 9> commands;
 
 // A NUMBER argument: a telephone number with a digit in it (dashes, blanks and parentheses are
 // left out when it is looked up).

@@ -140,10 +140,12 @@ struct Checker {
     if (state.presence != Presence::found) return;
     if (!may(role, state.host_path, right)) return;
     // What the rights allow may still not open: a directory or a FIFO in the file's place, an
-    // access list.
+    // access list. An open to write is tried only as the door's user itself: another user's
+    // (root's) would meet the rule of writes where others write for that user, not the door's.
     host::File opened;
+    const bool as_door_user = host::running_user().uid == user.uid;
     const host::Access access =
-        right == host::Right::read ? host::Access::read : host::Access::read_write;
+        right == host::Right::read || !as_door_user ? host::Access::read : host::Access::read_write;
     if (host::open_existing(name, access, host::Share::deny_none, opened) ==
         DosError::access_denied) {
       add(absolute(state.host_path),

@@ -92,6 +92,12 @@ int remove(const RemoveOptions& options) {
   host::LinkTarget link;
   if (const DosError error = host::link_target(files.register_name, link);
       error != DosError::none) {
+    if (link.where_others_write) {
+      fail(exit_findings, files.register_name +
+                              ": is a link in a directory that other users can write in, which "
+                              "ploven never writes through; remove the number from the file it "
+                              "leads to by hand");
+    }
     if (link.is_link && error == DosError::access_denied) {
       fail(exit_findings, files.register_name +
                               ": is a link, which ploven does not follow on this host; remove the "

@@ -636,6 +636,40 @@ TEST(BoardWrapper, ACallersControlCodesReachTheLogShownNeverRaw) {
   }
 }
 
+// What else reaches the log from outside the wrapper, a node number that is not digits and what
+// WWIV's tool says, is shown as caller text is: control codes visible, one record per line.
+TEST(BoardWrapper, ANodeNumberAndABoardToolsWordsReachTheLogShownNeverRaw) {
+  {
+    BoardLayout layout = layouts()[2];  // Mystic: the node number is the first argument
+    layout.arguments = [](const std::string& dir) {
+      return std::vector<std::string>{"1\x1b[2J\n\x07", dir};
+    };
+    BoardTree tree(layout);
+    const RunResult run = tree.call();
+    EXPECT_EQ(run.exit_code, 2) << run.out << tree.log();
+    const std::string log = tree.log();
+    EXPECT_NE(log.find("the node number '1^[[2J^J^G' is not digits"), std::string::npos) << log;
+    EXPECT_EQ(control_code_in(log), std::nullopt) << log;
+    EXPECT_EQ(line_of_no_record_in(log), std::nullopt) << log;
+  }
+  {
+    const BoardLayout layout = layouts()[3];  // WWIV
+    BoardTree tree(layout);
+    const std::string tool = tree.root / "wwivutil";
+    write_file(tool, "#!/bin/sh\nprintf 'Done \\033]0;owned\\007\\nfor JANE\\033[2J\\n'\nexit 1\n");
+    ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+    tree.source_says("5551234567");
+    const RunResult run = tree.call({"PLOVEN_WWIV_ASV=3", "PLOVEN_WWIVUTIL=" + tool});
+    EXPECT_EQ(run.exit_code, 100) << run.out << tree.log() << run.err;
+    const std::string log = tree.log();
+    EXPECT_NE(log.find("wwivutil: Done\u00b7^[]0;owned^G\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("wwivutil: for\u00b7JANE^[[2J\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("wwivutil users asv failed for user 7 (exit 1)"), std::string::npos) << log;
+    EXPECT_EQ(control_code_in(log), std::nullopt) << log;
+    EXPECT_EQ(line_of_no_record_in(log), std::nullopt) << log;
+  }
+}
+
 // A batch file whose caller line is followed by more than the limit of file_size_limit_test:
 // its copy with a new first line cannot be written, while every other file (the log, the drop
 // file) stays well under the limit.

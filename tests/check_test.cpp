@@ -380,6 +380,16 @@ const SoundBoard kSoundBoards[] = {
            b.files.erase(kLogName);
            b.symlinks[kLogName] = "REAL.LOG";
          }},
+    // The door, run as its user, follows a link where only that user writes, though root, who
+    // checks, would not there.
+    {.name = "register_linked_in_a_directory_of_the_door_users",
+     .board =
+         [](Board& b) {
+           b.files["SHARED/REGISTER.DAT"] = kRegister;
+           b.files.erase(kRegisterName);
+           b.symlinks[kRegisterName] = "../../SHARED/REGISTER.DAT";
+         },
+     .as_door_user = true},
 };
 
 class CheckFindsNothing : public ::testing::TestWithParam<SoundBoard> {};

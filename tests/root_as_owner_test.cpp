@@ -3,7 +3,6 @@
 // list linked to a file of root's) is refused as it would be for the user, and a normal rebuild
 // or remove still works, leaving every file it makes the user's.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,39 +13,17 @@
 #include <vector>
 
 #include "board_support.h"
+#include "nobody_user.h"
 
 namespace ploven {
 namespace {
 
 using namespace testing;
 
-std::string sysop_program() { return program_under_test("PLOVEN_PLOVEN", PLOVEN_PATH); }
-
 const std::string kRemovalListName = "DATA/MWORK/PLOVEN.DEL";
 
 // What only root may read: a call-log line and a crontab line, in a directory of root's alone.
 const std::string kSecret = "555-666-7777 \001 ROOT ONLY\r\n*/1 * * * * root /path/x\r\n";
-
-struct BoardUser {
-  uid_t uid = 0;
-  gid_t gid = 0;
-};
-
-// Why the check cannot run here, or empty: it needs root, the user nobody, and a way for nobody
-// down to the temp directory.
-std::string cannot_run(const std::filesystem::path& top, BoardUser& user) {
-  if (::geteuid() != 0) return "only root can show what root does over another user's tree";
-  const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr) return "no user nobody to own the board";
-  user = {nobody->pw_uid, nobody->pw_gid};
-  for (std::filesystem::path up = top.parent_path(); !up.empty(); up = up.parent_path()) {
-    struct stat status {};
-    if (::stat(up.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
-      return up.string() + " cannot be searched by nobody";
-    if (up == up.root_path()) break;
-  }
-  return "";
-}
 
 // Every entry under `root`, links themselves included, given to `user`.
 void give_tree(const std::filesystem::path& root, const BoardUser& user) {
@@ -75,7 +52,7 @@ struct NobodysBoard {
   std::string skipped;
 
   explicit NobodysBoard(const std::function<void(Board&, const std::string& secret)>& edit) {
-    skipped = cannot_run(root.path(), user);
+    skipped = cannot_act_as_nobody(root.path(), user);
     if (!skipped.empty()) return;
     write_file(secret, kSecret);
     std::filesystem::permissions(secret, std::filesystem::perms(0600));
@@ -87,19 +64,9 @@ struct NobodysBoard {
   }
 };
 
-RunResult run_rebuild(const NobodysBoard& board) {
-  return run_watched(rebuild_program(), board.root / kRegisterDir, {});
-}
-
-RunResult run_remove(const NobodysBoard& board) {
-  return run_watched(sysop_program(), board.root.path(), {}, {"remove", "555-987-6543"});
-}
-
-// mgetty's login runs this as root at a node.
-RunResult run_callerline(const NobodysBoard& board) {
-  return run_watched(sysop_program(), board.root.path(), {},
-                     {"callerline", "--task", "1", "--number", "5557654321"});
-}
+RunResult run_rebuild(const NobodysBoard& board) { return run_rebuild_at(board.root.path()); }
+RunResult run_remove(const NobodysBoard& board) { return run_remove_at(board.root.path()); }
+RunResult run_callerline(const NobodysBoard& board) { return run_callerline_at(board.root.path()); }
 
 // Each reach for root's files through the board user's names: refused, nothing changed.
 struct Reach {
@@ -251,6 +218,49 @@ TEST(RootAsOwner, StopsWhereTheOwnerCannotBeTakenOn) {
   EXPECT_EQ(remove.err, "ploven remove: the current directory: its owner " + why + "\n");
   EXPECT_EQ(tree_of(board.root.path()), before);
   EXPECT_EQ(not_owned_by(board.root.path(), stranger), std::vector<std::string>{});
+}
+
+// The owner is the one of the directory that is there, a link in its place included: a link
+// that the board's user made counts as theirs, wherever it leads; one that root made, as the
+// directory it leads to.
+TEST(RootAsOwner, TakesALinkInTheBoardsPlaceAsItsMakersUnlessRootMadeIt) {
+  struct Case {
+    const char* name;
+    bool made_by_nobody;  // else root made it
+    bool leads_to_roots_board;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"nobodys_link_to_roots_board", true, true, 1},
+      {"roots_link_to_nobodys_board", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    NobodysBoard board([](Board&, const std::string&) {});
+    if (!board.skipped.empty()) PLOVEN_CANNOT_CHECK(board.skipped);
+    const std::filesystem::path roots_board = board.roots_own / "board";
+    Board().build(roots_board);
+    const std::filesystem::path target = c.leads_to_roots_board ? roots_board : board.root.path();
+    const std::filesystem::path link = board.root / "elsewhere";
+    if (c.made_by_nobody) {
+      const RunResult planted =
+          run_as(board.user, board.root.path(), {"ln", "-s", target.string(), link.string()});
+      ASSERT_EQ(planted.exit_code, 0) << planted.err;
+    } else {
+      std::filesystem::create_directory_symlink(target, link);
+    }
+    const Tree roots_before = tree_of(roots_board);
+
+    const RunResult run = run_watched(sysop_program(), board.root.path(), {},
+                                      {"remove", "555-987-6543", "--config", link.string()});
+
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.err;
+    EXPECT_EQ(tree_of(roots_board), roots_before) << c.name;
+    if (!c.leads_to_roots_board) {
+      EXPECT_EQ(read_file(board.root / kRegisterName), "5550001111\r\n") << c.name;
+      EXPECT_EQ(not_owned_by(board.root.path(), board.user), std::vector<std::string>{"elsewhere"})
+          << c.name;
+    }
+  }
 }
 
 }  // namespace

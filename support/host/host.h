@@ -46,17 +46,32 @@ class File {
 // POSIX and names the drive on Windows.
 DosError resolve_name(std::string_view name, std::string& host_path, bool& exists);
 
+// The host path of `name`, which must exist (file_not_found otherwise).
+DosError resolve_existing(std::string_view name, std::string& host_path);
+
 enum class Access { read, write, read_write };
 
 // DOS sharing modes; a host without mandatory sharing ignores them.
 enum class Share { compatibility, deny_none };
 
+// Writes where others write. A file opened to be changed (written, cut, appended to) or
+// replaced, in a directory that a user other than the process's own and root can write in, is
+// never reached through a symbolic link and is a plain file of one name (no hard link, device,
+// FIFO, socket or directory): anything else there is access_denied, and nothing is changed.
+// Someone else could have put it there to have another file written. Windows, whose rights do
+// not tell simply who writes in a directory, keeps to the rule in every directory, as far as its
+// calls show links (reparse points and files of several names).
+
 // Opens an existing file. A missing last component is file_not_found, a missing directory on
 // the way path_not_found; a directory, a FIFO or a device other than the null device is
-// access_denied: none of them is a file that reading comes to the end of.
+// access_denied: none of them is a file that reading comes to the end of. An open for writing
+// keeps to the rule above.
 DosError open_existing(std::string_view name, Access access, Share share, File& file);
 
 // Creates the file when it is missing (never cuts an existing one) and opens it read and write.
+// Where others write, it is made exclusively, never through an entry in its place: one that
+// another program made meanwhile is opened by the rule above, and a link that leads nowhere is
+// access_denied (Windows: in every directory). Elsewhere a link that leads nowhere gets its file.
 DosError create_file(std::string_view name, File& file);
 
 // Creates a file under a name that no entry holds yet, never through an entry that exists (a
@@ -127,11 +142,13 @@ DosError lock_named_file(std::string_view name, Access access, Share share, File
 // The file that `name` names, as a replacement of it must name it: where its last component is
 // a symbolic link, the file that the link leads to, every further link followed (`is_link`);
 // else the host path of `name` itself. `names` counts the file's names (its hard links), which a
-// replacement would part from it. A link that leads nowhere is file_not_found; a host that does
-// not follow links for its callers refuses one with access_denied.
+// replacement would part from it. A link that leads nowhere is file_not_found; a link in a
+// directory that others write in (`where_others_write`), and any link on a host that does not
+// follow links for its callers, are refused with access_denied.
 struct LinkTarget {
   std::string host_path;
   bool is_link = false;
+  bool where_others_write = false;
   std::uint64_t names = 1;
 };
 DosError link_target(std::string_view name, LinkTarget& target);
@@ -157,7 +174,7 @@ DosError rename_entry(std::string_view old_name, std::string_view new_name);
 
 // Replaces `to` by the file open on `from_file`, named `from`, in one atomic step; the file takes
 // over the access rights of `to`, set through its own handle. A `from` that no longer names that
-// file is file_not_found.
+// file is file_not_found; a `to` that the rule above refuses is access_denied.
 DosError replace_entry(File& from_file, std::string_view from, std::string_view to);
 
 // Deletes a file; a read-only file is access_denied.

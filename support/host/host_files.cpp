@@ -12,14 +12,6 @@
 namespace ploven::host {
 namespace {
 
-// The host path of `name`, which must exist (file_not_found otherwise).
-DosError resolve_existing(std::string_view name, std::string& path) {
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none)
-    return error;
-  return exists ? DosError::none : DosError::file_not_found;
-}
-
 // Whether the name still leads to the file held. Nearly always it does, and a look at the name
 // tells so without the open that another file under the name needs.
 bool still_named(std::string_view name, const File& file) {
@@ -33,6 +25,13 @@ DosError resolve_name(std::string_view name, std::string& host_path, bool& exist
   host_path.clear();
   exists = false;
   return native::resolve(up_to_nul(name), host_path, exists);
+}
+
+DosError resolve_existing(std::string_view name, std::string& host_path) {
+  bool exists = false;
+  if (const DosError error = resolve_name(name, host_path, exists); error != DosError::none)
+    return error;
+  return exists ? DosError::none : DosError::file_not_found;
 }
 
 DosError open_existing(std::string_view name, Access access, Share share, File& file) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "support/values/dos_error.h"
 
@@ -22,6 +23,14 @@ bool works_as_superuser();
 // name service is not asked, as a fully static program cannot load its modules. False when no
 // line of the file holds the user (or on Windows).
 bool primary_group_of(std::uint32_t user, std::uint32_t& group);
+
+// The owner of the directory `name` (a DOS name, resolved as every open resolves it), found on
+// the directory opened, so that it is the owner of the directory that is there, not of one that
+// a look by name found a moment before. A link in its place counts as its own owner's, who could
+// have made it lead anywhere, unless root made it: then as the directory it leads to's. What is
+// missing is file_not_found or path_not_found, and so is a name that is no directory. Windows
+// has no such owner (invalid_function).
+DosError directory_owner(std::string_view name, std::uint32_t& owner);
 
 // Takes on `identity` for good: the supplementary groups become its group alone, then the group
 // and the user are set, real, effective and saved alike. Checked afterwards, so that a process

@@ -1,7 +1,6 @@
 // Root works as the files' owner: the one rule that vornaq and every ploven command follow.
 #include "support/run/owner_work.h"
 
-#include "support/host/host_access.h"
 #include "support/host/host_identity.h"
 
 namespace ploven {
@@ -31,21 +30,21 @@ bool work_as_owner_of(std::string_view directory, std::string& reason) {
   const std::string shown = name == "." ? "the current directory" : name;
   // A directory that is not there yet is as good as its nearest one that is: whoever may make it
   // there owns that one.
-  host::EntryAccess access;
-  DosError looked = host::access_of(name, access);
+  std::uint32_t owner_id = 0;
+  DosError looked = host::directory_owner(name, owner_id);
   while ((looked == DosError::file_not_found || looked == DosError::path_not_found) &&
          name != "." && directory_above(name) != name) {
     name = directory_above(name);
-    looked = host::access_of(name, access);
+    looked = host::directory_owner(name, owner_id);
   }
-  if (looked != DosError::none || !access.known) {
+  if (looked != DosError::none) {
     reason = shown + ": its owner cannot be found, so root does not work there";
     return false;
   }
-  if (access.owner == 0) return true;  // root's own tree
-  const std::string owner = "user " + std::to_string(access.owner);
-  host::Identity identity{access.owner, 0};
-  if (!host::primary_group_of(access.owner, identity.group)) {
+  if (owner_id == 0) return true;  // root's own tree
+  const std::string owner = "user " + std::to_string(owner_id);
+  host::Identity identity{owner_id, 0};
+  if (!host::primary_group_of(owner_id, identity.group)) {
     reason = shown + ": its owner (" + owner +
              ") has no line in /etc/passwd, so its group is not known; run as that user";
     return false;

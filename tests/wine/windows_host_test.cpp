@@ -160,6 +160,38 @@ void lock_waits(const std::string& dir) {
   CloseHandle(waiting);
   expect(wait.got == DosError::none, "the waiter gets the lock that the holder lets go");
 }
+// A file of two names is never written: read it may be. A plain file of one name is written and
+// made as before.
+void writes_refused_through_links(const std::string& dir) {
+  using ploven::host::Access;
+  using ploven::host::Share;
+  const std::string plain = dir + "\\plain.dat";
+  const std::string second = dir + "\\second.dat";
+  create_error(plain, CREATE_ALWAYS);
+  ploven::host::File file;
+  expect(ploven::host::open_existing(plain, Access::read_write, Share::compatibility, file) ==
+             DosError::none,
+         "a plain file of one name opens to be written");
+  file = {};
+  expect(CreateHardLinkA(second.c_str(), plain.c_str(), nullptr) != 0, "the hard link is made");
+  expect(ploven::host::open_existing(second, Access::read_write, Share::compatibility, file) ==
+             DosError::access_denied,
+         "a file of two names is not opened to be written");
+  expect(ploven::host::create_file(second, file) == DosError::access_denied,
+         "a file of two names is not opened by the create of a missing file");
+  expect(ploven::host::open_existing(second, Access::read, Share::compatibility, file) ==
+             DosError::none,
+         "a file of two names opens to be read");
+  file = {};
+  DeleteFileA(second.c_str());
+  expect(ploven::host::create_file(plain, file) == DosError::none,
+         "the create of a missing file opens a plain file of one name that is there");
+  file = {};
+  DeleteFileA(plain.c_str());
+  expect(ploven::host::create_file(plain, file) == DosError::none, "a missing file is made");
+  file = {};
+  DeleteFileA(plain.c_str());
+}
 
 }  // namespace
 
@@ -171,6 +203,7 @@ int main(int argc, char** argv) {
   the_rest();
   clock_readings();
   lock_waits(here);
+  writes_refused_through_links(here);
   command_lines(argc, argv, " S 1");
   std::printf("%s\n", failures == 0 ? "all checks passed" : "some checks failed");
   return failures == 0 ? 0 : 1;

@@ -48,6 +48,24 @@ ploven_append_log() {
   fi
 }
 
+# Standard input in its shown form (ploven visible), line by line; with --one-line, all of it on
+# one line, for a single value. For any text that reaches the log and that the wrapper did not
+# write itself: a board tool's output, a value the board passed.
+ploven_shown() {
+  "$PLOVEN" visible "$@" 2>/dev/null || printf '(text not shown: ploven visible failed)\n'
+}
+
+# Appends the standard error of the command "$@" to the log as ploven_append_log does (so that
+# root under mgetty writes no file through a link in the log's place); its standard output
+# stays where it goes, and its exit code is kept in ploven_status.
+ploven_errors_to_log() {
+  ploven_status=0
+  {
+    ploven_errors=$("$@" 2>&1 >&3 3>&-) || ploven_status=$?
+  } 3>&1
+  [ -z "$ploven_errors" ] || printf '%s\n' "$ploven_errors" | ploven_append_log || true
+}
+
 # A note for the sysop, with the time, the wrapper and the node.
 ploven_note() {
   printf '%s %s node %s: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$ploven_wrapper" \
@@ -69,7 +87,11 @@ ploven_give_up() {
 # Sets ploven_node from the board's node number: digits only, 1 to 5 of them.
 ploven_set_node() {
   case ${1:-} in
-    '' | *[!0-9]*) ploven_node='?'; ploven_give_up "the node number '${1:-}' is not digits" ;;
+    '' | *[!0-9]*)
+      ploven_node='?'
+      ploven_give_up "the node number '$(printf '%s' "${1:-}" | ploven_shown --one-line)' is not" \
+        "digits"
+      ;;
   esac
   [ ${#1} -le 5 ] || ploven_give_up "the node number is too long"
   # Without leading zeros, as TASK and the node's directory name spell it.
@@ -182,23 +204,26 @@ ploven_keep_minutes() {
 
 # Runs the door in the node's configuration directory; sets ploven_code to its exit code.
 ploven_run_door() {
-  ploven_code=0
-  (cd "$ploven_config" && TASK=$ploven_node exec "$PLOVCHK") </dev/null 2>>"$PLOVEN_LOG" ||
-    ploven_code=$?
+  ploven_errors_to_log ploven_door_in_node_directory
+  ploven_code=$ploven_status
+}
+
+ploven_door_in_node_directory() {
+  (cd "$ploven_config" && TASK=$ploven_node exec "$PLOVCHK") </dev/null
 }
 
 # Line $1 of the drop file as the door reads it, its bytes as they are, for the board's tools
 # (empty when the file has no such line). Never for a note: see ploven_drop_shown.
 ploven_drop_line() {
-  "$PLOVEN" dropfile "$ploven_drop" --line "$1" 2>>"$PLOVEN_LOG" || true
+  ploven_errors_to_log "$PLOVEN" dropfile "$ploven_drop" --line "$1"
 }
 
 # Line $1 of the drop file in its shown form, for a note: blanks as a middle dot, control codes
 # as ^ and a letter (ESC as ^[), a byte from 128 up as \xNN; "(no line N)" where ploven reads
 # none (its reason is in the log), so that a note never shows an empty value.
 ploven_drop_shown() {
-  "$PLOVEN" dropfile "$ploven_drop" --line "$1" --visible 2>>"$PLOVEN_LOG" ||
-    printf '(no line %s)' "$1"
+  ploven_errors_to_log "$PLOVEN" dropfile "$ploven_drop" --line "$1" --visible
+  [ "$ploven_status" = 0 ] || printf '(no line %s)' "$1"
 }
 
 # Tells the caller what the door found. The door rewrites the drop file for a caller verified

@@ -28,7 +28,7 @@ ploven_wwiv_user=
 # sysop is told why.
 ploven_before_door() {
   ploven_chain=${ploven_drop%/*}/chain.txt
-  ploven_numbered=$("$PLOVEN" dropfile "$ploven_chain" --line 1 2>>"$PLOVEN_LOG" || true)
+  ploven_numbered=$(ploven_errors_to_log "$PLOVEN" dropfile "$ploven_chain" --line 1)
   case $ploven_numbered in
     '' | *[!0-9]*)
       ploven_note "line 1 of $ploven_chain (the user number) is not digits: line 13 of" \
@@ -42,8 +42,9 @@ ploven_before_door() {
     return 0
   fi
   ploven_wwiv_user=$ploven_numbered
-  if "$PLOVEN" wwiv-phone "$PLOVEN_WWIV_DATA/user.lst" --user "$ploven_wwiv_user" \
-    --into "$ploven_drop" 2>>"$PLOVEN_LOG"; then
+  ploven_errors_to_log "$PLOVEN" wwiv-phone "$PLOVEN_WWIV_DATA/user.lst" \
+    --user "$ploven_wwiv_user" --into "$ploven_drop"
+  if [ "$ploven_status" = 0 ]; then
     ploven_note "line 13 of door.sys: the data phone of user $ploven_wwiv_user in" \
       "$PLOVEN_WWIV_DATA/user.lst"
   else
@@ -80,12 +81,22 @@ ploven_apply() {
     [1-9] | 10) ;;
     *) ploven_note "PLOVEN_WWIV_ASV must be 1 to 10: nothing applied"; return 0 ;;
   esac
-  if "$PLOVEN_WWIVUTIL" users asv --user="$ploven_wwiv_user" --asv="$PLOVEN_WWIV_ASV" \
-    >>"$PLOVEN_LOG" 2>&1; then
+  # What wwivutil says goes to the log in its shown form, a note a line: it may repeat the
+  # user's record, which the caller chose.
+  ploven_applied=0
+  ploven_said=$("$PLOVEN_WWIVUTIL" users asv --user="$ploven_wwiv_user" --asv="$PLOVEN_WWIV_ASV" \
+    2>&1) || ploven_applied=$?
+  if [ -n "$ploven_said" ]; then
+    printf '%s\n' "$ploven_said" | ploven_shown | while IFS= read -r ploven_line; do
+      ploven_note "wwivutil: $ploven_line"
+    done
+  fi
+  if [ "$ploven_applied" = 0 ]; then
     ploven_note "applied auto-validation $PLOVEN_WWIV_ASV to user $ploven_wwiv_user" \
       "($(ploven_drop_shown 10)); the new SL counts from the caller's next logon"
   else
-    ploven_note "wwivutil users asv failed for user $ploven_wwiv_user: see the lines above"
+    ploven_note "wwivutil users asv failed for user $ploven_wwiv_user (exit $ploven_applied):" \
+      "see the lines above"
   fi
 }
 

@@ -12,10 +12,7 @@ namespace ploven::host {
 
 DosError access_of(std::string_view name, EntryAccess& access) {
   std::string path;
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none)
-    return error;
-  if (!exists) return DosError::file_not_found;
+  if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return dos_error_from_errno(errno);
   access = {true, status.st_uid, status.st_gid, static_cast<std::uint32_t>(status.st_mode & 07777)};
@@ -25,10 +22,7 @@ DosError access_of(std::string_view name, EntryAccess& access) {
 DosError give_access(std::string_view name, const EntryAccess& access, bool from_directory) {
   if (!access.known) return DosError::none;
   std::string path;
-  bool exists = false;
-  if (const DosError error = resolve_name(name, path, exists); error != DosError::none)
-    return error;
-  if (!exists) return DosError::file_not_found;
+  if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
   // Owner and group first: chown clears the set-ID bits, and chmod then sets the mode wanted.
   if (::chown(path.c_str(), access.owner, access.group) != 0 && errno != EPERM)
     return dos_error_from_errno(errno);

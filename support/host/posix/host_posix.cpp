@@ -13,6 +13,7 @@
 
 #include "support/host/host.h"
 #include "support/host/host_native.h"
+#include "support/host/posix/host_guarded_posix.h"
 #include "support/host/posix/host_resolver.h"
 #include "support/values/dos_name.h"
 
@@ -178,6 +179,16 @@ DosError link_target(const std::string& path, LinkTarget& target) {
   target.is_link = S_ISLNK(status.st_mode);
   target.host_path = path;
   if (target.is_link) {
+    // Someone else may have made it, to have the file it leads to written.
+    bool shared = true;
+    if (const DosError error = in_directory_others_write_in(path, shared);
+        error != DosError::none) {
+      return error;
+    }
+    if (shared) {
+      target.where_others_write = true;
+      return DosError::access_denied;
+    }
     const std::unique_ptr<char, decltype(&std::free)> followed(realpath(path.c_str(), nullptr),
                                                                &std::free);
     if (followed == nullptr || stat(followed.get(), &status) != 0) return last_error();
@@ -228,24 +239,33 @@ DosError resolve(std::string_view name, std::string& host_path, bool& exists) {
 DosError open_file(const std::string& path, Access access, Share /*share*/, File& file) {
   // A FIFO would hold the open, and later every read, until another program came to its other
   // end, and a device such as /dev/zero never ends; like a directory, they are no files of DOS's.
+  // A file opened to be changed keeps to the rule of writes where others write too.
   File opened;
-  if (const DosError error = open_path(path, open_flags(access) | O_NONBLOCK | O_NOCTTY, opened);
+  const int flags = open_flags(access) | O_NONBLOCK | O_NOCTTY;
+  if (const DosError error = access == Access::read ? open_path(path, flags, opened)
+                                                    : open_to_write(path, flags, 0, opened);
       error != DosError::none) {
     return error;
   }
   struct stat status {};
   if (fstat(descriptor(opened), &status) != 0) return last_error();
   if (!is_disk_file_or_null(status)) return DosError::access_denied;
-  const int flags = fcntl(descriptor(opened), F_GETFL);
-  if (flags < 0 || fcntl(descriptor(opened), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  const int now = fcntl(descriptor(opened), F_GETFL);
+  if (now < 0 || fcntl(descriptor(opened), F_SETFL, now & ~O_NONBLOCK) != 0) {
     return last_error();
   }
   file = std::move(opened);
   return DosError::none;
 }
 
+// Where others write, the file is made exclusively, never through an entry in its place (see
+// open_to_write), and one that came meanwhile (another node's) is opened by the rule of writes.
+// Elsewhere a link that leads nowhere is the sysop's, and the file it names is made.
 DosError create_file(const std::string& path, File& file) {
-  return open_path(path, O_CREAT | O_RDWR, file);
+  const DosError created = open_to_write(path, O_CREAT | O_RDWR, 0666, file);
+  if (created != DosError::file_exists) return created;
+  const DosError opened = open_file(path, Access::read_write, Share::compatibility, file);
+  return opened == DosError::file_not_found ? DosError::access_denied : opened;
 }
 
 // The lock that marks the file in use is taken right after the create; a sweep of unused files
@@ -413,6 +433,9 @@ DosError rename_no_replace(const std::string& old_path, const std::string& new_p
 DosError replace_file(File& from_file, const std::string& from_path, const std::string& to_path,
                       bool to_exists) {
   if (!names_file(from_path, descriptor(from_file))) return DosError::file_not_found;
+  if (to_exists) {
+    if (const DosError error = check_replaced(to_path); error != DosError::none) return error;
+  }
   // The board reads the replaced file with the rights it gave the old one.
   struct stat old_status {};
   if (to_exists && stat(to_path.c_str(), &old_status) == 0) {

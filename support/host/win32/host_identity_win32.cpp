@@ -8,6 +8,8 @@ bool works_as_superuser() { return false; }
 
 bool primary_group_of(std::uint32_t, std::uint32_t&) { return false; }
 
+DosError directory_owner(std::string_view, std::uint32_t&) { return DosError::invalid_function; }
+
 DosError take_identity(const Identity&) { return DosError::none; }
 
 }  // namespace ploven::host

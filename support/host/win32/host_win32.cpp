@@ -100,9 +100,9 @@ DWORD share_mode(Share share) {
 }
 
 DosError open_path(const std::string& path, DWORD access, DWORD share, DWORD disposition,
-                   File& file) {
-  const HANDLE handle = CreateFileW(wide(path).c_str(), access, share, nullptr, disposition,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                   File& file, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  const HANDLE handle =
+      CreateFileW(wide(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
   file = File(native_of(handle));
   return DosError::none;
@@ -199,6 +199,19 @@ LockBytes lock_bytes(LockRange range) {
           static_cast<DWORD>(turnstile_offset >> 32)};
 }
 
+// The rule of writes (see host.h) in every directory: a file opened as itself, its links not
+// followed, that is a link or has several names is access_denied. A device (NUL) has neither.
+DosError refuse_turned_aside(const File& opened) {
+  if (!is_disk_file(handle_of(opened))) return DosError::none;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle_of(opened), &information)) return last_error();
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      information.nNumberOfLinks > 1) {
+    return DosError::access_denied;
+  }
+  return DosError::none;
+}
+
 // Whether `path` still names the file open on `file`, and not a link or another file; with
 // `open_flags` 0, the file that a link leads to.
 bool names_file(const std::string& path, const File& file,
@@ -260,10 +273,15 @@ DosError resolve(std::string_view name, std::string& host_path, bool& exists) {
 DosError open_file(const std::string& path, Access access, Share share, File& file) {
   if (is_directory(attributes_of(path))) return DosError::access_denied;
   File opened;
+  const DWORD flags =
+      FILE_ATTRIBUTE_NORMAL | (access == Access::read ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   if (const DosError error =
-          open_path(path, desired_access(access), share_mode(share), OPEN_EXISTING, opened);
+          open_path(path, desired_access(access), share_mode(share), OPEN_EXISTING, opened, flags);
       error != DosError::none) {
     return error;
+  }
+  if (access != Access::read) {
+    if (const DosError error = refuse_turned_aside(opened); error != DosError::none) return error;
   }
   // A device name (CON, COM1, ...) or a pipe would never come to an end of its data; like a
   // directory, they are no files of DOS's. NUL may be named to throw output away.
@@ -272,9 +290,14 @@ DosError open_file(const std::string& path, Access access, Share share, File& fi
   return DosError::none;
 }
 
+// CREATE_NEW refuses every existing name, a link's too: one that another program made meanwhile
+// is opened by the rule of writes.
 DosError create_file(const std::string& path, File& file) {
-  return open_path(path, GENERIC_READ | GENERIC_WRITE, share_mode(Share::compatibility),
-                   OPEN_ALWAYS, file);
+  const DosError created = open_path(path, GENERIC_READ | GENERIC_WRITE,
+                                     share_mode(Share::compatibility), CREATE_NEW, file);
+  if (created != DosError::file_exists) return created;
+  const DosError opened = open_file(path, Access::read_write, Share::compatibility, file);
+  return opened == DosError::file_not_found ? DosError::access_denied : opened;
 }
 
 // CREATE_NEW refuses every existing name, a link's too. The file is opened so that it can be
@@ -514,6 +537,14 @@ DosError rename_no_replace(const std::string& old_path, const std::string& new_p
 DosError replace_file(File& from_file, const std::string& from_path, const std::string& to_path,
                       bool to_exists) {
   if (!names_file(from_path, from_file)) return DosError::file_not_found;
+  if (to_exists) {
+    File to;
+    if (open_path(to_path, FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, to,
+                  FILE_FLAG_OPEN_REPARSE_POINT) == DosError::none) {
+      if (const DosError error = refuse_turned_aside(to); error != DosError::none) return error;
+    }
+  }
   const std::wstring wide_to = wide(to_path);
   const DWORD old_attributes = to_exists ? attributes_of(to_path) : INVALID_FILE_ATTRIBUTES;
   const bool read_only =
