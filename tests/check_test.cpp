@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,12 @@ std::string lf_numbers(std::size_t size) {
   std::string bytes;
   for (long n = 0; bytes.size() + 11 <= size; ++n) bytes += std::to_string(5550000000 + n) + "\n";
   return bytes + std::string(size - bytes.size() - 1, '5') + "\n";
+}
+
+// The line a check of a sound setup ends with.
+std::string all_is_well(std::size_t nodes) {
+  return "All is well: " + std::to_string(nodes) + (nodes == 1 ? " node" : " nodes") +
+         " checked, nothing to fix.\n";
 }
 
 struct Mistake {
@@ -309,6 +316,39 @@ const Mistake kMistakes[] = {
          },
      .as_door_user = true,
      .needs_root = true},
+    {.name = "log_directory_missing_two_levels",
+     .board = [](Board& b) { set_config(b, 4, "NOLOGS\\SUB\\PLOVEN.LOG"); },
+     .finding = "/NOLOGS/SUB: the directory of the call log ",
+     .fix = "mkdir -p '",
+     .absent = "NOLOGS\\"},
+    {.name = "log_directory_missing_fixed_as_the_board_user",
+     .board = [](Board& b) { set_config(b, 4, "NOLOGS\\PLOVEN.LOG"); },
+     .finding = "/NOLOGS/PLOVEN.LOG is missing",
+     .fix = "sudo -u nobody mkdir -p '",
+     .as_door_user = true,
+     .needs_root = true},
+    {.name = "batch_file_missing_is_the_sysops_to_make",
+     .board =
+         [](Board& b) {
+           b.files.erase(kBatchName);
+           b.directories.push_back("CALLERID");
+         },
+     .finding = "the node batch file is missing: the door reads no caller line",
+     .fix = "the node's caller-ID source writes it"},
+    {.name = "rebuild_config_of_two_lines",
+     .board =
+         [](Board& b) {
+           b.files[kRebuildConfigName] = text({"-", "-"});
+         },
+     .finding = "vornaq cannot read the call log's name from line 3: error 62",
+     .fix = "printf '%s\\r\\n' 'vornaq reads only line 3 of this file' - '"},
+    {.name = "rebuild_config_with_lf_line_ends_naming_another_log",
+     .board =
+         [](Board& b) {
+           b.files[kRebuildConfigName] = text({"-", "-", "PLOVEN.LOG"}, "\n");
+         },
+     .finding = "line 3 \"PLOVEN.LOG\" does not name the call log the door writes",
+     .fix = "printf '%s\\r\\n' 'vornaq reads only line 3 of this file' - '"},
 };
 
 class CheckFinds : public ::testing::TestWithParam<Mistake> {};
@@ -340,6 +380,8 @@ TEST_P(CheckFinds, TheMistakeWithItsFix) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.out.find(mistake.finding), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("fix: " + mistake.fix), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" to fix, in "), std::string::npos) << result.out;
+  EXPECT_TRUE(result.out.ends_with(" checked.\n")) << result.out;
   if (!mistake.absent.empty()) {
     EXPECT_EQ(result.out.find(mistake.absent), std::string::npos) << result.out;
   }
@@ -380,6 +422,13 @@ const SoundBoard kSoundBoards[] = {
            b.files.erase(kLogName);
            b.symlinks[kLogName] = "REAL.LOG";
          }},
+    // As the manual writes it with printf on Linux: vornaq reads LF line ends too.
+    {.name = "rebuild_config_with_lf_line_ends",
+     .board =
+         [](Board& b) {
+           b.files[kRebuildConfigName] =
+               text({"vornaq reads only line 3 of this file", "-", "../../LOGS/PLOVEN.LOG"}, "\n");
+         }},
 };
 
 class CheckFindsNothing : public ::testing::TestWithParam<SoundBoard> {};
@@ -400,7 +449,7 @@ TEST_P(CheckFindsNothing, InASoundBoard) {
   arguments.insert(arguments.end(), sound.directories.begin(), sound.directories.end());
   const Tree before = tree_of(root.path());
   const RunResult result = run_watched(sysop_program(), root.path(), sound.environment, arguments);
-  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.out, all_is_well(std::max<std::size_t>(sound.directories.size(), 1)));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(tree_of(root.path()), before);
@@ -433,7 +482,7 @@ TEST(CheckLineEndFix, PastedIntoAShellMakesCrLfLines) {
     EXPECT_EQ(run_watched(shell).exit_code, 0) << command;
     EXPECT_EQ(read_file(root / kRegisterName), after) << command;
     const RunResult again = run_watched(sysop_program(), root.path(), {"TASK=1"}, {"check"});
-    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.out, all_is_well(1));
     EXPECT_EQ(again.exit_code, 0);
   }
 }
@@ -521,7 +570,7 @@ TEST(CheckFindsNothingIn, TheNodesThatMakeNodesMakes) {
   ASSERT_EQ(made.exit_code, 0) << made.err;
   const Tree before = tree_of(root.path());
   const RunResult result = run_watched(sysop_program(), root.path(), {}, arguments);
-  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.out, all_is_well(kNodes));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(tree_of(root.path()), before);
@@ -538,7 +587,7 @@ TEST(CheckFindsNothingIn, TheStandardAndTheExampleBoards) {
     const Tree before = tree_of(root);
     const RunResult result = run_watched(sysop_program(), root, {"TASK=1"}, {"check"});
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out, all_is_well(1));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(tree_of(root), before);
   }
