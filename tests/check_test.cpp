@@ -576,6 +576,45 @@ TEST(CheckFindsNothingIn, TheNodesThatMakeNodesMakes) {
   EXPECT_EQ(tree_of(root.path()), before);
 }
 
+// The setup the manual describes: make-nodes.sh run (as root, for the board's user) as the manual
+// runs it, the board's drop file in each node directory, and vornaq's PLOVEN.CFG in the
+// register's directory written as the manual writes it, with printf and LF line ends. Checked
+// for the board's user, named and as root finds it, all is well.
+TEST(CheckFindsNothingIn, TheSetupTheManualDescribes) {
+  const std::optional<DoorUser> user = door_user();
+  if (!user) FAIL() << "no user to run the door as (nobody)";
+  TempDir root;
+  fs::permissions(root.path(), fs::perms::owner_all | kReadAndSearch);
+  const std::string bbs = root.path().string() + "/srv/bbs";
+  const RunResult made = run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"},
+                                     {PLOVEN_SOURCE_DIR "/examples/boards/make-nodes.sh", "-u",
+                                      user->name, "2", bbs + "/ploven", bbs + "/node{N}/", bbs});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  for (const std::string node : {"1", "2"}) {
+    write_file(bbs + "/node" + node + "/DOOR.SYS", text(kDrop));
+    give_board(bbs + "/node" + node, *user);
+  }
+  const RunResult written =
+      run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"},
+                  {"-c", "printf '%s\\n' 'vornaq reads only line 3 of this file' - \"$0\" >\"$1\"",
+                   bbs + "/logs/PLOVEN.LOG", bbs + "/data/MWORK/PLOVEN.CFG"});
+  ASSERT_EQ(written.exit_code, 0) << written.err;
+  give_board(bbs + "/data/MWORK", *user);
+  const Tree before = tree_of(root.path());
+  for (const std::vector<std::string>& user_arguments :
+       {std::vector<std::string>{"--user", user->name}, std::vector<std::string>{}}) {
+    std::vector<std::string> arguments = {"check"};
+    arguments.insert(arguments.end(), user_arguments.begin(), user_arguments.end());
+    arguments.insert(arguments.end(), {bbs + "/ploven/node1", bbs + "/ploven/node2"});
+    SCOPED_TRACE(arguments.size());
+    const RunResult result = run_watched(sysop_program(), root.path(), {}, arguments);
+    EXPECT_EQ(result.out, all_is_well(2));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_code, 0);
+  }
+  EXPECT_EQ(tree_of(root.path()), before);
+}
+
 TEST(CheckFindsNothingIn, TheStandardAndTheExampleBoards) {
   TempDir standard;
   Board().build(standard.path());
