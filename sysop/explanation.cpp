@@ -243,7 +243,8 @@ std::string step_text(const FailedStep& step) {
 
 std::string summary_of(const Explanation& e) {
   std::string text = "exit " + std::to_string(e.exit_code);
-  if (e.stopped) return text + ", stopped by a run-time error";
+  if (e.stopped && !e.failed_steps.empty())
+    return text + ", stopped by a run-time error: " + step_text(e.failed_steps.back());
   if (e.shortfalls.empty()) {
     switch (e.exit_code) {
       case exit_verified:
