@@ -43,7 +43,12 @@ std::string host_spelling(std::string_view path) {
 }
 
 std::string quoted(std::string_view host_path) {
-  if (dos_host) return "\"" + std::string(host_path) + "\"";
+  if (dos_host) {
+    std::string text(1, '"');
+    text += host_path;
+    text += '"';
+    return text;
+  }
   std::string text = "'";
   for (const char c : host_path) {
     if (c == '\'') {
