@@ -68,6 +68,8 @@ int check(const CheckOptions& options) {
                                  "give each node its own directory"});
       }
     }
+    for (const Finding& note : node.notes)
+      std::cout << directory << ": " << note.file << ": " << note.problem << "\n";
     for (const Finding& finding : node.findings) {
       std::cout << directory << ": " << finding.file << ": " << finding.problem << "\n"
                 << "  fix: " << finding.fix << "\n";

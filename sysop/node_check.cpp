@@ -369,7 +369,16 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
       check.file(kBatchRole, door.batch_file_name, host::Right::read, true);
     }
   }
-  check.file(kDropRole, files.drop_file, host::Right::read, true);
+  // Between calls a board may hold no drop file, before its first call none: it writes one for
+  // each call. The node directory is checked; the drop file's lines wait for a call.
+  if (drop.presence == Presence::missing) {
+    node.notes.push_back({absolute(drop.host_path),
+                          "not there now: the board writes it for each call, and its lines are "
+                          "checked once it is there",
+                          ""});
+  } else {
+    check.file(kDropRole, files.drop_file, host::Right::read, true);
+  }
   if (drop.presence == Presence::found || drop.presence == Presence::missing) {
     const std::string node_directory = directory_of(drop.host_path);
     if (check.may(kNodeRole, node_directory, host::Right::make_entries) &&

@@ -398,6 +398,7 @@ struct SoundBoard {
   std::vector<std::string> environment = {"TASK=1"};
   std::vector<std::string> directories = {};
   bool as_door_user = false;
+  std::string note = "";  // a line before the last that says what waits for a call
 };
 
 void PrintTo(const SoundBoard& sound, std::ostream* out) { *out << sound.name; }
@@ -422,6 +423,10 @@ const SoundBoard kSoundBoards[] = {
            b.files.erase(kLogName);
            b.symlinks[kLogName] = "REAL.LOG";
          }},
+    // Before its first call, or between calls, a node's drop file may not be there.
+    {.name = "node_between_calls_without_a_drop_file",
+     .board = [](Board& b) { b.files.erase(kDropName); },
+     .note = "/NODE1/DOOR.SYS: not there now: the board writes it for each call"},
     // As the manual writes it with printf on Linux: vornaq reads LF line ends too.
     {.name = "rebuild_config_with_lf_line_ends",
      .board =
@@ -449,7 +454,14 @@ TEST_P(CheckFindsNothing, InASoundBoard) {
   arguments.insert(arguments.end(), sound.directories.begin(), sound.directories.end());
   const Tree before = tree_of(root.path());
   const RunResult result = run_watched(sysop_program(), root.path(), sound.environment, arguments);
-  EXPECT_EQ(result.out, all_is_well(std::max<std::size_t>(sound.directories.size(), 1)));
+  const std::string last = all_is_well(std::max<std::size_t>(sound.directories.size(), 1));
+  if (sound.note.empty()) {
+    EXPECT_EQ(result.out, last);
+  } else {
+    EXPECT_TRUE(result.out.ends_with(last)) << result.out;
+    EXPECT_NE(result.out.find(sound.note), std::string::npos) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2) << result.out;
+  }
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(tree_of(root.path()), before);
