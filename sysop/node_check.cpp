@@ -78,12 +78,19 @@ struct Role {
   std::string writer = "";  // for a file the door only reads: who must write it
 };
 
+// Whether the host can resolve the DOS name at all (a drive prefix means nothing on Linux): the
+// host path of what it names, there or not.
+bool host_resolves(std::string_view name, std::string& host_path) {
+  bool exists = false;
+  return host::resolve_name(name, host_path, exists) == DosError::none;
+}
+
 // The host path of the directory that a file's DOS name puts it in, every missing level of it in
 // the spelling the name gives.
 std::string directory_to_make(std::string_view name, const FileState& state) {
   std::string made;
-  bool exists = false;
-  host::resolve_name(state.missing_directory, made, exists);
+  // A name the host cannot resolve at all (a drive prefix on Linux) is shown as it is given.
+  if (!host_resolves(state.missing_directory, made)) made = state.missing_directory;
   std::string rest(name.substr(state.missing_directory.size()));
   const std::size_t last = rest.find_last_of("\\/");
   rest = last == std::string::npos ? "" : rest.substr(0, last);
@@ -142,6 +149,13 @@ struct Checker {
     if (state.presence == Presence::directory_missing) {
       if (directory_optional) return;
       const std::string directory = directory_to_make(name, state);
+      if (std::string unused; !host_resolves(state.missing_directory, unused)) {
+        add(absolute(std::string(config_file_name)),
+            "the " + role.name + " " + shown(name) + " names " + shown(state.missing_directory) +
+                ", which this host has no name for (a drive prefix, say): " + role.without,
+            "correct PLOVEN.CFG: name the directory as this host writes it");
+        return;
+      }
       add(directory,
           "the directory of the " + role.name + " " + host_form(name, state) +
               " is missing: " + role.without + "; make it, or correct PLOVEN.CFG",

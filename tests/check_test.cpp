@@ -321,6 +321,12 @@ const Mistake kMistakes[] = {
      .finding = "/NOLOGS/SUB: the directory of the call log ",
      .fix = "mkdir -p '",
      .absent = "NOLOGS\\"},
+    {.name = "log_path_with_a_drive_prefix",
+     .board = [](Board& b) { set_config(b, 4, "C:\\LOGS\\PLOVEN.LOG"); },
+     .finding = "PLOVEN.CFG: the call log \"C:\\LOGS\\PLOVEN.LOG\" names \"C:\", which this host "
+                "has no name for",
+     .fix = "correct PLOVEN.CFG",
+     .absent = "mkdir"},
     {.name = "log_directory_missing_fixed_as_the_board_user",
      .board = [](Board& b) { set_config(b, 4, "NOLOGS\\PLOVEN.LOG"); },
      .finding = "/NOLOGS/PLOVEN.LOG is missing",
