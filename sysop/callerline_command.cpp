@@ -15,6 +15,7 @@
 #include "support/run/process_frame.h"
 #include "sysop/callerline.h"
 #include "sysop/commands.h"
+#include "sysop/file_state.h"
 #include "sysop/kept_minutes.h"
 #include "sysop/visible.h"
 
@@ -205,7 +206,7 @@ int write_line(const CallerLineOptions& options, const Messages& messages) {
   const WriteOutcome outcome = write_caller_line(task, line, !options.no_number);
   if (!outcome.written) fail(exit_not_written, not_written_message(outcome));
   if (outcome.left_missing) {
-    write_message(messages, outcome.batch_file +
+    write_message(messages, state_of(outcome.batch_file).host_path +
                                 ": there is no node batch file, and none is made: no caller-ID "
                                 "source writes one for this node (ploven check names it)");
     return exit_ok;
