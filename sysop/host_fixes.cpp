@@ -99,6 +99,21 @@ std::string crlf_fix(const FixUsers& users, std::string_view host_path) {
          "  # while no door runs";
 }
 
+std::string end_line_fix(const FixUsers& users, std::string_view host_path, int line,
+                         char separator) {
+  const std::string n = std::to_string(line);
+  if (dos_host) return "end line " + n + " with " + std::string(1, separator) + " in an editor";
+  return as_board_user(users, "sed -i '" + n + "s|\\(\\r*\\)$|" + std::string(1, separator) +
+                                  "\\1|' " + quoted(host_path));
+}
+
+std::string trim_line_fix(const FixUsers& users, std::string_view host_path, int line) {
+  const std::string n = std::to_string(line);
+  if (dos_host) return "take the blanks off both ends of line " + n + " in an editor";
+  return as_board_user(
+      users, "sed -i '" + n + "s|^ *||; " + n + "s| *\\(\\r*\\)$|\\1|' " + quoted(host_path));
+}
+
 std::string rebuild_config_fix(const FixUsers& users, std::string_view host_path,
                                std::string_view log_path) {
   if (dos_host) return "write " + quoted(log_path) + " as line 3 of " + quoted(host_path);

@@ -38,6 +38,13 @@ std::string ctrl_z_fix(const FixUsers& users, std::string_view host_path);
 // Ends every line of the file with CR LF, while no door runs.
 std::string crlf_fix(const FixUsers& users, std::string_view host_path);
 
+// Puts `separator` at the end of line `line` of the text file, before its line end.
+std::string end_line_fix(const FixUsers& users, std::string_view host_path, int line,
+                         char separator);
+
+// Takes the blanks off both ends of line `line` of the text file.
+std::string trim_line_fix(const FixUsers& users, std::string_view host_path, int line);
+
 // Writes vornaq's PLOVEN.CFG at `host_path` anew, with `log_path` on its line 3.
 std::string rebuild_config_fix(const FixUsers& users, std::string_view host_path,
                                std::string_view log_path);

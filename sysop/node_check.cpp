@@ -345,26 +345,32 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
 
   const std::string entries[] = {config.batch_dir, config.register_dir, config.node_dir,
                                  config.log_path};
+  // Blanks at an entry's ends first: its separator is looked for, and put, without them.
   for (int line = 1; line <= 4; ++line) {
     const std::string& entry = entries[line - 1];
-    if (line <= 3 && !is_directory_entry(entry)) {
-      check.add(config_name,
-                "line " + std::to_string(line) + " " + shown(entry) +
-                    " lacks its trailing separator: the door puts the file name right after it",
-                "end the line with " + std::string(1, entry_separator()) + " (" +
-                    shown(entry + entry_separator()) + ")");
-    }
-    if (!entry.empty() && (entry.front() == ' ' || entry.back() == ' ')) {
+    const std::size_t first = entry.find_first_not_of(' ');
+    const std::string trimmed = first == std::string::npos
+                                    ? ""
+                                    : entry.substr(first, entry.find_last_not_of(' ') + 1 - first);
+    if (trimmed.size() != entry.size()) {
       check.add(config_name,
                 "line " + std::to_string(line) + " " + shown(entry) +
                     " has blanks at its ends, which are part of the names the door builds",
-                "take the blanks away");
+                trim_line_fix(check.fix_users(), absolute(config_name), line));
+    }
+    if (line <= 3 && !is_directory_entry(trimmed)) {
+      check.add(config_name,
+                "line " + std::to_string(line) + " " + shown(trimmed) +
+                    " lacks its trailing separator: the door puts the file name right after it; "
+                    "end it with " +
+                    std::string(1, entry_separator()) + ", " + shown(trimmed + entry_separator()),
+                end_line_fix(check.fix_users(), absolute(config_name), line, entry_separator()));
     }
   }
   check.mixed_line_ends(kConfigRole.name, config_name,
                         door_lines(config_name, TextInput::accept_unix),
                         ": the door reads other lines than those meant",
-                        "write PLOVEN.CFG with CR LF line ends throughout");
+                        crlf_fix(check.fix_users(), absolute(config_name)));
 
   if (!task.task) {
     check.add(absolute(config_name),
