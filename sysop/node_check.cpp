@@ -8,7 +8,7 @@
 #include "door/door_files.h"
 #include "rebuild/rebuild_config.h"
 #include "support/host/host.h"
-#include "support/run/process_frame.h"
+#include "support/run/door_frame.h"
 #include "support/run/runtime.h"
 #include "support/values/number_key.h"
 #include "sysop/door_lines.h"
@@ -265,11 +265,9 @@ const Role kLogRole = {"call log",
 // false, with the run-time error that stops vornaq, when it cannot be read.
 bool rebuild_log_of_here(std::string& log_path, std::int16_t& error) {
   constexpr std::int16_t channel = 4;  // none of the door's own
-  reset_process_frame();
-  continue_on_error();
+  const DoorFrameScope frame;
   const bool read = step([&] { log_path = read_log_path(channel); });
-  error = process_frame().error_number;
-  reset_process_frame();
+  error = frame.last_error();
   return read;
 }
 
