@@ -89,6 +89,11 @@ void read_drop_file(Door& door) {
   step([&] { close_channel(1); });
   step([&] { door.phone_number = door.phone_raw; });
   step([&] { replace_all(door.phone_number, "-", ""); });
+  read_node_time_record(door);
+}
+
+// The minutes used, from the node time record; a node without one has used none.
+void read_node_time_record(Door& door) {
   step([&] { open_record_file(1, node_time_record_name(door.config), node_time_record_length); });
   step([&] { read_record(1, 1, door.node_time_record); });
   step([&] { door.used_minutes_minuend = int16_at(door.node_time_record, 0); });
@@ -122,7 +127,11 @@ void register_caller(Door& door) {
     end_line(3);
   });
   step([&] { close_channel(3); });
+  log_call(door);
+}
 
+// The call-log line of a caller registered just now.
+void log_call(Door& door) {
   Text date;
   step([&] { date = date_text(); });
   step([&] { replace_all(date, "199", "9"); });

@@ -76,8 +76,10 @@ void read_start_up_inputs(Door& door);
 void read_configuration(Door& door);
 void read_caller_line(Door& door);
 void read_drop_file(Door& door);
+void read_node_time_record(Door& door);  // the last steps of read_drop_file
 bool numbers_match(const Door& door);
 void register_caller(Door& door);
+void log_call(Door& door);  // the last steps of register_caller
 void rewrite_drop_file(Door& door);
 
 }  // namespace ploven

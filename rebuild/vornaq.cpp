@@ -11,6 +11,7 @@
 #include "rebuild/line_set.h"
 #include "rebuild/new_numbers_forecast.h"
 #include "rebuild/number_code.h"
+#include "rebuild/rebuild_config.h"
 #include "rebuild/register_view.h"
 #include "rebuild/removal_list.h"
 #include "support/channels/textfile.h"
@@ -34,16 +35,6 @@ constexpr std::int16_t log_channel = 1;
 constexpr std::int16_t register_channel = 2;
 constexpr std::int16_t append_channel = 3;
 
-// Line 3 of PLOVEN.CFG names the call log; lines 1 and 2 are the door's.
-Text read_log_path() {
-  open_input(log_channel, config_file_name, TextInput::accept_unix);
-  read_line(log_channel);
-  read_line(log_channel);
-  Text log_path = read_line(log_channel);
-  close_channel(log_channel);
-  return log_path;
-}
-
 // The next line of the call log, which doors append to meanwhile. A line that the end of the data
 // ended, or a CR that no LF followed yet, may be one that a door is still writing; the rest of it
 // would be read as a line of its own. Such a line is read again while the doors' appends are held
@@ -61,7 +52,7 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
 }
 
 [[noreturn]] void rebuild_register() {
-  const Text log_path = read_log_path();
+  const Text log_path = read_log_path(log_channel);
   open_input(log_channel, log_path);
   RegisterView register_view(register_channel, register_file_name_only);
   RemovalList removed(removal_list_name);

@@ -308,7 +308,8 @@ std::string with_caller_line(std::string_view batch, std::string_view caller_lin
   return result;
 }
 
-WriteOutcome write_caller_line(std::string_view task, std::string_view caller_line) {
+WriteOutcome write_caller_line(std::string_view task, std::string_view caller_line,
+                               bool make_missing) {
   const DoorFrameScope frame;
   WriteOutcome outcome;
   Text batch_dir;
@@ -347,6 +348,10 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
   }
   if (old_bytes.size() > max_batch_file_size) {
     outcome.reason = "larger than 1 MiB: not a node batch file";
+    return outcome;
+  }
+  if (read_error == DosError::file_not_found && !make_missing) {
+    outcome.written = outcome.left_missing = true;
     return outcome;
   }
 

@@ -105,8 +105,9 @@ enum class OldLine {
 
 struct WriteOutcome {
   bool written = false;
-  std::string batch_file;  // the name the door reads, as PLOVEN.CFG gives it
-  std::string reason;      // why it was not written, in plain words
+  bool left_missing = false;  // there was no batch file, and none was made
+  std::string batch_file;     // the name the door reads, as PLOVEN.CFG gives it
+  std::string reason;         // why it was not written, in plain words
   OldLine old_line = OldLine::untouched;
   std::string old_line_reason;
 };
@@ -118,6 +119,9 @@ struct WriteOutcome {
 // When the new file cannot be written (a full disk), the old line may hold an earlier call's
 // number: every digit of it is overwritten with a blank in place, which takes no new room on the
 // disk and keeps the rest of the file, so that the door finds no number in it to match.
-WriteOutcome write_caller_line(std::string_view task, std::string_view caller_line);
+// Without `make_missing`, a batch file that is not there stays so (a line with no number needs
+// none: the door reads no number from a missing file either) and counts as written.
+WriteOutcome write_caller_line(std::string_view task, std::string_view caller_line,
+                               bool make_missing = true);
 
 }  // namespace ploven::sysop

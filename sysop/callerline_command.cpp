@@ -15,6 +15,7 @@
 #include "support/run/process_frame.h"
 #include "sysop/callerline.h"
 #include "sysop/commands.h"
+#include "sysop/file_state.h"
 #include "sysop/kept_minutes.h"
 #include "sysop/visible.h"
 
@@ -200,8 +201,16 @@ int write_line(const CallerLineOptions& options, const Messages& messages) {
                                 options.node ? *options.node : (task.empty() ? "1" : task),
                                 without_country_code(number.digits, options.country_code)};
   const std::string line = caller_line_text(fields);
-  const WriteOutcome outcome = write_caller_line(task, line);
+  // The line that ends a call empties a batch file that is there; making one is the caller-ID
+  // source's part, so that a node that has none stays without, for check to find.
+  const WriteOutcome outcome = write_caller_line(task, line, !options.no_number);
   if (!outcome.written) fail(exit_not_written, not_written_message(outcome));
+  if (outcome.left_missing) {
+    write_message(messages, state_of(outcome.batch_file).host_path +
+                                ": there is no node batch file, and none is made: no caller-ID "
+                                "source writes one for this node (ploven check names it)");
+    return exit_ok;
+  }
   if (options.show) std::cout << outcome.batch_file << ": " << line << "\n";
   return source_failed ? exit_findings : exit_ok;
 }

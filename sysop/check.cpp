@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "sysop/commands.h"
@@ -18,6 +20,18 @@ struct CheckOptions {
   std::optional<std::string> task;
   std::optional<std::string> user;
 };
+
+std::string counted(int count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// The last line of a check: what it found, or that all is well.
+std::string summary_line(int found, int nodes_at_fault, int nodes) {
+  if (found == 0)
+    return "All is well: " + counted(nodes, "node", "nodes") + " checked, nothing to fix.";
+  return counted(found, "thing", "things") + " to fix, in " + std::to_string(nodes_at_fault) +
+         " of " + counted(nodes, "node", "nodes") + " checked.";
+}
 
 int check(const CheckOptions& options) {
   const std::filesystem::path start = std::filesystem::current_path();
@@ -40,6 +54,7 @@ int check(const CheckOptions& options) {
   }
   std::map<std::string, std::string> node_of;  // node directory -> the first configuration
   int found = 0;
+  int nodes_at_fault = 0;
   for (const std::string& directory : directories) {
     std::filesystem::current_path(start);
     NodeCheck node = check_node(directory, setup);
@@ -53,12 +68,16 @@ int check(const CheckOptions& options) {
                                  "give each node its own directory"});
       }
     }
+    for (const Finding& note : node.notes)
+      std::cout << directory << ": " << note.file << ": " << note.problem << "\n";
     for (const Finding& finding : node.findings) {
       std::cout << directory << ": " << finding.file << ": " << finding.problem << "\n"
                 << "  fix: " << finding.fix << "\n";
     }
     found += static_cast<int>(node.findings.size());
+    if (!node.findings.empty()) ++nodes_at_fault;
   }
+  std::cout << summary_line(found, nodes_at_fault, static_cast<int>(directories.size())) << "\n";
   return found > 0 ? exit_findings : exit_ok;
 }
 

@@ -88,7 +88,7 @@ std::string_view exit_meaning(int code) {
     case exit_already_verified:
       return "already verified: the register holds the number, nothing written";
     case exit_verified:
-      return "newly verified: registered, logged, DOOR.SYS raised";
+      return "newly verified; the summary at the end says what of it is done";
   }
   return "stopped by a run-time error";
 }
@@ -128,7 +128,13 @@ void print_text(const Explanation& e, std::ostream& out) {
   out << "\ncaller_number   " << shown(e.caller_number) << "  (field 7 to the end of the line)\n"
       << "phone_number    " << shown(e.phone_number) << "  (DOOR.SYS line 13 " << shown(e.phone_raw)
       << " without its dashes)\n"
-      << "time_limit_text " << shown(e.time_limit_text) << "  (field 4 and its blank)\n\n";
+      << "time_limit_text " << shown(e.time_limit_text) << "  (field 4 and its blank)\n"
+      << "used_minutes    " << e.used_minutes << "  ("
+      << (e.node_time_record_absent
+              ? "the node has no NWORK directory: the door reads no time record and counts no "
+                "minutes used"
+              : "node time record: offset 0 less offset 14")
+      << ")\n\n";
   if (!e.numbers_equal) {
     out << "The numbers differ";
     if (e.first_difference) out << ", first at position " << *e.first_difference;
@@ -201,6 +207,7 @@ void print_text(const Explanation& e, std::ostream& out) {
     i += times;
   }
   if (e.stopped) out << "The last error stops the door (Error at pgm-ctr).\n";
+  out << "\nSummary: " << e.summary << "\n";
 }
 
 nlohmann::json json_bytes(const std::optional<std::string>& bytes) {
@@ -295,6 +302,15 @@ nlohmann::json to_json(const Explanation& e) {
                                  {"location", step.location}});
   }
   j["stopped"] = e.stopped;
+  j["used_minutes"] = e.used_minutes;
+  j["node_time_record_absent"] = e.node_time_record_absent;
+  j["shortfalls"] = json::array();
+  for (const Shortfall& shortfall : e.shortfalls) {
+    json locations = json::array();
+    for (const FailedStep& step : shortfall.steps) locations.push_back(step.location);
+    j["shortfalls"].push_back({{"effect", shortfall.effect}, {"locations", locations}});
+  }
+  j["summary"] = e.summary;
   return j;
 }
 

@@ -2,6 +2,8 @@
 #include "sysop/explanation.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 #include <tuple>
 
 #include "door/door_files.h"
@@ -182,6 +184,87 @@ std::optional<std::string> cut_line_replaced(const FileEdit& edit) {
   return tail.substr(static_cast<std::size_t>(edit.kept - from));
 }
 
+bool changes(const Explanation& e, const std::string& host_path) {
+  return std::any_of(e.changes.begin(), e.changes.end(),
+                     [&](const FileChange& change) { return change.file == host_path; });
+}
+
+// The failed steps of the step groups, each once: a step that fails again (each line of a copy)
+// and one that fails only because an earlier step left its file unopened are left out.
+std::vector<FailedStep> steps_of(const Explanation& e,
+                                 std::initializer_list<std::string_view> groups) {
+  std::vector<FailedStep> steps;
+  for (const FailedStep& step : e.failed_steps) {
+    if (std::find(groups.begin(), groups.end(), step.step) == groups.end()) continue;
+    if (!steps.empty() && step.number == errors::bad_channel) continue;
+    const auto same = [&](const FailedStep& seen) { return seen.location == step.location; };
+    if (std::none_of(steps.begin(), steps.end(), same)) steps.push_back(step);
+  }
+  return steps;
+}
+
+// What exit code 100 stands for and the run would not do, each with the door's steps that fail
+// on the way; for exit code 0, the reading that failed.
+std::vector<Shortfall> shortfalls_of(const Explanation& e) {
+  std::vector<Shortfall> shortfalls;
+  const auto unless_changed = [&](const std::string& file, std::string effect,
+                                  std::initializer_list<std::string_view> groups) {
+    if (changes(e, file)) return;
+    std::vector<FailedStep> steps = steps_of(e, groups);
+    // A rewrite that gives the drop file its own bytes again changes nothing, and fails nowhere.
+    if (!steps.empty()) shortfalls.push_back({std::move(effect), std::move(steps)});
+  };
+  if (e.exit_code == exit_verified) {
+    unless_changed(e.files[4].state.host_path, "the number would not be registered",
+                   {"register_caller"});
+    unless_changed(e.files[5].state.host_path, "no call-log line would be written",
+                   {"log_call", "write_call_log_line"});
+    unless_changed(e.drop_file, "DOOR.SYS would not be raised", {"rewrite_drop_file"});
+    // A record that is there (or NWORK, to make one in) but cannot be used: no minutes used count.
+    if (std::vector<FailedStep> steps = steps_of(e, {"read_node_time_record"}); !steps.empty()) {
+      shortfalls.push_back(
+          {"the node time record would not be read, so line 19 is capped as if "
+           "no minutes were used",
+           std::move(steps)});
+    }
+  } else if (e.exit_code == exit_no_match) {
+    std::vector<FailedStep> steps =
+        steps_of(e, {"read_configuration", "read_caller_line", "read_drop_file"});
+    if (!steps.empty())
+      shortfalls.push_back({"the door could not read all it compares", std::move(steps)});
+  }
+  return shortfalls;
+}
+
+std::string step_text(const FailedStep& step) {
+  return step.step + " at " + step.source + " line " + std::to_string(step.line) + ": error " +
+         std::to_string(step.number) + ", " + step.meaning;
+}
+
+std::string summary_of(const Explanation& e) {
+  std::string text = "exit " + std::to_string(e.exit_code);
+  if (e.stopped && !e.failed_steps.empty())
+    return text + ", stopped by a run-time error: " + step_text(e.failed_steps.back());
+  if (e.shortfalls.empty()) {
+    switch (e.exit_code) {
+      case exit_verified:
+        return text + ": newly verified, the number registered and logged, DOOR.SYS raised";
+      case exit_already_verified:
+        return text + ": already verified, nothing written";
+      default:
+        return text + ": no match, nothing written";
+    }
+  }
+  for (std::size_t i = 0; i < e.shortfalls.size(); ++i) {
+    const Shortfall& shortfall = e.shortfalls[i];
+    text += i == 0 ? (e.exit_code == exit_verified ? ", but " : ", no match: ") : ". And ";
+    text += shortfall.effect + ": ";
+    for (std::size_t k = 0; k < shortfall.steps.size(); ++k)
+      text += (k == 0 ? "" : "; ") + step_text(shortfall.steps[k]);
+  }
+  return text;
+}
+
 }  // namespace
 
 Explanation explain_run(const HeldRun& run, const host::DoorUser& user) {
@@ -205,6 +288,7 @@ Explanation explain_run(const HeldRun& run, const host::DoorUser& user) {
   e.time_limit_text = door.time_limit_text;
   e.phone_raw = door.phone_raw;
   e.phone_number = door.phone_number;
+  e.used_minutes = door.used_minutes;
   e.numbers_equal = door.caller_number == door.phone_number;
   e.caller_number_has_digit = holds_digit(door.caller_number);
   e.first_difference = first_difference(door.caller_number, door.phone_number);
@@ -252,12 +336,21 @@ Explanation explain_run(const HeldRun& run, const host::DoorUser& user) {
     if (!appended.lines.empty()) e.appended.push_back(appended);
   }
   e.lock_waits = run.recording.lock_waits();
+  // Without NWORK the door counts no minutes used: its time record's steps fail by design.
+  e.node_time_record_absent = e.files[3].state.presence == Presence::directory_missing;
   for (const AbandonedStep& step : run.abandoned) {
-    e.failed_steps.push_back({step.number, std::string(error_meaning(step.number)),
-                              step_of(step.function), std::string(base_name(step.file)), step.line,
-                              step.location});
+    FailedStep failed{step.number,
+                      std::string(error_meaning(step.number)),
+                      step_of(step.function),
+                      std::string(base_name(step.file)),
+                      step.line,
+                      step.location};
+    if (e.node_time_record_absent && failed.step == "read_node_time_record") continue;
+    e.failed_steps.push_back(std::move(failed));
   }
   e.stopped = run.stopped;
+  e.shortfalls = shortfalls_of(e);
+  e.summary = summary_of(e);
   return e;
 }
 

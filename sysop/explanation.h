@@ -91,6 +91,13 @@ struct CallerLineAge {
   std::int64_t older_by = 0;  // than the drop file; 0: not older
 };
 
+// What a run that the door ends with an exit code does not do of what that code stands for: the
+// effect, in words, and the failed steps that keep it from happening.
+struct Shortfall {
+  std::string effect;  // "DOOR.SYS would not be raised", ...
+  std::vector<FailedStep> steps;
+};
+
 struct Explanation {
   std::int16_t exit_code = 0;
   std::string task_text;
@@ -101,6 +108,7 @@ struct Explanation {
   std::optional<CallerLineAge> caller_line_age;  // none: the batch file or drop file is not there
   std::vector<Field> fields;
   std::string caller_number, time_limit_text, phone_raw, phone_number;
+  std::int16_t used_minutes = 0;
   bool numbers_equal = false;
   bool caller_number_has_digit = false;
   std::optional<std::size_t> first_difference;  // 1-based; none when the two are equal
@@ -114,6 +122,11 @@ struct Explanation {
   std::vector<LockWait> lock_waits;  // locks another process holds now, which the door waits for
   std::vector<FailedStep> failed_steps;
   bool stopped = false;
+  // The node has no NWORK directory: the door reads no time record and counts the minutes used
+  // as 0, as it is meant to (its steps that fail for it are not among failed_steps).
+  bool node_time_record_absent = false;
+  std::vector<Shortfall> shortfalls;
+  std::string summary;  // the outcome in one line, the shortfalls and their steps in it
 };
 
 // `user` is the one the door runs as, whose rights to the files are shown.

@@ -6,9 +6,13 @@
 #include <filesystem>
 
 #include "door/door_files.h"
+#include "rebuild/rebuild_config.h"
 #include "support/host/host.h"
+#include "support/run/door_frame.h"
+#include "support/run/runtime.h"
 #include "support/values/number_key.h"
 #include "sysop/door_lines.h"
+#include "sysop/error_meanings.h"
 #include "sysop/file_state.h"
 #include "sysop/held_run.h"
 #include "sysop/host_fixes.h"
@@ -70,13 +74,45 @@ std::string age_text(std::int64_t seconds) {
 // What the door does when it cannot do what it needs with a file.
 struct Role {
   std::string name;
-  std::string without;  // what follows when the door cannot
+  std::string without;      // what follows when the door cannot
+  std::string writer = "";  // for a file the door only reads: who must write it
 };
+
+// Whether the host can resolve the DOS name at all (a drive prefix means nothing on Linux): the
+// host path of what it names, there or not.
+bool host_resolves(std::string_view name, std::string& host_path) {
+  bool exists = false;
+  return host::resolve_name(name, host_path, exists) == DosError::none;
+}
+
+// The host path of the directory that a file's DOS name puts it in, every missing level of it in
+// the spelling the name gives.
+std::string directory_to_make(std::string_view name, const FileState& state) {
+  std::string made;
+  // A name the host cannot resolve at all (a drive prefix on Linux) is shown as it is given.
+  if (!host_resolves(state.missing_directory, made)) made = state.missing_directory;
+  std::string rest(name.substr(state.missing_directory.size()));
+  const std::size_t last = rest.find_last_of("\\/");
+  rest = last == std::string::npos ? "" : rest.substr(0, last);
+  return absolute(host_spelling(made + rest));
+}
+
+// Where a DOS name leads, in the host's spelling: the file, or where it would be.
+std::string host_form(std::string_view name, const FileState& state) {
+  if (state.presence == Presence::directory_missing) {
+    const std::size_t last = name.find_last_of("\\/");
+    return directory_to_make(name, state) + entry_separator() + std::string(name.substr(last + 1));
+  }
+  if (state.presence == Presence::bad_name) return host_spelling(name);
+  return absolute(state.host_path);
+}
 
 struct Checker {
   host::DoorUser user;
   std::string user_label;  // the user, and why it is the one that runs the door
   std::vector<Finding>& findings;
+  host::DoorUser running = host::running_user();
+  FixUsers fix_users() const { return {user, running}; }
   void add(std::string file, std::string problem, std::string fix) {
     findings.push_back({std::move(file), std::move(problem), std::move(fix)});
   }
@@ -92,7 +128,7 @@ struct Checker {
     if (refusal.sticky_directory)
       problem +=
           " (its directory lets only a file's owner replace it, and " + refusal.owner + " owns it)";
-    add(refusal.path, problem + ": " + role.without, rights_fix(user, refusal));
+    add(refusal.path, problem + ": " + role.without, rights_fix(fix_users(), refusal));
   }
 
   // Whether the door's user has `right` on the entry at `host_path` of `role`.
@@ -112,18 +148,24 @@ struct Checker {
     const FileState state = state_of(name);
     if (state.presence == Presence::directory_missing) {
       if (directory_optional) return;
-      std::string missing;
-      bool exists = false;
-      host::resolve_name(state.missing_directory, missing, exists);
-      add(absolute(missing),
-          "the directory of the " + role.name + " " + shown(name) + " is missing: " + role.without,
-          make_directory_fix(absolute(missing)));
+      const std::string directory = directory_to_make(name, state);
+      if (std::string unused; !host_resolves(state.missing_directory, unused)) {
+        add(absolute(std::string(config_file_name)),
+            "the " + role.name + " " + shown(name) + " names " + shown(state.missing_directory) +
+                ", which this host has no name for (a drive prefix, say): " + role.without,
+            "correct PLOVEN.CFG: name the directory as this host writes it");
+        return;
+      }
+      add(directory,
+          "the directory of the " + role.name + " " + host_form(name, state) +
+              " is missing: " + role.without + "; make it, or correct PLOVEN.CFG",
+          make_directory_fix(fix_users(), directory));
       return;
     }
     if (state.presence == Presence::missing) {
       if (must_exist) {
-        add(absolute(state.host_path), "the " + role.name + " is missing",
-            "check that the board (or the caller-ID front end) writes it there");
+        add(absolute(state.host_path), "the " + role.name + " is missing: " + role.without,
+            role.writer);
       } else {
         may({"directory of the " + role.name, role.without}, directory_of(state.host_path),
             host::Right::make_entries);
@@ -132,9 +174,7 @@ struct Checker {
     }
     if (state.presence == Presence::bad_name) {
       // A directory on the way that this user cannot search hides the file's host spelling.
-      std::string path = name;
-      std::replace(path.begin(), path.end(), '\\', '/');
-      may(role, path, right);
+      may(role, host_spelling(name), right);
       return;
     }
     if (state.presence != Presence::found) return;
@@ -169,7 +209,7 @@ struct Checker {
                      "the same callers are verified on every call"
                    : ": the bytes after it stay behind the next appended line";
     const std::string path = absolute(state_of(name).host_path);
-    add(path, problem, ctrl_z_fix(path));
+    add(path, problem + "; take it out while no door runs", ctrl_z_fix(fix_users(), path));
   }
 
   // A file that the programs append CR LF lines to, holding lines ended by an LF alone (saved
@@ -183,7 +223,7 @@ struct Checker {
         "the " + role + " has lines ended by an LF alone (in line" +
             (lines.with_lf.size() > 1 ? "s " : " ") + line_list(lines.with_lf) +
             " as the door reads it): " + consequence,
-        crlf_fix(path));
+        crlf_fix(fix_users(), path));
   }
 
   // Lines that hold an LF the door reads as data: the file mixes LF line ends with CR ones.
@@ -202,8 +242,13 @@ struct Checker {
 
 const Role kConfigRole = {"configuration file",
                           "the door reads no configuration and verifies nobody"};
-const Role kBatchRole = {"node batch file", "the door reads no caller line and verifies nobody"};
-const Role kDropRole = {"drop file", "the door reads no data phone number and verifies nobody"};
+const Role kBatchRole = {"node batch file", "the door reads no caller line and verifies nobody",
+                         "the node's caller-ID source writes it (ploven-mgetty-login.sh, or ploven "
+                         "callerline from the board's wrapper; the wrappers never make one): set "
+                         "that source up for this node, or correct line 1 of PLOVEN.CFG"};
+const Role kDropRole = {"drop file", "the door reads no data phone number and verifies nobody",
+                        "set the board to write DOOR.SYS there for the door, or correct line 3 "
+                        "of PLOVEN.CFG"};
 const Role kNodeRole = {"node directory",
                         "the door registers a matching caller but cannot rewrite DOOR.SYS, so "
                         "that caller never gets the raise"};
@@ -217,6 +262,48 @@ const Role kRegisterRole = {"register",
 const Role kLogRole = {"call log",
                        "the door writes no call-log line, the file vornaq rebuilds the register "
                        "from"};
+
+// The call log that vornaq's PLOVEN.CFG in the current directory names, read as vornaq reads it;
+// false, with the run-time error that stops vornaq, when it cannot be read.
+bool rebuild_log_of_here(std::string& log_path, std::int16_t& error) {
+  constexpr std::int16_t channel = 4;  // none of the door's own
+  const DoorFrameScope frame;
+  const bool read = step([&] { log_path = read_log_path(channel); });
+  error = frame.last_error();
+  return read;
+}
+
+// vornaq runs in the register's directory with a PLOVEN.CFG of its own; its line 3 names the call
+// log it rebuilds from, which must be the one the door writes.
+void check_rebuild_config(Checker& check, const Config& config) {
+  const FileState state = state_of(door_files(config, "").rebuild_config);
+  if (state.presence != Presence::found) return;
+  const std::string path = absolute(state.host_path);
+  const std::string rebuild_directory = fs::path(path).parent_path().string();
+  const std::string door_log = host_form(config.log_path, state_of(config.log_path));
+  const std::string here = fs::current_path().string();
+  std::string reason;
+  if (!enter_directory(rebuild_directory, reason)) return;
+  std::string log_path;
+  std::int16_t error = 0;
+  const bool read = rebuild_log_of_here(log_path, error);
+  const std::string rebuild_log = read ? host_form(log_path, state_of(log_path)) : "";
+  enter_directory(here, reason);
+  const std::string fix = rebuild_config_fix(check.fix_users(), path, door_log);
+  if (!read) {
+    check.add(path,
+              "vornaq cannot read the call log's name from line 3: error " + std::to_string(error) +
+                  ", " + std::string(error_meaning(error)) +
+                  ": it stops before it rebuilds anything",
+              fix);
+  } else if (rebuild_log != door_log) {
+    check.add(path,
+              "line 3 " + shown(log_path) + " does not name the call log the door writes (" +
+                  door_log + ", line 4 of the door's PLOVEN.CFG): vornaq would rebuild from " +
+                  (rebuild_log.empty() ? std::string("no file") : rebuild_log),
+              fix);
+  }
+}
 
 }  // namespace
 
@@ -258,26 +345,32 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
 
   const std::string entries[] = {config.batch_dir, config.register_dir, config.node_dir,
                                  config.log_path};
+  // Blanks at an entry's ends first: its separator is looked for, and put, without them.
   for (int line = 1; line <= 4; ++line) {
     const std::string& entry = entries[line - 1];
-    if (line <= 3 && !is_directory_entry(entry)) {
-      check.add(config_name,
-                "line " + std::to_string(line) + " " + shown(entry) +
-                    " lacks its trailing separator: the door puts the file name right after it",
-                "end the line with " + std::string(1, entry_separator()) + " (" +
-                    shown(entry + entry_separator()) + ")");
-    }
-    if (!entry.empty() && (entry.front() == ' ' || entry.back() == ' ')) {
+    const std::size_t first = entry.find_first_not_of(' ');
+    const std::string trimmed = first == std::string::npos
+                                    ? ""
+                                    : entry.substr(first, entry.find_last_not_of(' ') + 1 - first);
+    if (trimmed.size() != entry.size()) {
       check.add(config_name,
                 "line " + std::to_string(line) + " " + shown(entry) +
                     " has blanks at its ends, which are part of the names the door builds",
-                "take the blanks away");
+                trim_line_fix(check.fix_users(), absolute(config_name), line));
+    }
+    if (line <= 3 && !is_directory_entry(trimmed)) {
+      check.add(config_name,
+                "line " + std::to_string(line) + " " + shown(trimmed) +
+                    " lacks its trailing separator: the door puts the file name right after it; "
+                    "end it with " +
+                    std::string(1, entry_separator()) + ", " + shown(trimmed + entry_separator()),
+                end_line_fix(check.fix_users(), absolute(config_name), line, entry_separator()));
     }
   }
   check.mixed_line_ends(kConfigRole.name, config_name,
                         door_lines(config_name, TextInput::accept_unix),
                         ": the door reads other lines than those meant",
-                        "write PLOVEN.CFG with CR LF line ends throughout");
+                        crlf_fix(check.fix_users(), absolute(config_name)));
 
   if (!task.task) {
     check.add(absolute(config_name),
@@ -288,15 +381,24 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
   } else {
     const FileState batch = state_of(door.batch_file_name);
     if (batch.presence == Presence::missing && task.source != "--task") {
-      check.add(
-          absolute(batch.host_path),
-          "the node batch file for task " + *task.task + " (from " + task.source + ") is missing",
-          "check that the caller-ID front end writes it there, or give --task");
+      check.add(absolute(batch.host_path),
+                "the node batch file for task " + *task.task + " (from " + task.source +
+                    ") is missing: " + kBatchRole.without,
+                kBatchRole.writer + " (or give --task)");
     } else {
       check.file(kBatchRole, door.batch_file_name, host::Right::read, true);
     }
   }
-  check.file(kDropRole, files.drop_file, host::Right::read, true);
+  // Between calls a board may hold no drop file, before its first call none: it writes one for
+  // each call. The node directory is checked; the drop file's lines wait for a call.
+  if (drop.presence == Presence::missing) {
+    node.notes.push_back({absolute(drop.host_path),
+                          "not there now: the board writes it for each call, and its lines are "
+                          "checked once it is there",
+                          ""});
+  } else {
+    check.file(kDropRole, files.drop_file, host::Right::read, true);
+  }
   if (drop.presence == Presence::found || drop.presence == Presence::missing) {
     const std::string node_directory = directory_of(drop.host_path);
     if (check.may(kNodeRole, node_directory, host::Right::make_entries) &&
@@ -396,8 +498,8 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
       check.add(absolute(state_of(register_name).host_path),
                 "line " + std::to_string(line_number) + " " + shown(line.text) +
                     " has blanks around the number: the door never matches it",
-                "ploven remove " + number_key(line.text) +
-                    " (the caller is verified again on the next call)");
+                "ploven remove --config " + sysop::quoted(fs::current_path().string()) + " " +
+                    sysop::quoted(number_key(line.text)));
     }
   }
   check.lf_line_ends("register", register_name,
@@ -407,29 +509,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
                        "vornaq reads them as one line and takes at most one number from them");
   }
 
-  // vornaq runs in the register's directory with a PLOVEN.CFG of its own; its line 3 names the
-  // call log it reads.
-  const std::string rebuild_config = door_files(config, "").rebuild_config;
-  if (state_of(rebuild_config).presence == Presence::found &&
-      read_named_file(rebuild_config, bytes, reason)) {
-    const std::vector<TextLine> lines = text_lines(bytes).lines;
-    const std::string door_log = absolute(state_of(config.log_path).host_path);
-    const std::string here = fs::current_path().string();
-    const std::string rebuild_directory =
-        fs::path(absolute(state_of(rebuild_config).host_path)).parent_path().string();
-    std::string rebuild_log;
-    if (lines.size() >= 3 && enter_directory(rebuild_directory, reason)) {
-      rebuild_log = absolute(state_of(lines[2].text).host_path);
-      enter_directory(here, reason);
-    }
-    if (rebuild_log != door_log) {
-      check.add(absolute(state_of(rebuild_config).host_path),
-                "line 3 " + shown(lines.size() >= 3 ? lines[2].text : "") +
-                    " does not name the call log the door writes (" + shown(config.log_path) +
-                    ", line 4 of the door's PLOVEN.CFG): vornaq would rebuild from another file",
-                "name the door's call log on line 3, as seen from " + rebuild_directory);
-    }
-  }
+  check_rebuild_config(check, config);
 
   if (drop.presence == Presence::found || drop.presence == Presence::missing)
     node.node_directory = directory_of(drop.host_path);

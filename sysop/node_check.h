@@ -18,6 +18,7 @@ struct Finding {
 
 struct NodeCheck {
   std::vector<Finding> findings;
+  std::vector<Finding> notes;  // what could not be checked now, and why; no fault (no fix)
   std::string node_directory;  // the node directory's absolute host path, when it exists
 };
 

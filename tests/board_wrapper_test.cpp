@@ -339,7 +339,12 @@ struct Call {
 
 TEST(BoardWrapper, ActsOnTheDoorsExitCodeAndEmptiesTheCallerLine) {
   const Call calls[] = {
-      {"new_caller", "5551234567", {100}, "your number is verified", "verified now: level 50"},
+      {"new_caller",
+       "5551234567",
+       {100},
+       "your number is verified. Welcome: your access level is now 50, with 50 minutes for this "
+       "call.",
+       "verified now: level 50"},
       {"known_caller", "5551234567", {100, 90}, "verified on an earlier call", "verified before"},
       {"other_number", "5559990000", {0}, "could not be verified", "not verified"},
       {"withheld", "P", {0}, "could not be verified", "not verified"},
@@ -373,23 +378,28 @@ TEST(BoardWrapper, ActsOnTheDoorsExitCodeAndEmptiesTheCallerLine) {
   }
 }
 
-// The caller hears of a raise only when the door's rewrite of the drop file did change line 15,
-// and the board applies only what the drop file now gives: a name line too long for the door
-// leaves the drop file as it was (the caller is verified all the same), and a level that was the
-// verified one already is no raise.
-TEST(BoardWrapper, SaysRaisedOnlyWhenLine15Changed) {
+// The caller hears of new access only when the door's rewrite of the drop file did change it,
+// and then what the drop file says; the board applies only what the drop file now gives: a name
+// line too long for the door leaves the drop file as it was (the caller is verified all the
+// same), and a level that was the verified one already is told as it stands.
+const std::string kNewAccess =
+    "Welcome: your access level is now 50, with 50 minutes for this call.";
+const std::string kSameAccess =
+    "Your access stays as it was on this call; the sysop has been told.";
+
+TEST(BoardWrapper, TellsTheCallerWhatTheDropFileSaysAfterTheDoor) {
   struct Case {
     std::string name;
     std::map<int, std::string> drop_lines;
     bool rewritten;
-    bool raised;
+    std::string told;            // the caller's line after "Caller ID: your number is verified."
     std::size_t kept_lines = 0;  // the drop file cut to these lines; 0: all of them
   };
   const Case cases[] = {
-      {"a new level", {}, true, true},
-      {"a name line too long for the door", {{10, std::string(1 << 20, 'N')}}, false, false},
-      {"the verified level already", {{15, "50"}}, true, false},
-      {"a drop file of 16 lines", {}, false, false, 16},
+      {"a new level", {}, true, kNewAccess},
+      {"a name line too long for the door", {{10, std::string(1 << 20, 'N')}}, false, kSameAccess},
+      {"the verified level already", {{15, "50"}}, true, kNewAccess},
+      {"a drop file of 16 lines", {}, false, kSameAccess, 16},
   };
   for (const BoardLayout& base : layouts()) {
     for (const Case& c : cases) {
@@ -403,8 +413,10 @@ TEST(BoardWrapper, SaysRaisedOnlyWhenLine15Changed) {
       const RunResult run = tree.call();
       const std::string log = tree.log();
       EXPECT_EQ(run.exit_code, 100) << run.out << log;
-      EXPECT_NE(run.out.find("Caller ID: your number is verified."), std::string::npos) << run.out;
-      EXPECT_EQ(run.out.find("raised") != std::string::npos, c.raised) << run.out;
+      EXPECT_NE(run.out.find("Caller ID: your number is verified. " + c.told + "\r\n"),
+                std::string::npos)
+          << run.out;
+      EXPECT_EQ(run.out.find("raised"), std::string::npos) << run.out;
       EXPECT_EQ(read_file(tree.drop_path) != drop_before, c.rewritten);
       EXPECT_EQ(log.find(layout.apply_note) != std::string::npos, c.rewritten) << log;
       if (!c.rewritten) {
@@ -419,6 +431,23 @@ TEST(BoardWrapper, SaysRaisedOnlyWhenLine15Changed) {
       EXPECT_EQ(log.find("level ,"), std::string::npos) << log;
       EXPECT_EQ(log.find(", minutes"), std::string::npos) << log;
     }
+  }
+}
+
+// The wrappers never make a node's batch file: one that is missing stays so after the call, for
+// the sysop to find (check names it), and the wrapper's log says why.
+TEST(BoardWrapper, LeavesAMissingBatchFileMissing) {
+  for (const BoardLayout& layout : layouts()) {
+    if (layout.synchronet) continue;  // the board's module is its node's caller-ID source
+    SCOPED_TRACE(layout.name);
+    BoardTree tree(layout);
+    std::filesystem::remove(tree.batch_path);
+    const RunResult run = tree.call();
+    EXPECT_EQ(run.exit_code, 0) << run.out << tree.log();
+    EXPECT_NE(run.out.find("could not be verified"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(tree.batch_path));
+    EXPECT_NE(tree.log().find("there is no node batch file, and none is made"), std::string::npos)
+        << tree.log();
   }
 }
 

@@ -180,6 +180,42 @@ TEST(CallerLineCommand, ModemReportFromStandardInput) {
             batch_file("REM CID {date} 60 {time} 1 5551234567"));
 }
 
+// The standard board with its caller-ID directory and no batch file in it.
+Board without_batch_file() {
+  Board board;
+  board.files.erase(kBatchName);
+  board.directories.push_back("CALLERID");
+  return board;
+}
+
+// The line that ends a call makes no batch file where there is none: a node's batch file is its
+// caller-ID source's to make. A source makes one; --no-number leaves the node without, says so,
+// and ends with exit code 0, the door reading no number either way.
+TEST(CallerLineCommand, NoNumberMakesNoBatchFile) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> source;
+    bool made;
+  };
+  const Case cases[] = {{"no_number", {"--no-number"}, false},
+                        {"a_source", {"--number", "5551234567"}, true},
+                        {"a_withheld_number", {"--number", "P"}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    Board board = without_batch_file();
+    board.build(root.path());
+    std::vector<std::string> arguments = {"callerline"};
+    arguments.insert(arguments.end(), c.source.begin(), c.source.end());
+    const RunResult run = run_watched(sysop_program(), root.path(), {"TASK=1"}, arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(std::filesystem::exists(root / kBatchName), c.made);
+    EXPECT_EQ(run.err.find("there is no node batch file, and none is made") != std::string::npos,
+              !c.made)
+        << run.err;
+  }
+}
+
 // The task, the time limit and the node from the options, the line ends and the rest of the
 // batch file kept, and a batch file made where there was none.
 TEST(CallerLineCommand, FieldsAndTheRestOfTheBatchFile) {
@@ -220,9 +256,7 @@ TEST(CallerLineCommand, FieldsAndTheRestOfTheBatchFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir root;
-    Board board;
-    board.files.erase(kBatchName);
-    board.directories.push_back("CALLERID");
+    Board board = without_batch_file();
     if (!c.old_batch.empty()) board.files[c.batch_name] = c.old_batch;
     board.build(root.path());
     std::vector<std::string> arguments = {"callerline", "--number", "5551234567"};

@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,12 @@ std::string lf_numbers(std::size_t size) {
   return bytes + std::string(size - bytes.size() - 1, '5') + "\n";
 }
 
+// The line a check of a sound setup ends with.
+std::string all_is_well(std::size_t nodes) {
+  return "All is well: " + std::to_string(nodes) + (nodes == 1 ? " node" : " nodes") +
+         " checked, nothing to fix.\n";
+}
+
 struct Mistake {
   std::string name;
   std::function<void(Board&)> board;  // what differs from the standard board
@@ -126,11 +133,15 @@ const Mistake kMistakes[] = {
      [](Board& b) { set_config(b, 1, "CALLERID"); },
      "line 1 \"CALLERID\" lacks its trailing separator",
      {},
-     "end the line with / (\"CALLERID/\")"},
+     "sed -i '1s|\\(\\r*\\)$|/\\1|' '"},
     {"node_dir_without_separator", [](Board& b) { set_config(b, 3, "NODE1"); },
      "line 3 \"NODE1\" lacks its trailing separator"},
-    {"node_dir_with_trailing_blank", [](Board& b) { set_config(b, 3, "NODE1\\ "); },
-     "has blanks at its ends"},
+    // Its blanks are the fault, not its separator: the fix takes them off, and that is all.
+    {.name = "node_dir_with_trailing_blank",
+     .board = [](Board& b) { set_config(b, 3, "NODE1\\ "); },
+     .finding = "has blanks at its ends",
+     .fix = "sed -i '3s|^ *||; 3s| *\\(\\r*\\)$|\\1|' '",
+     .absent = "lacks its trailing separator"},
     {"log_directory_missing",
      [](Board& b) { set_config(b, 4, "NOLOGS\\PLOVEN.LOG"); },
      "NOLOGS: the directory of the call log",
@@ -309,6 +320,45 @@ const Mistake kMistakes[] = {
          },
      .as_door_user = true,
      .needs_root = true},
+    {.name = "log_directory_missing_two_levels",
+     .board = [](Board& b) { set_config(b, 4, "NOLOGS\\SUB\\PLOVEN.LOG"); },
+     .finding = "/NOLOGS/SUB: the directory of the call log ",
+     .fix = "mkdir -p '",
+     .absent = "NOLOGS\\"},
+    {.name = "log_path_with_a_drive_prefix",
+     .board = [](Board& b) { set_config(b, 4, "C:\\LOGS\\PLOVEN.LOG"); },
+     .finding = "PLOVEN.CFG: the call log \"C:\\LOGS\\PLOVEN.LOG\" names \"C:\", which this host "
+                "has no name for",
+     .fix = "correct PLOVEN.CFG",
+     .absent = "mkdir"},
+    {.name = "log_directory_missing_fixed_as_the_board_user",
+     .board = [](Board& b) { set_config(b, 4, "NOLOGS\\PLOVEN.LOG"); },
+     .finding = "/NOLOGS/PLOVEN.LOG is missing",
+     .fix = "sudo -u nobody mkdir -p '",
+     .as_door_user = true,
+     .needs_root = true},
+    {.name = "batch_file_missing_is_the_sysops_to_make",
+     .board =
+         [](Board& b) {
+           b.files.erase(kBatchName);
+           b.directories.push_back("CALLERID");
+         },
+     .finding = "the node batch file is missing: the door reads no caller line",
+     .fix = "the node's caller-ID source writes it"},
+    {.name = "rebuild_config_of_two_lines",
+     .board =
+         [](Board& b) {
+           b.files[kRebuildConfigName] = text({"-", "-"});
+         },
+     .finding = "vornaq cannot read the call log's name from line 3: error 62",
+     .fix = "printf '%s\\r\\n' 'vornaq reads only line 3 of this file' - '"},
+    {.name = "rebuild_config_with_lf_line_ends_naming_another_log",
+     .board =
+         [](Board& b) {
+           b.files[kRebuildConfigName] = text({"-", "-", "PLOVEN.LOG"}, "\n");
+         },
+     .finding = "line 3 \"PLOVEN.LOG\" does not name the call log the door writes",
+     .fix = "printf '%s\\r\\n' 'vornaq reads only line 3 of this file' - '"},
 };
 
 class CheckFinds : public ::testing::TestWithParam<Mistake> {};
@@ -340,6 +390,8 @@ TEST_P(CheckFinds, TheMistakeWithItsFix) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.out.find(mistake.finding), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("fix: " + mistake.fix), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" to fix, in "), std::string::npos) << result.out;
+  EXPECT_TRUE(result.out.ends_with(" checked.\n")) << result.out;
   if (!mistake.absent.empty()) {
     EXPECT_EQ(result.out.find(mistake.absent), std::string::npos) << result.out;
   }
@@ -356,6 +408,7 @@ struct SoundBoard {
   std::vector<std::string> environment = {"TASK=1"};
   std::vector<std::string> directories = {};
   bool as_door_user = false;
+  std::string note = "";  // a line before the last that says what waits for a call
 };
 
 void PrintTo(const SoundBoard& sound, std::ostream* out) { *out << sound.name; }
@@ -390,6 +443,17 @@ const SoundBoard kSoundBoards[] = {
            b.symlinks[kRegisterName] = "../../SHARED/REGISTER.DAT";
          },
      .as_door_user = true},
+    // Before its first call, or between calls, a node's drop file may not be there.
+    {.name = "node_between_calls_without_a_drop_file",
+     .board = [](Board& b) { b.files.erase(kDropName); },
+     .note = "/NODE1/DOOR.SYS: not there now: the board writes it for each call"},
+    // As the manual writes it with printf on Linux: vornaq reads LF line ends too.
+    {.name = "rebuild_config_with_lf_line_ends",
+     .board =
+         [](Board& b) {
+           b.files[kRebuildConfigName] =
+               text({"vornaq reads only line 3 of this file", "-", "../../LOGS/PLOVEN.LOG"}, "\n");
+         }},
 };
 
 class CheckFindsNothing : public ::testing::TestWithParam<SoundBoard> {};
@@ -410,7 +474,14 @@ TEST_P(CheckFindsNothing, InASoundBoard) {
   arguments.insert(arguments.end(), sound.directories.begin(), sound.directories.end());
   const Tree before = tree_of(root.path());
   const RunResult result = run_watched(sysop_program(), root.path(), sound.environment, arguments);
-  EXPECT_EQ(result.out, "");
+  const std::string last = all_is_well(std::max<std::size_t>(sound.directories.size(), 1));
+  if (sound.note.empty()) {
+    EXPECT_EQ(result.out, last);
+  } else {
+    EXPECT_TRUE(result.out.ends_with(last)) << result.out;
+    EXPECT_NE(result.out.find(sound.note), std::string::npos) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2) << result.out;
+  }
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(tree_of(root.path()), before);
@@ -443,7 +514,7 @@ TEST(CheckLineEndFix, PastedIntoAShellMakesCrLfLines) {
     EXPECT_EQ(run_watched(shell).exit_code, 0) << command;
     EXPECT_EQ(read_file(root / kRegisterName), after) << command;
     const RunResult again = run_watched(sysop_program(), root.path(), {"TASK=1"}, {"check"});
-    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.out, all_is_well(1));
     EXPECT_EQ(again.exit_code, 0);
   }
 }
@@ -531,9 +602,48 @@ TEST(CheckFindsNothingIn, TheNodesThatMakeNodesMakes) {
   ASSERT_EQ(made.exit_code, 0) << made.err;
   const Tree before = tree_of(root.path());
   const RunResult result = run_watched(sysop_program(), root.path(), {}, arguments);
-  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.out, all_is_well(kNodes));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(tree_of(root.path()), before);
+}
+
+// The setup the manual describes: make-nodes.sh run (as root, for the board's user) as the manual
+// runs it, the board's drop file in each node directory, and vornaq's PLOVEN.CFG in the
+// register's directory written as the manual writes it, with printf and LF line ends. Checked
+// for the board's user, named and as root finds it, all is well.
+TEST(CheckFindsNothingIn, TheSetupTheManualDescribes) {
+  const std::optional<DoorUser> user = door_user();
+  if (!user) FAIL() << "no user to run the door as (nobody)";
+  TempDir root;
+  fs::permissions(root.path(), fs::perms::owner_all | kReadAndSearch);
+  const std::string bbs = root.path().string() + "/srv/bbs";
+  const RunResult made = run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"},
+                                     {PLOVEN_SOURCE_DIR "/examples/boards/make-nodes.sh", "-u",
+                                      user->name, "2", bbs + "/ploven", bbs + "/node{N}/", bbs});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  for (const std::string node : {"1", "2"}) {
+    write_file(bbs + "/node" + node + "/DOOR.SYS", text(kDrop));
+    give_board(bbs + "/node" + node, *user);
+  }
+  const RunResult written =
+      run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"},
+                  {"-c", "printf '%s\\n' 'vornaq reads only line 3 of this file' - \"$0\" >\"$1\"",
+                   bbs + "/logs/PLOVEN.LOG", bbs + "/data/MWORK/PLOVEN.CFG"});
+  ASSERT_EQ(written.exit_code, 0) << written.err;
+  give_board(bbs + "/data/MWORK", *user);
+  const Tree before = tree_of(root.path());
+  for (const std::vector<std::string>& user_arguments :
+       {std::vector<std::string>{"--user", user->name}, std::vector<std::string>{}}) {
+    std::vector<std::string> arguments = {"check"};
+    arguments.insert(arguments.end(), user_arguments.begin(), user_arguments.end());
+    arguments.insert(arguments.end(), {bbs + "/ploven/node1", bbs + "/ploven/node2"});
+    SCOPED_TRACE(arguments.size());
+    const RunResult result = run_watched(sysop_program(), root.path(), {}, arguments);
+    EXPECT_EQ(result.out, all_is_well(2));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_code, 0);
+  }
   EXPECT_EQ(tree_of(root.path()), before);
 }
 
@@ -548,7 +658,7 @@ TEST(CheckFindsNothingIn, TheStandardAndTheExampleBoards) {
     const Tree before = tree_of(root);
     const RunResult result = run_watched(sysop_program(), root, {"TASK=1"}, {"check"});
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out, all_is_well(1));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(tree_of(root), before);
   }

@@ -71,6 +71,8 @@ struct RightsCase {
   std::vector<std::pair<std::string, mode_t>> modes;  // set after the board is the user's
   int exit_code;
   std::optional<Changes> changes;  // what the door changes; none: the prediction alone counts
+  std::string summary;             // the start of explain's summary: the outcome, what fails
+  bool check_finds = true;         // check --user finds the fault before the call
 };
 
 void PrintTo(const RightsCase& c, std::ostream* out) { *out << c.name; }
@@ -79,28 +81,78 @@ const Changes kRewritten = {{kDropName, rewritten("40")}};
 
 std::vector<RightsCase> rights_cases() {
   return {
-      {"node_directory_unwritable", nullptr, {{"NODE1", 0555}}, 100, plus(kRegistered, kLogged)},
+      {"node_directory_unwritable",
+       nullptr,
+       {{"NODE1", 0555}},
+       100,
+       plus(kRegistered, kLogged),
+       "exit 100, but DOOR.SYS would not be raised: rewrite_drop_file at door.cpp line "},
       {"register_directory_unwritable_register_missing",
        file(kRegisterName, std::nullopt),
        {{kRegisterDir, 0555}},
        100,
-       plus(kLogged, kRewritten)},
+       plus(kLogged, kRewritten),
+       "exit 100, but the number would not be registered: register_caller at door.cpp line "},
       {"log_directory_unwritable_log_missing",
        file(kLogName, std::nullopt),
        {{"LOGS", 0555}},
        100,
-       plus(kRegistered, kRewritten)},
-      {"register_read_only", nullptr, {{kRegisterName, 0444}}, 100, plus(kLogged, kRewritten)},
-      {"call_log_read_only", nullptr, {{kLogName, 0444}}, 100, plus(kRegistered, kRewritten)},
-      {"drop_file_unreadable", nullptr, {{kDropName, 0200}}, 0, kNothing},
-      {"batch_file_unreadable", nullptr, {{kBatchName, 0200}}, 0, kNothing},
-      {"batch_directory_unsearchable", nullptr, {{"CALLERID", 0644}}, 0, kNothing},
-      {"node_time_record_read_only", nullptr, {{kNodeTimeName, 0444}}, 100, std::nullopt},
+       plus(kRegistered, kRewritten),
+       "exit 100, but no call-log line would be written: log_call at door.cpp line "},
+      {"register_read_only",
+       nullptr,
+       {{kRegisterName, 0444}},
+       100,
+       plus(kLogged, kRewritten),
+       "exit 100, but the number would not be registered: register_caller at "},
+      {"call_log_read_only",
+       nullptr,
+       {{kLogName, 0444}},
+       100,
+       plus(kRegistered, kRewritten),
+       "exit 100, but no call-log line would be written: log_call at "},
+      {"drop_file_unreadable",
+       nullptr,
+       {{kDropName, 0200}},
+       0,
+       kNothing,
+       "exit 0, no match: the door could not read all it compares: read_drop_file at "},
+      {"batch_file_unreadable",
+       nullptr,
+       {{kBatchName, 0200}},
+       0,
+       kNothing,
+       "exit 0, no match: the door could not read all it compares: read_caller_line at "},
+      {"batch_directory_unsearchable",
+       nullptr,
+       {{"CALLERID", 0644}},
+       0,
+       kNothing,
+       "exit 0, no match: the door could not read all it compares: read_caller_line at "},
+      {"node_time_record_read_only",
+       nullptr,
+       {{kNodeTimeName, 0444}},
+       100,
+       std::nullopt,
+       "exit 100, but the node time record would not be read, so line 19 is capped as if no "
+       "minutes were used: read_node_time_record at "},
       {"nwork_unwritable_record_missing",
        file(kNodeTimeName, std::nullopt),
        {{"NODE1/NWORK", 0555}},
        100,
-       std::nullopt},
+       std::nullopt,
+       "exit 100, but the node time record would not be read"},
+      // A node without NWORK is sound: the door counts no minutes used, and nothing fails.
+      {"node_without_nwork",
+       [](Board& b) {
+         b.files.erase(kNodeTimeName);
+         b.directories.push_back("NODE1");
+       },
+       {},
+       100,
+       verified("60"),
+       "exit 100: newly verified, the number registered and logged, DOOR.SYS raised",
+       false},
   };
 }
 
@@ -139,7 +191,8 @@ TEST_P(ExplainPredictsTheBoardUser, RunAsThatUser) {
   expect_predicted(result, c.exit_code, before, root.path(), c.changes);
 }
 
-// explain runs as root and is told the user with --user.
+// explain runs as root and is told the user with --user; before the call, its summary names the
+// outcome and the step that keeps the door from its work, and check finds the fault.
 TEST_P(ExplainPredictsTheBoardUser, NamedByRoot) {
   NEED_ANOTHER_USER();
   const RightsCase& c = GetParam();
@@ -147,6 +200,15 @@ TEST_P(ExplainPredictsTheBoardUser, NamedByRoot) {
   build_for_user(c, root.path());
   if (HasFatalFailure()) return;
   const Tree before = tree_of(root.path());
+  const RunResult explained = run_watched(PLOVEN_PATH, root.path(), {"TASK=1"},
+                                          {"explain", std::string("--user=") + kUserName});
+  EXPECT_NE(explained.out.find("\nSummary: " + c.summary), std::string::npos) << explained.out;
+  EXPECT_EQ(explained.out.find("Steps that would fail: none") != std::string::npos, !c.check_finds)
+      << explained.out;
+  const RunResult checked = run_watched(PLOVEN_PATH, root.path(), {"TASK=1"},
+                                        {"check", std::string("--user=") + kUserName});
+  EXPECT_EQ(checked.exit_code, c.check_finds ? 1 : 0) << checked.out;
+  EXPECT_EQ(tree_of(root.path()), before);
   const RunResult result = run_watched(EXPLAIN_THEN_DOOR_PATH, root.path(),
                                        {"TASK=1", std::string("PLOVEN_DOOR_USER=") + kUserName});
   expect_predicted(result, c.exit_code, before, root.path(), c.changes);

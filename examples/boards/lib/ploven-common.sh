@@ -226,28 +226,48 @@ ploven_drop_shown() {
   [ "$ploven_status" = 0 ] || printf '(no line %s)' "$1"
 }
 
+# A drop-file value as the caller may be told it: a number (digits, a sign, a point), else
+# nothing. The wrapper tells the caller no text of the board's or of his own.
+ploven_told_number() {
+  case $1 in
+    '' | *[!0-9.-]*) ;;
+    *) printf '%s' "$1" ;;
+  esac
+}
+
+# What the caller is told of his new access: what the rewritten drop file says, lines 15 and 19.
+ploven_tell_access() {
+  ploven_level=$(ploven_told_number "$ploven_level_after")
+  ploven_minutes=$(ploven_told_number "$ploven_minutes_after")
+  if [ -n "$ploven_level" ] && [ -n "$ploven_minutes" ]; then
+    ploven_tell "Caller ID: your number is verified. Welcome: your access level is now" \
+      "$ploven_level, with $ploven_minutes minutes for this call."
+  else
+    ploven_tell "Caller ID: your number is verified. Welcome: your access has been changed."
+  fi
+}
+
 # Tells the caller what the door found. The door rewrites the drop file for a caller verified
-# just now, but may fail to (a line it cannot copy, a full disk): the caller is told of a raise
-# only when line 15 did change, and the board's ploven_apply is called only when line 15 or 19
-# did, with the new level (line 15), the new minutes (line 19), the minutes line 19 gave before
-# the door, and the caller's name (line 10), each as the drop file holds it now.
+# just now, but may fail to (a line it cannot copy, a full disk): the caller is told of new
+# access only when line 15 or 19 did change, and then what they say, and the board's
+# ploven_apply is called only then, with the new level (line 15), the new minutes (line 19), the
+# minutes line 19 gave before the door, and the caller's name (line 10), each as the drop file
+# holds it now.
 ploven_act() {
   case $ploven_code in
     100)
       ploven_level_after=$(ploven_drop_line 15)
       ploven_minutes_after=$(ploven_drop_line 19)
-      if [ "$ploven_level_after" != "$ploven_level_before" ]; then
-        ploven_tell "Caller ID: your number is verified. Welcome, your access has been raised."
-      else
-        ploven_tell "Caller ID: your number is verified."
-      fi
       if [ "$ploven_level_after" = "$ploven_level_before" ] &&
         [ "$ploven_minutes_after" = "$ploven_minutes_before" ]; then
+        ploven_tell "Caller ID: your number is verified. Your access stays as it was on this" \
+          "call; the sysop has been told."
         ploven_note "verified now, but DOOR.SYS still gives level $(ploven_drop_shown 15)," \
           "$(ploven_drop_shown 19) minutes: the door did not rewrite it (ploven explain says" \
           "why); nothing applied"
         return 0
       fi
+      ploven_tell_access
       ploven_note "verified now: level $(ploven_drop_shown 15), $(ploven_drop_shown 19) minutes"
       ploven_apply "$ploven_level_after" "$ploven_minutes_after" "$ploven_minutes_before" \
         "$(ploven_drop_line 10)"
