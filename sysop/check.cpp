@@ -1,6 +1,5 @@
 // ploven check: the setup doctor for one node or several.
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -34,7 +33,6 @@ std::string summary_line(int found, int nodes_at_fault, int nodes) {
 }
 
 int check(const CheckOptions& options) {
-  const std::filesystem::path start = std::filesystem::current_path();
   std::vector<std::string> directories = options.directories;
   if (directories.empty()) directories.push_back(".");
   CheckSetup setup;
@@ -56,7 +54,6 @@ int check(const CheckOptions& options) {
   int found = 0;
   int nodes_at_fault = 0;
   for (const std::string& directory : directories) {
-    std::filesystem::current_path(start);
     NodeCheck node = check_node(directory, setup);
     if (!node.node_directory.empty()) {
       const auto [first, fresh] = node_of.emplace(node.node_directory, directory);

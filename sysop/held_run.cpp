@@ -2,8 +2,6 @@
 #include "sysop/held_run.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "support/run/door_frame.h"
 #include "support/run/process_frame.h"
@@ -42,14 +40,6 @@ void run_held_back(HeldRun& run, const std::optional<std::string>& task, const s
   } catch (const ProgramStopped& stopped) {
     run.exit_code = stopped.exit_code;
   }
-}
-
-bool enter_directory(const std::string& directory, std::string& reason) {
-  std::error_code error;
-  std::filesystem::current_path(directory, error);
-  if (!error) return true;
-  reason = error.message();
-  return false;
 }
 
 }  // namespace ploven::sysop

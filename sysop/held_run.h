@@ -29,7 +29,4 @@ struct HeldRun {
 void run_held_back(HeldRun& run, const std::optional<std::string>& task, const std::string& tail,
                    const std::string& base_directory = "");
 
-// Moves into `directory`; false, with the reason in `reason`, when it cannot.
-bool enter_directory(const std::string& directory, std::string& reason);
-
 }  // namespace ploven::sysop

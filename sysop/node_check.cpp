@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "door/door_files.h"
 #include "rebuild/rebuild_config.h"
+#include "support/channels/run_files.h"
 #include "support/host/host.h"
 #include "support/run/door_frame.h"
 #include "support/run/runtime.h"
@@ -78,6 +81,18 @@ struct Role {
   std::string writer = "";  // for a file the door only reads: who must write it
 };
 
+// Why the files of a node's directory cannot be reached, if they cannot: the directory is missing,
+// is no directory, or may not be searched.
+std::optional<std::string> unreachable_directory(const std::string& directory) {
+  std::error_code error;
+  const fs::file_status status = fs::status(directory, error);
+  if (error) return error.message();
+  if (!fs::is_directory(status)) return std::make_error_code(std::errc::not_a_directory).message();
+  (void)fs::status(fs::path(directory) / config_file_name, error);
+  if (error == std::errc::permission_denied) return error.message();
+  return std::nullopt;
+}
+
 // Whether the host can resolve the DOS name at all (a drive prefix means nothing on Linux): the
 // host path of what it names, there or not.
 bool host_resolves(std::string_view name, std::string& host_path) {
@@ -111,6 +126,7 @@ struct Checker {
   host::DoorUser user;
   std::string user_label;  // the user, and why it is the one that runs the door
   std::vector<Finding>& findings;
+  std::string config_path;  // the node's PLOVEN.CFG, from the root
   host::DoorUser running = host::running_user();
   FixUsers fix_users() const { return {user, running}; }
   void add(std::string file, std::string problem, std::string fix) {
@@ -150,7 +166,7 @@ struct Checker {
       if (directory_optional) return;
       const std::string directory = directory_to_make(name, state);
       if (std::string unused; !host_resolves(state.missing_directory, unused)) {
-        add(absolute(std::string(config_file_name)),
+        add(config_path,
             "the " + role.name + " " + shown(name) + " names " + shown(state.missing_directory) +
                 ", which this host has no name for (a drive prefix, say): " + role.without,
             "correct PLOVEN.CFG: name the directory as this host writes it");
@@ -263,11 +279,13 @@ const Role kLogRole = {"call log",
                        "the door writes no call-log line, the file vornaq rebuilds the register "
                        "from"};
 
-// The call log that vornaq's PLOVEN.CFG in the current directory names, read as vornaq reads it;
+// The call log that vornaq's PLOVEN.CFG in `directory` names, read as vornaq reads it there;
 // false, with the run-time error that stops vornaq, when it cannot be read.
-bool rebuild_log_of_here(std::string& log_path, std::int16_t& error) {
+bool rebuild_log_of(const std::string& directory, std::string& log_path, std::int16_t& error) {
   constexpr std::int16_t channel = 4;  // none of the door's own
-  const DoorFrameScope frame;
+  RunContext context;
+  context.base_directory = directory;
+  const DoorFrameScope frame(context);
   const bool read = step([&] { log_path = read_log_path(channel); });
   error = frame.last_error();
   return read;
@@ -275,20 +293,19 @@ bool rebuild_log_of_here(std::string& log_path, std::int16_t& error) {
 
 // vornaq runs in the register's directory with a PLOVEN.CFG of its own; its line 3 names the call
 // log it rebuilds from, which must be the one the door writes.
-void check_rebuild_config(Checker& check, const Config& config) {
-  const FileState state = state_of(door_files(config, "").rebuild_config);
+void check_rebuild_config(Checker& check, const Config& config, const std::string& directory) {
+  const FileState state = state_of(based_name(directory, door_files(config, "").rebuild_config));
   if (state.presence != Presence::found) return;
   const std::string path = absolute(state.host_path);
   const std::string rebuild_directory = fs::path(path).parent_path().string();
-  const std::string door_log = host_form(config.log_path, state_of(config.log_path));
-  const std::string here = fs::current_path().string();
-  std::string reason;
-  if (!enter_directory(rebuild_directory, reason)) return;
+  const std::string door_log_name = based_name(directory, config.log_path);
+  const std::string door_log = host_form(door_log_name, state_of(door_log_name));
   std::string log_path;
   std::int16_t error = 0;
-  const bool read = rebuild_log_of_here(log_path, error);
-  const std::string rebuild_log = read ? host_form(log_path, state_of(log_path)) : "";
-  enter_directory(here, reason);
+  const bool read = rebuild_log_of(rebuild_directory, log_path, error);
+  const std::string rebuild_log_name = based_name(rebuild_directory, log_path);
+  const std::string rebuild_log =
+      read ? host_form(rebuild_log_name, state_of(rebuild_log_name)) : "";
   const std::string fix = rebuild_config_fix(check.fix_users(), path, door_log);
   if (!read) {
     check.add(path,
@@ -309,14 +326,15 @@ void check_rebuild_config(Checker& check, const Config& config) {
 
 NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
   NodeCheck node;
-  Checker check{setup.user, setup.user.name, node.findings};
-  std::string reason;
-  if (!enter_directory(directory, reason)) {
-    check.add(directory, reason, "name the directory of a node's PLOVEN.CFG");
+  // Every name the door builds starts from the node's directory, as in the door's run there.
+  const auto at = [&directory](std::string_view name) { return based_name(directory, name); };
+  const std::string config_name(config_file_name);
+  Checker check{setup.user, setup.user.name, node.findings, absolute(at(config_name))};
+  if (const auto problem = unreachable_directory(directory)) {
+    check.add(directory, *problem, "name the directory of a node's PLOVEN.CFG");
     return node;
   }
-  const std::string config_name(config_file_name);
-  if (state_of(config_name).presence != Presence::found) {
+  if (state_of(at(config_name)).presence != Presence::found) {
     check.add(absolute(directory) + "/" + config_name, "missing",
               "write the node's six-line PLOVEN.CFG");
     return node;
@@ -324,14 +342,19 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
   NodeTask task{setup.task, "--task"};
   if (!task.task) {
     NodeFiles files;
-    if (read_node_files(".", files, reason)) task = task_of_node(files.config);
+    std::string reason;
+    if (read_node_files(directory, files, reason)) task = task_of_node(files.config, directory);
   }
   HeldRun run;
-  run_held_back(run, task.task.value_or(""), "");
+  run_held_back(run, task.task.value_or(""), "", directory);
   const Door& door = run.door;
   const Config& config = door.config;
   const DoorFiles files = door_files(config, door.task_text);
-  const FileState drop = state_of(files.drop_file);
+  const std::string batch_name = at(door.batch_file_name);
+  const std::string drop_name = at(files.drop_file);
+  const std::string register_name = at(files.register_file);
+  const std::string log_name = at(config.log_path);
+  const FileState drop = state_of(drop_name);
 
   // Root passes every permission bit, but a board seldom runs its doors as root: unless told
   // the user, root checks for the one that the board wrote the drop file as.
@@ -341,7 +364,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
     check.user = owner;
     check.user_label = owner.name + " (the owner of the drop file)";
   }
-  check.file(kConfigRole, config_name, host::Right::read, true);
+  check.file(kConfigRole, at(config_name), host::Right::read, true);
 
   const std::string entries[] = {config.batch_dir, config.register_dir, config.node_dir,
                                  config.log_path};
@@ -356,7 +379,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
       check.add(config_name,
                 "line " + std::to_string(line) + " " + shown(entry) +
                     " has blanks at its ends, which are part of the names the door builds",
-                trim_line_fix(check.fix_users(), absolute(config_name), line));
+                trim_line_fix(check.fix_users(), check.config_path, line));
     }
     if (line <= 3 && !is_directory_entry(trimmed)) {
       check.add(config_name,
@@ -364,29 +387,29 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
                     " lacks its trailing separator: the door puts the file name right after it; "
                     "end it with " +
                     std::string(1, entry_separator()) + ", " + shown(trimmed + entry_separator()),
-                end_line_fix(check.fix_users(), absolute(config_name), line, entry_separator()));
+                end_line_fix(check.fix_users(), check.config_path, line, entry_separator()));
     }
   }
-  check.mixed_line_ends(kConfigRole.name, config_name,
-                        door_lines(config_name, TextInput::accept_unix),
+  check.mixed_line_ends(kConfigRole.name, at(config_name),
+                        door_lines(at(config_name), TextInput::accept_unix),
                         ": the door reads other lines than those meant",
-                        crlf_fix(check.fix_users(), absolute(config_name)));
+                        crlf_fix(check.fix_users(), check.config_path));
 
   if (!task.task) {
-    check.add(absolute(config_name),
+    check.add(check.config_path,
               "the node's task is not known: the directory names end in no number and the "
               "caller-ID directory holds no single node batch file",
               "give --task (the TASK the board sets for this node), or name its configuration "
               "directory node<N> for task N, as make-nodes.sh does");
   } else {
-    const FileState batch = state_of(door.batch_file_name);
+    const FileState batch = state_of(batch_name);
     if (batch.presence == Presence::missing && task.source != "--task") {
       check.add(absolute(batch.host_path),
                 "the node batch file for task " + *task.task + " (from " + task.source +
                     ") is missing: " + kBatchRole.without,
                 kBatchRole.writer + " (or give --task)");
     } else {
-      check.file(kBatchRole, door.batch_file_name, host::Right::read, true);
+      check.file(kBatchRole, batch_name, host::Right::read, true);
     }
   }
   // Between calls a board may hold no drop file, before its first call none: it writes one for
@@ -397,7 +420,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
                           "checked once it is there",
                           ""});
   } else {
-    check.file(kDropRole, files.drop_file, host::Right::read, true);
+    check.file(kDropRole, drop_name, host::Right::read, true);
   }
   if (drop.presence == Presence::found || drop.presence == Presence::missing) {
     const std::string node_directory = directory_of(drop.host_path);
@@ -406,17 +429,15 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
       check.may({kDropRole.name, kNodeRole.without}, drop.host_path, host::Right::replace);
   }
   // A node without NWORK is fine: the minutes used count as 0.
-  check.file(kNodeTimeRole, files.node_time_record, host::Right::read_write, false, true);
-  const std::string& register_name = files.register_file;
+  check.file(kNodeTimeRole, at(files.node_time_record), host::Right::read_write, false, true);
   check.file(kRegisterRole, register_name, host::Right::read_write, false);
-  if (!config.log_path.empty())
-    check.file(kLogRole, config.log_path, host::Right::read_write, false);
+  if (!config.log_path.empty()) check.file(kLogRole, log_name, host::Right::read_write, false);
   check.text_end("register", register_name);
-  check.text_end("call log", config.log_path);
+  check.text_end("call log", log_name);
 
-  const DoorLines batch_lines = door_lines(door.batch_file_name, TextInput::accept_unix);
+  const DoorLines batch_lines = door_lines(batch_name, TextInput::accept_unix);
   if (batch_lines.count > 0 && !batch_lines.with_lf.empty() && batch_lines.with_lf[0] == 1) {
-    check.mixed_line_ends("node batch file", door.batch_file_name, batch_lines,
+    check.mixed_line_ends("node batch file", batch_name, batch_lines,
                           ": the caller line runs on into the next line",
                           "have the front end write the batch file with one kind of line end");
   }
@@ -426,7 +447,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
     if (limit.ends_with(' ')) limit.pop_back();
     if (limit.empty() || limit.find_first_not_of("0123456789.") != std::string::npos ||
         limit.find_first_of("0123456789") == std::string::npos) {
-      check.add(absolute(state_of(door.batch_file_name).host_path),
+      check.add(absolute(state_of(batch_name).host_path),
                 "field 4 of the caller line " + shown(door.caller_line) + " is " + shown(limit) +
                     ", not a number: the time limit reads as 0 and line 19 of DOOR.SYS falls "
                     "below zero",
@@ -437,8 +458,8 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
 
   if (drop.presence == Presence::found) {
     const std::string drop_path = absolute(drop.host_path);
-    const DoorLines lines = door_lines(files.drop_file, TextInput::accept_unix);
-    check.mixed_line_ends("drop file", files.drop_file, lines,
+    const DoorLines lines = door_lines(drop_name, TextInput::accept_unix);
+    check.mixed_line_ends("drop file", drop_name, lines,
                           ": the door takes other lines for the name, the city and the data "
                           "phone, and rewrites other lines than 15 and 19",
                           "set the board (or the wrapper that copies the drop file) to write it "
@@ -473,7 +494,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
 
     // A caller line older than the drop file is left from an earlier call: whoever calls next
     // and types its number is verified with it.
-    const FileState batch = state_of(door.batch_file_name);
+    const FileState batch = state_of(batch_name);
     std::int64_t batch_time = 0, drop_time = 0;
     if (batch.presence == Presence::found && holds_digit(door.caller_number) &&
         host::modified_at(batch.host_path, batch_time) &&
@@ -489,7 +510,7 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
     }
   }
 
-  std::string bytes;
+  std::string bytes, reason;
   if (read_named_file(register_name, bytes, reason)) {
     int line_number = 0;
     for (const TextLine& line : appended_lines(bytes).lines) {
@@ -498,18 +519,18 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
       check.add(absolute(state_of(register_name).host_path),
                 "line " + std::to_string(line_number) + " " + shown(line.text) +
                     " has blanks around the number: the door never matches it",
-                "ploven remove --config " + sysop::quoted(fs::current_path().string()) + " " +
+                "ploven remove --config " + sysop::quoted(absolute(directory)) + " " +
                     sysop::quoted(number_key(line.text)));
     }
   }
   check.lf_line_ends("register", register_name,
                      "the door reads them as one line and never matches their numbers");
   if (!config.log_path.empty()) {
-    check.lf_line_ends("call log", config.log_path,
+    check.lf_line_ends("call log", log_name,
                        "vornaq reads them as one line and takes at most one number from them");
   }
 
-  check_rebuild_config(check, config);
+  check_rebuild_config(check, config, directory);
 
   if (drop.presence == Presence::found || drop.presence == Presence::missing)
     node.node_directory = directory_of(drop.host_path);

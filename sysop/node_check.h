@@ -28,7 +28,7 @@ struct CheckSetup {
   bool user_named = false;          // given by the sysop (otherwise the one running check)
 };
 
-// Checks the node whose PLOVEN.CFG is in `directory` (entered for it).
+// Checks the node whose PLOVEN.CFG is in `directory`; the current directory stays as it is.
 NodeCheck check_node(const std::string& directory, const CheckSetup& setup);
 
 }  // namespace ploven::sysop

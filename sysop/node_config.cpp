@@ -56,17 +56,19 @@ bool read_node_files(const std::string& directory, NodeFiles& files, std::string
   return true;
 }
 
-NodeTask task_of_node(const Config& config) {
+NodeTask task_of_node(const Config& config, const std::string& directory) {
   std::set<std::string> present;  // the tasks of the batch files in the caller-ID directory
   std::vector<std::string> names;
   if (config.batch_dir.size() < max_text_length &&
-      host::find_files(batch_file_pattern(config), host::FindKind::normal, names) ==
-          DosError::none) {
+      host::find_files(based_name(directory, batch_file_pattern(config)), host::FindKind::normal,
+                       names) == DosError::none) {
     for (const std::string& name : names) {
       if (const auto task = task_of_batch_file(name)) present.insert(*task);
     }
   }
-  const std::string here = std::filesystem::current_path().filename().string();
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::canonical(directory, error);
+  const std::string here = (error ? std::filesystem::path(directory) : whole).filename().string();
   const std::pair<std::string, std::string> candidates[] = {
       {trailing_number(here), "the name of its configuration directory " + here},
       {trailing_number(config.node_dir), "the name of its node directory " + config.node_dir}};

@@ -26,11 +26,11 @@ struct NodeTask {
   std::string source;
 };
 
-// The task of the node whose PLOVEN.CFG is in the current directory, from its own setup: the
+// The task of the node whose PLOVEN.CFG is in `directory`, from its own setup: the
 // number its configuration directory's name ends in (node<N>, as the board wrappers name them
 // and give TASK), or the one its node directory's name ends in, whichever has a batch file in the
 // caller-ID directory, else the first of them; a node whose names end in no number has the task
 // of the one batch file there.
-NodeTask task_of_node(const Config& config);
+NodeTask task_of_node(const Config& config, const std::string& directory);
 
 }  // namespace ploven::sysop
