@@ -490,6 +490,26 @@ TEST_P(CheckFindsNothing, InASoundBoard) {
 INSTANTIATE_TEST_SUITE_P(SoundBoards, CheckFindsNothing, ::testing::ValuesIn(kSoundBoards),
                          [](const auto& info) { return info.param.name; });
 
+// Each directory given is the one named from where check starts, whatever the nodes before it:
+// one without PLOVEN.CFG and one that is not there are named by their own paths, and the sound
+// nodes around them are judged from their own directories.
+TEST(CheckOfSeveralNodes, NamesEachDirectoryFromWhereCheckStarts) {
+  Board board = two_node_board();
+  TempDir root;
+  board.build(root.path());
+  fs::create_directory(root.path() / "empty");
+  const RunResult result =
+      run_watched(sysop_program(), root.path(), {}, {"check", "node1", "empty", "gone", "node2"});
+  const std::string empty_config = (fs::canonical(root.path()) / "empty" / "PLOVEN.CFG").string();
+  EXPECT_NE(result.out.find("empty: " + empty_config + ": missing\n"), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("gone: gone: No such file or directory\n"), std::string::npos)
+      << result.out;
+  EXPECT_TRUE(result.out.ends_with("2 things to fix, in 2 of 4 nodes checked.\n")) << result.out;
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 5) << result.out;
+  EXPECT_EQ(result.exit_code, 1);
+}
+
 // The fix that check gives for LF line ends is a command to paste whole: run by the shell, it
 // leaves the file with CR LF lines, the last one too, and check content.
 TEST(CheckLineEndFix, PastedIntoAShellMakesCrLfLines) {
