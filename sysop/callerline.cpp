@@ -15,7 +15,6 @@
 #include "support/host/whole_file.h"
 #include "support/run/door_frame.h"
 #include "support/run/owner_work.h"
-#include "support/run/process_frame.h"
 #include "support/run/runtime.h"
 #include "support/values/dos_name.h"
 #include "sysop/error_meanings.h"
@@ -63,7 +62,9 @@ CallerNumber none_for(std::string_view value, std::string_view what) {
 }
 
 // The last failure of a step, in plain words.
-std::string step_reason() { return failure_for_a_file(process_frame().error_number); }
+std::string step_reason(const DoorFrameScope& frame) {
+  return failure_for_a_file(frame.last_error());
+}
 
 // The batch directory as a name of its own: "." for the current one, and without the separator
 // at its end.
@@ -315,14 +316,14 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
   Text batch_dir;
   if (!step([&] { open_input(config_channel, config_file_name, TextInput::accept_unix); })) {
     outcome.batch_file = config_file_name;
-    outcome.reason = step_reason();
+    outcome.reason = step_reason(frame);
     return outcome;
   }
   const bool have_line = step([&] { batch_dir = read_line(config_channel); });
   step([&] { close_channel(config_channel); });
   if (!have_line) {
     outcome.batch_file = config_file_name;
-    outcome.reason = "line 1 (the batch directory): " + step_reason();
+    outcome.reason = "line 1 (the batch directory): " + step_reason(frame);
     return outcome;
   }
   Config config;
@@ -385,7 +386,7 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
     access_error = host::give_access(scratch, access, !existed);
     if (access_error == DosError::none) replace_file(scratch_channel, outcome.batch_file);
   });
-  const std::string reason = !complete ? step_reason()
+  const std::string reason = !complete ? step_reason(frame)
                              : access_error != DosError::none
                                  ? "its owner and mode: " + failure_for_a_file(access_error)
                                  : std::string();

@@ -20,6 +20,11 @@ inline constexpr int exit_findings = 1;
 inline constexpr int exit_usage = 2;
 inline constexpr int exit_not_written = 3;
 
+// Failing, one way throughout: a helper that can fail returns its problem, as a
+// std::optional<std::string> when it gives nothing else or in an Outcome (sysop/outcome.h) with
+// its value; only a subcommand ends with fail(). DosError stays at the host layer and the file
+// effects, and the door's frame's last run-time error is read through DoorFrameScope::last_error().
+//
 // What ends a subcommand early: the code it exits with and the message that says why.
 struct Failure {
   int exit_code;

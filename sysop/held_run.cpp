@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "support/run/door_frame.h"
-#include "support/run/process_frame.h"
 #include "support/run/runtime.h"
 
 namespace ploven::sysop {

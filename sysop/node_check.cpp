@@ -214,8 +214,9 @@ struct Checker {
 
   // A text the door scans to its end and appends to.
   void text_end(const std::string& role, const std::string& name) {
-    std::string bytes, reason;
-    if (!read_named_file(name, bytes, reason)) return;
+    const Outcome<std::string> read = read_named_file(name);
+    if (read.problem) return;
+    const std::string& bytes = read.value;
     const std::size_t ctrl_z = bytes.find('\x1a');
     if (ctrl_z == std::string::npos || ctrl_z + 1 == bytes.size()) return;
     std::string problem = "the " + role + "'s text ends at a Ctrl-Z at byte " +
@@ -341,9 +342,8 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
   }
   NodeTask task{setup.task, "--task"};
   if (!task.task) {
-    NodeFiles files;
-    std::string reason;
-    if (read_node_files(directory, files, reason)) task = task_of_node(files.config, directory);
+    if (const Outcome<NodeFiles> files = read_node_files(directory); !files.problem)
+      task = task_of_node(files.value.config, directory);
   }
   HeldRun run;
   run_held_back(run, task.task.value_or(""), "", directory);
@@ -510,10 +510,9 @@ NodeCheck check_node(const std::string& directory, const CheckSetup& setup) {
     }
   }
 
-  std::string bytes, reason;
-  if (read_named_file(register_name, bytes, reason)) {
+  if (const Outcome<std::string> read = read_named_file(register_name); !read.problem) {
     int line_number = 0;
-    for (const TextLine& line : appended_lines(bytes).lines) {
+    for (const TextLine& line : appended_lines(read.value).lines) {
       ++line_number;
       if (line.text.empty() || (line.text.front() != ' ' && line.text.back() != ' ')) continue;
       check.add(absolute(state_of(register_name).host_path),

@@ -9,7 +9,6 @@
 #include "door/door_files.h"
 #include "support/host/host.h"
 #include "support/run/door_frame.h"
-#include "support/run/process_frame.h"
 #include "support/run/run_context.h"
 #include "support/run/runtime.h"
 #include "sysop/file_state.h"
@@ -32,16 +31,18 @@ std::string trailing_number(std::string_view name) {
 
 }  // namespace
 
-bool read_node_files(const std::string& directory, NodeFiles& files, std::string& reason) {
+Outcome<NodeFiles> read_node_files(const std::string& directory) {
+  Outcome<NodeFiles> read;
   std::error_code error;
   if (!std::filesystem::is_directory(directory, error)) {
-    reason = directory + ": " + (error ? error.message() : "not a directory");
-    return false;
+    read.problem = directory + ": " + (error ? error.message() : "not a directory");
+    return read;
   }
   if (state_of(based_name(directory, config_file_name)).presence != Presence::found) {
-    reason = directory + "/" + std::string(config_file_name) + ": no such file";
-    return false;
+    read.problem = directory + "/" + std::string(config_file_name) + ": no such file";
+    return read;
   }
+  NodeFiles& files = read.value;
   Door door;
   {
     RunContext context;
@@ -53,7 +54,7 @@ bool read_node_files(const std::string& directory, NodeFiles& files, std::string
   const DoorFiles names = door_files(door.config, door.task_text);
   files.register_name = based_name(directory, names.register_file);
   files.log_name = based_name(directory, names.call_log);
-  return true;
+  return read;
 }
 
 NodeTask task_of_node(const Config& config, const std::string& directory) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "sysop/outcome.h"
 
 namespace ploven::sysop {
 
@@ -16,9 +17,9 @@ struct NodeFiles {
   std::string log_name;
 };
 
-// Reads the PLOVEN.CFG of `directory` as the door does; false, with the reason in
-// `reason` (naming the file), when the directory or the file is not there.
-bool read_node_files(const std::string& directory, NodeFiles& files, std::string& reason);
+// Reads the PLOVEN.CFG of `directory` as the door does; the problem names the directory or the
+// file when it is not there.
+Outcome<NodeFiles> read_node_files(const std::string& directory);
 
 // The task of a node, and what told it.
 struct NodeTask {

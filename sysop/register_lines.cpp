@@ -79,11 +79,11 @@ std::map<std::string, LoggedCall> logged_calls(std::string_view log_bytes) {
   return calls;
 }
 
-bool read_named_file(std::string_view name, std::string& bytes, std::string& reason) {
-  const DosError error = read_whole_file(name, bytes);
-  if (error == DosError::none) return true;
-  reason = presence_failure(error, "cannot be read");
-  return false;
+Outcome<std::string> read_named_file(std::string_view name) {
+  Outcome<std::string> read;
+  const DosError error = read_whole_file(name, read.value);
+  if (error != DosError::none) read.problem = presence_failure(error, "cannot be read");
+  return read;
 }
 
 }  // namespace ploven::sysop

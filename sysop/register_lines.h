@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sysop/outcome.h"
+
 namespace ploven::sysop {
 
 // One line of a DOS text file: its bytes without and with its line end.
@@ -40,7 +42,7 @@ struct LoggedCall {
 // The last call-log line of each registered number, by the number.
 std::map<std::string, LoggedCall> logged_calls(std::string_view log_bytes);
 
-// Reads a whole file by its DOS name; false, with the reason, when it cannot.
-bool read_named_file(std::string_view name, std::string& bytes, std::string& reason);
+// Reads a whole file by its DOS name: its bytes, or why it cannot be read.
+Outcome<std::string> read_named_file(std::string_view name);
 
 }  // namespace ploven::sysop

@@ -7,16 +7,18 @@
 namespace ploven::sysop {
 
 void read_register_listing(const std::string& directory, RegisterListing& listing) {
-  std::string reason;
-  std::string bytes;
-  if (!read_node_files(directory, listing.files, reason) ||
-      !read_named_file(listing.files.register_name, bytes, reason)) {
-    if (reason.find(':') == std::string::npos) reason = listing.files.register_name + ": " + reason;
-    fail(exit_findings, reason);
+  Outcome<NodeFiles> files = read_node_files(directory);
+  if (files.problem) fail(exit_findings, *files.problem);
+  listing.files = std::move(files.value);
+  const Outcome<std::string> register_bytes = read_named_file(listing.files.register_name);
+  if (const auto& reason = register_bytes.problem) {
+    fail(exit_findings, reason->find(':') == std::string::npos
+                            ? listing.files.register_name + ": " + *reason
+                            : *reason);
   }
-  listing.register_lines = appended_lines(bytes);
-  std::string log;
-  if (read_named_file(listing.files.log_name, log, reason)) listing.calls = logged_calls(log);
+  listing.register_lines = appended_lines(register_bytes.value);
+  if (const Outcome<std::string> log = read_named_file(listing.files.log_name); !log.problem)
+    listing.calls = logged_calls(log.value);
 }
 
 std::string listed_line(const RegisterListing& listing, const TextLine& line) {

@@ -17,7 +17,6 @@
 #include "support/host/host_access.h"
 #include "support/host/whole_file.h"
 #include "support/run/door_frame.h"
-#include "support/run/process_frame.h"
 #include "support/run/runtime.h"
 #include "support/values/number_key.h"
 #include "sysop/commands.h"
@@ -60,15 +59,15 @@ bool read_locked(host::File& file, std::string& bytes) {
 // register open), the locked register is written over in place instead, and the scratch file,
 // which holds the whole new register until then, goes only afterwards. The scratch file goes
 // again when anything fails.
-void replace_register(host::File& locked, const std::string& register_name,
-                      std::string_view bytes) {
+void replace_register(const DoorFrameScope& frame, host::File& locked,
+                      const std::string& register_name, std::string_view bytes) {
   const bool replaced = step([&] {
     open_scratch_output(scratch_channel, directory_of(register_name), scratch_stem,
                         scratch_extension);
     write_text(scratch_channel, bytes);
     replace_file(scratch_channel, register_name);
   });
-  const std::int16_t error = process_frame().error_number;
+  const std::int16_t error = frame.last_error();
   const bool written_whole = !replaced && open_channels().contains(scratch_channel);
   const bool done =
       replaced ||
@@ -84,9 +83,9 @@ void replace_register(host::File& locked, const std::string& register_name,
 }
 
 int remove(const RemoveOptions& options) {
-  NodeFiles files;
-  std::string reason;
-  if (!read_node_files(options.config_directory, files, reason)) fail(exit_findings, reason);
+  Outcome<NodeFiles> read = read_node_files(options.config_directory);
+  if (read.problem) fail(exit_findings, *read.problem);
+  const NodeFiles files = std::move(read.value);
   const DoorFrameScope frame;
   // A register that is a link stays one: the file it leads to is the one rewritten.
   host::LinkTarget link;
@@ -148,7 +147,7 @@ int remove(const RemoveOptions& options) {
   if (removed == 0) fail(exit_findings, number + " is not in " + files.register_name);
   try {
     note.begin();
-    replace_register(file, target, kept);
+    replace_register(frame, file, target, kept);
   } catch (const Failure&) {
     note.take_back();
     throw;

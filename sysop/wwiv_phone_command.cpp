@@ -18,7 +18,6 @@
 #include "support/host/host.h"
 #include "support/host/whole_file.h"
 #include "support/run/door_frame.h"
-#include "support/run/process_frame.h"
 #include "support/run/runtime.h"
 #include "sysop/dropfile_command.h"
 #include "sysop/error_meanings.h"
@@ -85,7 +84,7 @@ void put_on_data_phone_line(const std::string& drop_file, const std::string& pho
     write_text(scratch_channel, *replaced);
     replace_file(scratch_channel, drop_file);
   });
-  const std::int16_t error = process_frame().error_number;
+  const std::int16_t error = frame.last_error();
   step([&] { discard_scratch(scratch_channel); });
   if (!written) {
     fail(exit_findings, drop_file + " cannot be rewritten: " + std::string(error_meaning(error)) +
