@@ -18,6 +18,7 @@
 #include "support/run/runtime.h"
 #include "support/values/dos_name.h"
 #include "sysop/error_meanings.h"
+#include "sysop/outcome.h"
 #include "sysop/visible.h"
 
 namespace ploven::sysop {
@@ -84,9 +85,12 @@ constexpr std::int16_t scratch_channel = 2;
 // the file still holds `old_bytes`: the bytes keep their places, so no new room on the disk is
 // needed, the rest of the file stays as it was, and whatever part of the line the door takes for
 // the number, it holds no digit and matches nobody.
-OldLine blank_old_line(const std::string& name, std::string_view old_bytes, std::string& reason) {
+Outcome<OldLine> blank_old_line(const std::string& name, std::string_view old_bytes) {
+  const auto stuck = [](std::string reason) -> Outcome<OldLine> {
+    return {OldLine::stuck, std::move(reason)};
+  };
   const DosLines lines = dos_lines(old_bytes, TextInput::accept_unix);
-  if (lines.lines.empty()) return OldLine::untouched;
+  if (lines.lines.empty()) return {OldLine::untouched, std::nullopt};
   std::string line(lines.lines.front().text);
   bool had_digit = false;
   for (char& c : line) {
@@ -95,7 +99,7 @@ OldLine blank_old_line(const std::string& name, std::string_view old_bytes, std:
       had_digit = true;
     }
   }
-  if (!had_digit) return OldLine::untouched;
+  if (!had_digit) return {OldLine::untouched, std::nullopt};
   host::File file;
   DosError error =
       host::open_existing(name, host::Access::read_write, host::Share::deny_none, file);
@@ -105,22 +109,18 @@ OldLine blank_old_line(const std::string& name, std::string_view old_bytes, std:
     error = host::read_file_at(
         file, 0, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()), done);
   }
-  if (error == DosError::none && std::string_view(bytes).substr(0, done) != old_bytes) {
-    reason = "the file changed meanwhile";
-    return OldLine::stuck;
-  }
+  if (error == DosError::none && std::string_view(bytes).substr(0, done) != old_bytes)
+    return stuck("the file changed meanwhile");
   if (error == DosError::none) {
     error = host::write_file_at(
         file, 0, std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()), done);
-    if (error == DosError::none && done < line.size()) {
-      reason = failure_for_a_file(errors::disk_full);  // a write that ends early: the disk is full
-      return OldLine::stuck;
-    }
+    // A write that ends early: the disk is full.
+    if (error == DosError::none && done < line.size())
+      return stuck(failure_for_a_file(errors::disk_full));
   }
   if (error == DosError::none) error = host::close_file(file);
-  if (error == DosError::none) return OldLine::blanked;
-  reason = failure_for_a_file(error);
-  return OldLine::stuck;
+  if (error == DosError::none) return {OldLine::blanked, std::nullopt};
+  return stuck(failure_for_a_file(error));
 }
 
 }  // namespace
@@ -361,8 +361,11 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
   const bool existed = read_error == DosError::none;
   const auto not_written = [&](std::string reason) {
     outcome.reason = std::move(reason);
-    if (existed)
-      outcome.old_line = blank_old_line(outcome.batch_file, old_bytes, outcome.old_line_reason);
+    if (existed) {
+      const Outcome<OldLine> blanked = blank_old_line(outcome.batch_file, old_bytes);
+      outcome.old_line = blanked.value;
+      outcome.old_line_reason = blanked.problem.value_or("");
+    }
     return outcome;
   };
 
