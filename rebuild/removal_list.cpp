@@ -76,7 +76,7 @@ void RemovalList::start_filter(std::uint64_t list_size) {
   std::uint64_t bits = 64;
   while (bits < 8 * numbers) bits *= 2;
   filter_.assign(static_cast<std::size_t>(bits / 64), 0);
-  filter_mask_ = bits - 1;
+  filter_mask_ = bits / 64 - 1;
   filter_room_ = static_cast<std::size_t>(bits / 4);
 }
 
@@ -87,11 +87,13 @@ void RemovalList::filter_add(std::uint64_t hash) {
     return;
   }
   --filter_room_;
-  const std::uint64_t a = hash & filter_mask_;
-  const std::uint64_t b = (hash >> 32) & filter_mask_;
-  filter_[a >> 6] |= std::uint64_t{1} << (a & 63);
-  filter_[b >> 6] |= std::uint64_t{1} << (b & 63);
+  filter_waiting_.next() = hash;
+  filter_waiting_.hold(
+      [this](std::uint64_t waiting) { __builtin_prefetch(filter_.data() + filter_word(waiting)); },
+      SetFilterBits{*this});
 }
+
+void RemovalList::settle_filter() { filter_waiting_.pass_all(SetFilterBits{*this}); }
 
 void RemovalList::forget() {
   keys_ = LineSet();
@@ -129,6 +131,7 @@ bool RemovalList::read_added() {
   any_ = false;
   const RemovalListScan scan = scan_removal_list(
       file, resume_at_, [&](std::string_view key, std::uint64_t) { take_key(key); });
+  settle_filter();
   if (scan.end.reason == LineStreamEnd::Reason::too_long) {
     // Once: the stop's own appends read the list again and stop at the same line.
     if (told_too_long_) runtime_error(errors::text_too_long, Site::current());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rebuild/line_set.h"
+#include "rebuild/prefetch_ring.h"
 #include "support/channels/dos_line_stream.h"
 #include "support/host/host.h"
 
@@ -90,16 +91,32 @@ class RemovalList {
   void filter_add(std::uint64_t hash);
   bool may_hold(std::uint64_t hash) const {
     if (filter_.empty()) return true;
-    const std::uint64_t a = hash & filter_mask_;
-    const std::uint64_t b = (hash >> 32) & filter_mask_;
-    return (filter_[a >> 6] >> (a & 63) & 1) != 0 && (filter_[b >> 6] >> (b & 63) & 1) != 0;
+    const std::uint64_t bits = filter_bits(hash);
+    return (filter_[filter_word(hash)] & bits) == bits;
   }
+  // Both bits of a number in one word: one read from memory a number, not two.
+  std::size_t filter_word(std::uint64_t hash) const {
+    return static_cast<std::size_t>((hash >> 12) & filter_mask_);
+  }
+  static std::uint64_t filter_bits(std::uint64_t hash) {
+    return std::uint64_t{1} << (hash & 63) | std::uint64_t{1} << (hash >> 6 & 63);
+  }
+  // Sets the bits that filter_add left waiting: none once the filter is let go.
+  struct SetFilterBits {
+    RemovalList& list;
+    void operator()(std::uint64_t hash) const {
+      if (!list.filter_.empty()) list.filter_[list.filter_word(hash)] |= list.filter_bits(hash);
+    }
+  };
+  void settle_filter();
 
   std::string_view name_;
   LineSet keys_;
   bool any_ = false;
   std::vector<std::uint64_t> filter_;
-  std::uint64_t filter_mask_ = 0;
+  std::uint64_t filter_mask_ = 0;  // of a word's index
+  // The hashes of numbers added, their words on the way from memory, as for the set's adds.
+  PrefetchRing<std::uint64_t> filter_waiting_;
   std::size_t filter_room_ = 0;  // the numbers it takes before it is let go
   std::uint64_t resume_at_ = 0;
   std::uint64_t lines_before_ = 0;  // the lines that start before resume_at_

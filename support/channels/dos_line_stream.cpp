@@ -43,8 +43,10 @@ LineStreamEnd stream_dos_lines(host::File& file, std::uint64_t from, std::size_t
     const std::size_t ctrl_z = bytes.find('\x1a');
     const bool last = got < block_size || ctrl_z != std::string_view::npos;
     const std::size_t cut = last ? std::min(ctrl_z, bytes.size()) : whole_lines_end(bytes);
-    const DosLines lines = dos_lines(bytes.substr(0, cut));
-    for (const DosLine& line : lines.lines) {
+    // A line at a time: no list of a block's lines is made and let go for every block.
+    for (std::string_view rest = bytes.substr(0, cut); !rest.empty();) {
+      const DosLine line = first_dos_line(rest);
+      rest.remove_prefix(line.bytes.size());
       const std::uint64_t start =
           base + static_cast<std::uint64_t>(line.bytes.data() - bytes.data());
       if (line.text.size() > max_length) {

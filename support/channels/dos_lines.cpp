@@ -3,24 +3,25 @@
 
 namespace ploven {
 
+DosLine first_dos_line(std::string_view text, bool unix_text) {
+  const char line_end = unix_text ? '\n' : '\r';
+  const std::size_t at = text.find(line_end);
+  if (at == std::string_view::npos) return {text, text};
+  const std::size_t next =
+      at + 1 + (!unix_text && at + 1 < text.size() && text[at + 1] == '\n' ? 1 : 0);
+  return {text.substr(0, at), text.substr(0, next)};
+}
+
 DosLines dos_lines(std::string_view bytes, TextInput input) {
   DosLines result;
   // The channels look for a CR in the whole file, the bytes after a Ctrl-Z included.
   result.unix_text = input == TextInput::accept_unix && bytes.find('\r') == std::string_view::npos;
-  const char line_end = result.unix_text ? '\n' : '\r';
   const std::size_t end = std::min(bytes.find('\x1a'), bytes.size());
   result.after_text = bytes.substr(end);
   std::string_view text = bytes.substr(0, end);
   while (!text.empty()) {
-    const std::size_t at = text.find(line_end);
-    if (at == std::string_view::npos) {
-      result.lines.push_back({text, text});
-      break;
-    }
-    const std::size_t next =
-        at + 1 + (!result.unix_text && at + 1 < text.size() && text[at + 1] == '\n' ? 1 : 0);
-    result.lines.push_back({text.substr(0, at), text.substr(0, next)});
-    text.remove_prefix(next);
+    result.lines.push_back(first_dos_line(text, result.unix_text));
+    text.remove_prefix(result.lines.back().bytes.size());
   }
   return result;
 }

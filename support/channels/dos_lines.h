@@ -25,4 +25,8 @@ struct DosLines {
 };
 DosLines dos_lines(std::string_view bytes, TextInput input = TextInput::dos);
 
+// The first line of `text` (not empty, no Ctrl-Z in it) by that rule, the LF-only one when
+// `unix_text`: for a reader that takes the lines one at a time instead of all at once.
+DosLine first_dos_line(std::string_view text, bool unix_text = false);
+
 }  // namespace ploven
