@@ -4,22 +4,15 @@
 #include <new>
 #include <utility>
 
+#include "support/host/host.h"
+
 namespace ploven {
 
 CodeSet::CodeSet() : slots_(zeroed_slots(std::size_t{1} << initial_bits)) {}
 
 CodeSet::Slots CodeSet::zeroed_slots(std::size_t count) {
-  auto* slots = static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t)));
+  std::uint64_t* const slots = host::zeroed_words(count);
   if (slots == nullptr) throw std::bad_alloc();
-  // A large table comes as pages that the system maps when first touched; a read first maps a
-  // shared page of zeros, which the first write then has to replace. Written first, each page is
-  // mapped once.
-  constexpr std::size_t page_bytes = 4096;
-  const std::size_t bytes = count * sizeof(std::uint64_t);
-  if (bytes > page_bytes) {
-    volatile std::uint64_t* const touched = slots;
-    for (std::size_t at = 0; at < count; at += page_bytes / sizeof(std::uint64_t)) touched[at] = 0;
-  }
   return Slots(slots);
 }
 

@@ -111,6 +111,12 @@ bool is_character_device(const File& file);
 // The clock now, in seconds since 1970 (UTC).
 std::int64_t seconds_now();
 
+// `count` 64-bit words, all zero and already mapped, for a large table that is read and written
+// at random (the rebuild's sets), to be freed with std::free; null when there is no memory. Where
+// the host can, a table of megabytes comes in large pages: a far smaller number of pages to map
+// and to look up than in pages of 4 KiB.
+std::uint64_t* zeroed_words(std::size_t count);
+
 // The size that a file this process writes may grow to, by the limits the process runs under;
 // a write past it is short, as on a full disk.
 std::uint64_t file_size_limit();
