@@ -3,9 +3,10 @@
 // This is the only interface that reaches the operating system. host_files.cpp (names and
 // entries), host_handles.cpp (open files) and host_process.cpp (the process) implement it once
 // over the primitives of host_native.h, which posix/ gives over POSIX (host_posix.cpp, with the
-// name walk in host_resolver.cpp) and win32/ over Win32 (host_win32.cpp). File names are DOS-style: "\" and "/" both separate components, and on a
-// case-sensitive file system each component is found case-insensitively (an exact spelling wins,
-// otherwise the first match in byte order); a file created anew keeps the spelling given.
+// name walk in host_resolver.cpp) and win32/ over Win32 (host_win32.cpp). File names are DOS-style:
+// "\" and "/" both separate components, and on a case-sensitive file system each component is found
+// case-insensitively (an exact spelling wins, otherwise the first match in byte order); a file
+// created anew keeps the spelling given.
 #pragma once
 
 #include <chrono>
