@@ -10,6 +10,7 @@
 #include "door/door_files.h"
 #include "support/channels/dos_lines.h"
 #include "support/channels/file_entries.h"
+#include "support/channels/run_files.h"
 #include "support/channels/textfile.h"
 #include "support/host/host_access.h"
 #include "support/host/whole_file.h"
@@ -383,10 +384,9 @@ WriteOutcome write_caller_line(std::string_view task, std::string_view caller_li
   step([&] { delete_abandoned_scratch(batch_dir, scratch_stem, scratch_extension); });
   DosError access_error = DosError::none;
   const bool complete = step([&] {
-    const Text scratch =
-        open_scratch_output(scratch_channel, batch_dir, scratch_stem, scratch_extension);
+    open_scratch_output(scratch_channel, batch_dir, scratch_stem, scratch_extension);
     write_text(scratch_channel, with_caller_line(old_bytes, caller_line));
-    access_error = host::give_access(scratch, access, !existed);
+    access_error = host::give_access(open_channels().at(scratch_channel).file, access, !existed);
     if (access_error == DosError::none) replace_file(scratch_channel, outcome.batch_file);
   });
   const std::string reason = !complete ? step_reason(frame)

@@ -20,15 +20,13 @@ struct EntryAccess {
 // The access of the file or directory `name` (a DOS name, resolved as every open resolves it).
 DosError access_of(std::string_view name, EntryAccess& access);
 
-// Gives the file `name` the owner, group and mode of `access`; for the access of a directory,
-// the mode without its execute bits, and read and write for the owner always. A change of owner
-// that the host refuses (not run as root) leaves the owner as it is: the file is then the
-// caller's own, and its mode still lets the others read it as they read the original.
-DosError give_access(std::string_view name, const EntryAccess& access, bool from_directory);
-
 class File;
-// The same for the file open on `file`, reached through its handle and never through a name
-// that another user could point elsewhere meanwhile.
-DosError give_access(File& file, const EntryAccess& access);
+// Gives the file open on `file` the owner, group and mode of `access`, through its handle and
+// never through a name that another user could point elsewhere meanwhile; for the access of a
+// directory (`from_directory`), the mode without its execute bits, and read and write for the
+// owner always. A change of owner that the host refuses (not run as root) leaves the owner as it
+// is: the file is then the caller's own, and its mode still lets the others read it as they read
+// the original.
+DosError give_access(File& file, const EntryAccess& access, bool from_directory = false);
 
 }  // namespace ploven::host

@@ -19,26 +19,15 @@ DosError access_of(std::string_view name, EntryAccess& access) {
   return DosError::none;
 }
 
-DosError give_access(std::string_view name, const EntryAccess& access, bool from_directory) {
-  if (!access.known) return DosError::none;
-  std::string path;
-  if (const DosError error = resolve_existing(name, path); error != DosError::none) return error;
-  // Owner and group first: chown clears the set-ID bits, and chmod then sets the mode wanted.
-  if (::chown(path.c_str(), access.owner, access.group) != 0 && errno != EPERM)
-    return dos_error_from_errno(errno);
-  mode_t mode = access.mode & 07777;
-  if (from_directory) mode = (mode & 0666) | 0600;
-  if (::chmod(path.c_str(), mode) != 0) return dos_error_from_errno(errno);
-  return DosError::none;
-}
-
-DosError give_access(File& file, const EntryAccess& access) {
+DosError give_access(File& file, const EntryAccess& access, bool from_directory) {
   if (!access.known) return DosError::none;
   const int handle = static_cast<int>(file.native());
+  // Owner and group first: chown clears the set-ID bits, and chmod then sets the mode wanted.
   if (::fchown(handle, access.owner, access.group) != 0 && errno != EPERM)
     return dos_error_from_errno(errno);
-  if (::fchmod(handle, static_cast<mode_t>(access.mode & 07777)) != 0)
-    return dos_error_from_errno(errno);
+  mode_t mode = static_cast<mode_t>(access.mode & 07777);
+  if (from_directory) mode = (mode & 0666) | 0600;
+  if (::fchmod(handle, mode) != 0) return dos_error_from_errno(errno);
   return DosError::none;
 }
 

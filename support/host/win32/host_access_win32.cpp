@@ -9,8 +9,6 @@ DosError access_of(std::string_view, EntryAccess& access) {
   return DosError::none;
 }
 
-DosError give_access(std::string_view, const EntryAccess&, bool) { return DosError::none; }
-
-DosError give_access(File&, const EntryAccess&) { return DosError::none; }
+DosError give_access(File&, const EntryAccess&, bool) { return DosError::none; }
 
 }  // namespace ploven::host
