@@ -214,19 +214,6 @@ std::string client_report(std::string_view peer, std::string_view port, std::str
          "\nTERMINAL=" + std::string(terminal) + "\nCID=" + std::string(cid) + "\n";
 }
 
-// One of the kit's shell scripts with `words`, in `directory`, as a board runs it: never under
-// PLOVEN_RUN_UNDER's command, which would watch the shell and not our programs (those the script
-// starts run as themselves). Under valgrind the shell's subshells end with its exit code for the
-// shell's own leaks, and say so on standard error, which the checks would take for the script's.
-Launch script_launch(const std::filesystem::path& directory, std::vector<std::string> environment,
-                     std::vector<std::string> words) {
-  return Launch{.program = "/bin/sh",
-                .directory = directory,
-                .environment = std::move(environment),
-                .arguments = std::move(words),
-                .run_under = false};
-}
-
 // make-nodes.sh with `arguments`, in `directory`.
 RunResult make_nodes(const std::filesystem::path& directory, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), kBoards + "make-nodes.sh");

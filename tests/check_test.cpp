@@ -638,18 +638,19 @@ TEST(CheckFindsNothingIn, TheSetupTheManualDescribes) {
   TempDir root;
   fs::permissions(root.path(), fs::perms::owner_all | kReadAndSearch);
   const std::string bbs = root.path().string() + "/srv/bbs";
-  const RunResult made = run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"},
-                                     {PLOVEN_SOURCE_DIR "/examples/boards/make-nodes.sh", "-u",
-                                      user->name, "2", bbs + "/ploven", bbs + "/node{N}/", bbs});
+  const RunResult made =
+      run_watched(script_launch(root.path(), {"PATH=/usr/bin:/bin"},
+                                {PLOVEN_SOURCE_DIR "/examples/boards/make-nodes.sh", "-u",
+                                 user->name, "2", bbs + "/ploven", bbs + "/node{N}/", bbs}));
   ASSERT_EQ(made.exit_code, 0) << made.err;
   for (const std::string node : {"1", "2"}) {
     write_file(bbs + "/node" + node + "/DOOR.SYS", text(kDrop));
     give_board(bbs + "/node" + node, *user);
   }
-  const RunResult written =
-      run_watched("/bin/sh", root.path(), {"PATH=/usr/bin:/bin"},
-                  {"-c", "printf '%s\\n' 'vornaq reads only line 3 of this file' - \"$0\" >\"$1\"",
-                   bbs + "/logs/PLOVEN.LOG", bbs + "/data/MWORK/PLOVEN.CFG"});
+  const RunResult written = run_watched(script_launch(
+      root.path(), {"PATH=/usr/bin:/bin"},
+      {"-c", "printf '%s\\n' 'vornaq reads only line 3 of this file' - \"$0\" >\"$1\"",
+       bbs + "/logs/PLOVEN.LOG", bbs + "/data/MWORK/PLOVEN.CFG"}));
   ASSERT_EQ(written.exit_code, 0) << written.err;
   give_board(bbs + "/data/MWORK", *user);
   const Tree before = tree_of(root.path());

@@ -194,6 +194,19 @@ inline RunResult run_watched(const std::string& program, const std::filesystem::
   return run_watched(Launch{program, directory, environment, arguments});
 }
 
+// A shell script with `words`, in `directory`, as a board or a sysop runs it: never under
+// PLOVEN_RUN_UNDER's command, which would watch the shell and not our programs (those the script
+// starts run as themselves). Under valgrind the shell's subshells end with its exit code for the
+// shell's own leaks, and say so on standard error, which the checks would take for the script's.
+inline Launch script_launch(const std::filesystem::path& directory,
+                            std::vector<std::string> environment, std::vector<std::string> words) {
+  return Launch{.program = "/bin/sh",
+                .directory = directory,
+                .environment = std::move(environment),
+                .arguments = std::move(words),
+                .run_under = false};
+}
+
 inline RunResult run_door(const std::filesystem::path& directory,
                           const std::vector<std::string>& environment = {"TASK=1"}) {
   return run_watched(door_launch(directory, environment));
