@@ -18,6 +18,7 @@
 #include "support/host/whole_file.h"
 #include "support/run/door_frame.h"
 #include "support/run/runtime.h"
+#include "support/values/dos_name.h"
 #include "support/values/number_key.h"
 #include "sysop/commands.h"
 #include "sysop/error_meanings.h"
@@ -35,11 +36,6 @@ struct RemoveOptions {
   std::string number;
   std::string config_directory = ".";
 };
-
-std::string directory_of(const std::string& name) {
-  const std::size_t end = name.find_last_of("\\/:");
-  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
-}
 
 bool read_locked(host::File& file, std::string& bytes) {
   std::uint64_t size = 0;
@@ -62,7 +58,7 @@ bool read_locked(host::File& file, std::string& bytes) {
 void replace_register(const DoorFrameScope& frame, host::File& locked,
                       const std::string& register_name, std::string_view bytes) {
   const bool replaced = step([&] {
-    open_scratch_output(scratch_channel, directory_of(register_name), scratch_stem,
+    open_scratch_output(scratch_channel, directory_prefix(register_name), scratch_stem,
                         scratch_extension);
     write_text(scratch_channel, bytes);
     replace_file(scratch_channel, register_name);
@@ -129,14 +125,16 @@ int remove(const RemoveOptions& options) {
   }
   // The scratch files of removes that were killed; one in use is another remove's, which waits
   // for this one's lock.
-  step([&] { delete_abandoned_scratch(directory_of(target), scratch_stem, scratch_extension); });
+  step(
+      [&] { delete_abandoned_scratch(directory_prefix(target), scratch_stem, scratch_extension); });
   std::string bytes;
   if (!read_locked(file, bytes)) {
     fail(exit_findings, target + ": cannot be read");
   }
   const TextLines lines = appended_lines(bytes);
   const std::string number = number_key(options.number);
-  const std::string list_name = directory_of(files.register_name) + std::string(removal_list_name);
+  const std::string list_name =
+      std::string(directory_prefix(files.register_name)) + std::string(removal_list_name);
   host::EntryAccess register_access;
   host::access_of(target, register_access);
   // Opened first: a removal that a killed remove left pending is settled even when this one

@@ -19,6 +19,7 @@
 #include "support/host/whole_file.h"
 #include "support/run/door_frame.h"
 #include "support/run/runtime.h"
+#include "support/values/dos_name.h"
 #include "sysop/dropfile_command.h"
 #include "sysop/error_meanings.h"
 #include "sysop/line_replacement.h"
@@ -77,7 +78,7 @@ void put_on_data_phone_line(const std::string& drop_file, const std::string& pho
   if (!replaced) fail(exit_findings, drop_file + " has no line 13");
   const DoorFrameScope frame;
   // The scratch file goes beside the drop file: its name up to the last separator.
-  const std::string directory = drop_file.substr(0, drop_file.find_last_of("\\/:") + 1);
+  const std::string directory(directory_prefix(drop_file));
   step([&] { delete_abandoned_scratch(directory, scratch_stem, scratch_extension); });
   const bool written = step([&] {
     open_scratch_output(scratch_channel, directory, scratch_stem, scratch_extension);

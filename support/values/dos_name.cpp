@@ -77,6 +77,11 @@ bool is_dos_separator(char c) { return c == '\\' || c == '/'; }
 
 std::string_view up_to_nul(std::string_view name) { return name.substr(0, name.find('\0')); }
 
+std::string_view directory_prefix(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\:");
+  return separator == std::string_view::npos ? std::string_view() : path.substr(0, separator + 1);
+}
+
 std::string_view base_name(std::string_view path) {
   const std::size_t separator = path.find_last_of("/\\");
   return separator == std::string_view::npos ? path : path.substr(separator + 1);

@@ -35,6 +35,9 @@ bool is_dos_separator(char c);
 
 // The last component of a path: what follows its last "\" or "/" (the whole path without one).
 std::string_view base_name(std::string_view path);
+// What comes before the base name: the directory part with its separator (or drive colon), to
+// which a name beside the file is appended; empty for a bare name.
+std::string_view directory_prefix(std::string_view path);
 
 // DOS names are zero-terminated: whatever follows a NUL byte is not part of the name.
 std::string_view up_to_nul(std::string_view name);
