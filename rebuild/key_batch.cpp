@@ -13,10 +13,10 @@ namespace ploven {
 void KeyBatch::take_otherwise(const LineKey& key) {
   if (!view_.is_open()) view_.open();
   if (!list_read_) {
-    removed_.read_added();
+    read_removal_list();
     list_read_ = true;
   }
-  if (removed_.holds(key)) return;
+  if (listed_otherwise(key)) return;
   if (!view_.read_to_end()) {
     if (view_.holds(key)) return;
     // Whether a scan from the register's start reads an appended line depends on where the
@@ -75,7 +75,8 @@ void KeyBatch::write() {
   open_channel();
   const bool replaced = lock_register();
   // The lines appended since the last reading: a door may have registered a number of the batch.
-  // In a register read anew, the batch's keys are claimed again.
+  // In a register read anew, the batch's keys are claimed again (the list's numbers of digits
+  // alone are counted as held in it again, before them).
   LineSet appended;
   if (!replaced) view_.read_new_lines(&appended);
   if (replaced || appended.size() > 0 || list_grew_) {
@@ -87,9 +88,9 @@ void KeyBatch::write() {
       const std::size_t end = line_ends[k];
       const std::string_view text(bytes + start, end - 2 - start);
       const LineKey line_key{text, keys[k].hash, keys[k].code};
-      const bool left_out =
-          (list_grew_ && removed_.holds(line_key)) ||
-          (replaced ? !view_.claim(line_key) : appended.size() > 0 && appended.contains(line_key));
+      const bool left_out = (list_grew_ && removed_.holds(line_key)) ||
+                            (replaced ? listed_otherwise(line_key) || !view_.claim(line_key)
+                                      : appended.size() > 0 && appended.contains(line_key));
       if (!left_out) {
         std::memmove(bytes + kept_bytes, bytes + start, end - start);
         kept_bytes += end - start;
@@ -111,10 +112,27 @@ void KeyBatch::write() {
 bool KeyBatch::lock_register() {
   // The view may have been opened on another file than the append channel, too, when a file
   // took the register's place between their opens.
-  const bool replaced = begin_append_batch(channel_) || !view_.reads_file_of(channel_);
-  if (replaced) view_.reopen();
-  list_grew_ = removed_.read_added();
-  return replaced;
+  bool read_anew = begin_append_batch(channel_) || !view_.reads_file_of(channel_);
+  if (read_anew) read_view_anew();
+  RemovalList::Reading reading = read_removal_list();
+  // Numbers gone from the list must no longer count as held: the view reads the register anew.
+  if (reading.anew) {
+    read_view_anew();
+    reading = read_removal_list();
+    read_anew = true;
+  }
+  list_grew_ = reading.added && !read_anew;
+  return read_anew;
+}
+
+RemovalList::Reading KeyBatch::read_removal_list() {
+  return removed_.read_added({[this](std::size_t count) { view_.make_room(count); },
+                              [this](std::uint64_t code) { view_.count_as_held(code); }});
+}
+
+void KeyBatch::read_view_anew() {
+  view_.reopen();
+  removed_.forget();
 }
 
 void KeyBatch::open_channel() {
@@ -125,11 +143,10 @@ void KeyBatch::open_channel() {
 
 void KeyBatch::append_now(std::string_view key) {
   open_channel();
-  if (lock_register() && view_.holds(LineSet::key_of(key))) {
-    end_append_batch(channel_);
-    return;
-  }
-  if (!removed_.holds(key)) {
+  lock_register();
+  // Held by the register that the lock is on, or removed meanwhile.
+  const LineKey line_key = LineSet::key_of(key);
+  if (!view_.holds(line_key) && !listed_otherwise(line_key)) {
     write_text(channel_, key);
     end_line(channel_);
   }

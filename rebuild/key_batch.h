@@ -42,17 +42,14 @@ class KeyBatch {
     // Inline, the usual case: the register open and read to its end, and the removal list read.
     // A listed number is not claimed, so that it goes in should its line go from the list.
     if (view_.is_open() && list_read_ && view_.read_to_end()) {
-      if (!removed_.holds(key) && view_.claim(key)) add(key);
+      if (!listed_otherwise(key) && view_.claim(key)) add(key);
       return;
     }
     take_otherwise(key);
   }
 
   // Asks for what take looks at of a key soon to come.
-  void prefetch(const LineKey& key) const {
-    view_.prefetch(key);
-    removed_.prefetch(key);
-  }
+  void prefetch(const LineKey& key) const { view_.prefetch(key); }
 
   // Once per log line: writes the batch when its first key has waited long enough. The clock is
   // read only every so many lines.
@@ -78,6 +75,14 @@ class KeyBatch {
   };
 
   void take_otherwise(const LineKey& key);
+  // The view counts the listed numbers of digits alone as held: the one look-up that a log
+  // line's key takes. A key of another form is looked for on the list itself.
+  bool listed_otherwise(const LineKey& key) const { return key.code == 0 && removed_.holds(key); }
+  // Reads what was added to the removal list, its numbers of digits alone counted as held in
+  // the view.
+  RemovalList::Reading read_removal_list();
+  // Forgets what the view and the list read: both are read from their start again.
+  void read_view_anew();
   // Adds a key claimed for the batch.
   void add(const LineKey& key);
   void write_when_old();
@@ -86,7 +91,8 @@ class KeyBatch {
   void append_now(std::string_view key);
 
   // Takes the register's lock for a batch; afterwards the view and the removal list are those
-  // of the register that the lock is on. Whether the view had to read another file anew.
+  // of the register that the lock is on. Whether the view read the register anew: another file
+  // took its place, or numbers went from the list.
   bool lock_register();
 
   RegisterView& view_;

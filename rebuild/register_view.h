@@ -30,8 +30,13 @@ class RegisterView {
   // Whether the register read is the file open on channel `channel` (the one appended to).
   bool reads_file_of(std::int16_t channel) const;
 
-  // Whether the register as last read holds the key.
+  // Whether the register as last read holds the key, or it is counted as held.
   bool holds(const LineKey& key) const { return is_tail(key) || final_lines_.contains(key); }
+
+  // Counts a number (by its code) as held although the register may lack it, so that it is
+  // never claimed: a removed number, which the rebuild never appends. A reading anew (reopen)
+  // forgets it, so it is counted again after that. Inline: a removal list may be long.
+  void count_as_held(std::uint64_t code) { final_lines_.add({{}, CodeSet::hash_of(code), code}); }
 
   // Asks for the set's slot of `key` to be fetched from memory, for a look-up soon after.
   void prefetch(const LineKey& key) const { final_lines_.prefetch(key); }

@@ -1,17 +1,18 @@
 // The numbers that the sysop has taken out of the register: the rebuild does not put them back.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "rebuild/line_set.h"
-#include "rebuild/prefetch_ring.h"
 #include "support/channels/dos_line_stream.h"
 #include "support/host/host.h"
+#include "support/values/number_key.h"
+#include "support/values/text.h"
 
 namespace ploven {
 
@@ -49,75 +50,95 @@ struct RemovalListScan {
   std::uint64_t resume_at = 0;
 };
 
+// The last two lines that a scan of the list has read: a mark after a number makes it pending.
+class RemovalListTrail {
+ public:
+  // Takes note of the next line; its key, unless it is the mark. The key is valid until the
+  // next line.
+  std::optional<std::string_view> see(const StreamedLine& line) {
+    last_ ^= 1;
+    ++lines_;
+    seen_[last_] = {line.text == removal_pending_mark, line.ended, line.start, line.text.size()};
+    if (seen_[last_].mark) return std::nullopt;
+    return number_key_in(line.text, storage_);
+  }
+  // The scan's findings, once the reading of `file` ended so. A pending number's key is read
+  // again from the file, so that no line's key is kept on the way.
+  RemovalListScan finish(host::File& file, const LineStreamEnd& end);
+
+ private:
+  struct Seen {
+    bool mark = false;
+    bool ended = true;
+    std::uint64_t start = 0;
+    std::size_t size = 0;  // of its text
+  };
+  std::array<Seen, 2> seen_;
+  std::size_t last_ = 0;
+  std::uint64_t lines_ = 0;
+  std::string storage_;
+};
+
 // Reads the list open on `file` from `from` on, giving `take` the key of each number listed
-// (a pending one too) and where its line starts.
-RemovalListScan scan_removal_list(
-    host::File& file, std::uint64_t from,
-    const std::function<void(std::string_view key, std::uint64_t start)>& take);
+// (a pending one too) and where its line starts. Inline: a long list is many short lines.
+template <class Take>
+RemovalListScan scan_removal_list(host::File& file, std::uint64_t from, Take&& take) {
+  RemovalListTrail trail;
+  const LineStreamEnd end =
+      stream_dos_lines(file, from, max_removal_line_length(), [&](const StreamedLine& line) {
+        if (const std::optional<std::string_view> key = trail.see(line)) take(*key, line.start);
+      });
+  return trail.finish(file, end);
+}
 
 // The removal list as the rebuild knows it: read whole once, then only what was added since.
+// It keeps no number itself: the rebuild counts them as held in the register's view, the one
+// look-up that every log line takes. For the rarer look-ups here (a log line whose key is not
+// digits alone, the checks under the register's lock) it reads the whole list once more.
 class RemovalList {
  public:
   // The list `name` (which must outlive it).
   explicit RemovalList(std::string_view name) : name_(name) {}
 
+  // Where a reading gives the listed numbers of digits alone (nearly all), by their codes:
+  // `room` first, with about how many it may give, then `number` for each.
+  struct NumberSink {
+    std::function<void(std::size_t count)> room;
+    std::function<void(std::uint64_t code)> number;
+  };
+
+  // What a reading found.
+  struct Reading {
+    // Read from its start again, the list shorter than what was read (lines deleted by hand) or
+    // gone: numbers given before may no longer be listed.
+    bool anew = false;
+    // Whether it read any number.
+    bool added = false;
+  };
+
   // Reads the lines added since the last reading: all of them the first time, and all anew when
-  // the list is shorter than what was read (lines deleted by hand). A missing list holds no
-  // number. The rebuild reads
+  // the list is shorter than what was read. A missing list holds no number. The rebuild reads
   // it under the register's lock before each append, where the remove writes it. A line longer
   // than a number can be stops the rebuild with its place told.
-  // Whether any number was read (or the list read anew).
-  bool read_added();
+  Reading read_added(const NumberSink& sink = {});
 
-  bool empty() const { return !any_; }
-  // Inline: asked for every number of the log.
-  bool holds(const LineKey& key) const { return any_ && holds_listed(key); }
-  bool holds(std::string_view text) const { return holds(LineSet::key_of(text)); }
-  // Asks for the slot of a number from memory, for holds soon after.
-  void prefetch(const LineKey& key) const {
-    if (any_ && key.code != 0 && may_hold(key.hash)) keys_.prefetch(key);
-  }
-
- private:
-  bool holds_listed(const LineKey& key) const;
-  void take_key(std::string_view key);
+  // Forgets what was read: the next reading reads the list from its start.
   void forget();
 
-  // Two bits for each listed number, set by its hash, in room for a list of a million numbers
-  // that stays in the processor's caches: most numbers of a log are not listed, and the filter
-  // says so without a look at the set's far larger table. None while the list is empty, and
-  // none once the list outgrows the room it was made for.
-  void start_filter(std::uint64_t list_size);
-  void filter_add(std::uint64_t hash);
-  bool may_hold(std::uint64_t hash) const {
-    if (filter_.empty()) return true;
-    const std::uint64_t bits = filter_bits(hash);
-    return (filter_[filter_word(hash)] & bits) == bits;
-  }
-  // Both bits of a number in one word: one read from memory a number, not two.
-  std::size_t filter_word(std::uint64_t hash) const {
-    return static_cast<std::size_t>((hash >> 12) & filter_mask_);
-  }
-  static std::uint64_t filter_bits(std::uint64_t hash) {
-    return std::uint64_t{1} << (hash & 63) | std::uint64_t{1} << (hash >> 6 & 63);
-  }
-  // Sets the bits that filter_add left waiting: none once the filter is let go.
-  struct SetFilterBits {
-    RemovalList& list;
-    void operator()(std::uint64_t hash) const {
-      if (!list.filter_.empty()) list.filter_[list.filter_word(hash)] |= list.filter_bits(hash);
-    }
-  };
-  void settle_filter();
+  bool empty() const { return !any_; }
+
+  // Whether the list holds the number that `key` is written as, in any written form.
+  bool holds(const LineKey& key) const;
+  bool holds(std::string_view text) const { return holds(LineSet::key_of(text)); }
+
+ private:
+  void take_key(std::string_view key, const NumberSink& sink);
 
   std::string_view name_;
-  LineSet keys_;
-  bool any_ = false;
-  std::vector<std::uint64_t> filter_;
-  std::uint64_t filter_mask_ = 0;  // of a word's index
-  // The hashes of numbers added, their words on the way from memory, as for the set's adds.
-  PrefetchRing<std::uint64_t> filter_waiting_;
-  std::size_t filter_room_ = 0;  // the numbers it takes before it is let go
+  bool any_ = false;  // whether a number was read
+  // Every key listed, for holds, once it is first asked: the usual rebuild never asks.
+  mutable LineSet keys_;
+  mutable bool keys_read_ = false;
   std::uint64_t resume_at_ = 0;
   std::uint64_t lines_before_ = 0;  // the lines that start before resume_at_
   bool told_too_long_ = false;

@@ -73,5 +73,25 @@ TEST_P(DosLinesCase, GivesTheLinesAsReadLineReadsThem) {
 INSTANTIATE_TEST_SUITE_P(Bytes, DosLinesCase, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
+// The search that splits lines looks at eight bytes at a time: wherever the byte falls in or
+// across those words, and whatever bytes lie around it, it finds what find finds.
+TEST(FindByte, FindsTheFirstPlaceAsFindDoesWhereverItFalls) {
+  // Bytes one off the one sought, with its high bit set, zero, and the byte again later on.
+  const std::string fillers[] = {"\x0c\x0e", "\x8d\x00\xff", "ab"};
+  for (const std::string& filler : fillers) {
+    for (std::size_t length = 0; length <= 20; ++length) {
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i) text += filler[i % filler.size()];
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string with = text;
+        if (at < length) with[at] = '\r';
+        if (at + 3 < length) with[at + 3] = '\r';
+        SCOPED_TRACE("length " + std::to_string(length) + ", at " + std::to_string(at));
+        EXPECT_EQ(find_byte(with, '\r'), std::string_view(with).find('\r'));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ploven

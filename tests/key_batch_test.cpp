@@ -175,6 +175,28 @@ TEST_F(KeyBatchTest, RemovedNumbersAreLeftOut) {
   EXPECT_EQ(read_file(name_), "111\r\n333\r\n555\r\n222\r\n");
 }
 
+// A remove puts a new register in place and lists its number while a batch gathers: the batch
+// goes to the new register, and every number on the list stays out of it, the batch's own keys
+// included, in any written form; so do the later keys.
+TEST_F(KeyBatchTest, RemovedNumbersStayOutOfTheRegisterThatTookItsPlace) {
+  write_file(name_, "111\r\n");
+  write_file(removed_name_, "222\r\n");
+  RegisterView view(2, name_);
+  KeyBatch batch(view, removed_, 3, name_);
+  batch.take("333");
+  batch.write();
+  for (const std::string key : {"222", "444", "JOHN SMITH", "5550001111", "666"}) batch.take(key);
+  const std::string new_name = dir_ / "PLOV123.TMP";
+  write_file(new_name, "111\r\n777\r\n");
+  std::filesystem::rename(new_name, name_);
+  write_file(removed_name_, "222\r\n333\r\n444\r\nJOHNSMITH\r\n(555) 000-1111\r\n");
+  batch.write();
+  EXPECT_EQ(read_file(name_), "111\r\n777\r\n666\r\n");
+  for (const std::string key : {"222", "333", "444", "555-000-1111", "888"}) batch.take(key);
+  batch.write();
+  EXPECT_EQ(read_file(name_), "111\r\n777\r\n666\r\n888\r\n");
+}
+
 // Another file put in the register's place (a remove) between two batches: the next batch goes
 // to that one, leaving out what that one holds, and the view reads it anew.
 TEST_F(KeyBatchTest, ABatchGoesToTheFileThatTookTheRegistersPlace) {

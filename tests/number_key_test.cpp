@@ -28,6 +28,11 @@ constexpr Case kCases[] = {
     // Any other byte stays, so that no name or tag becomes a number.
     {"+1 555 123 4567", "+15551234567"},
     {"JOHN SMITH", "JOHNSMITH"},
+    {"555,123/4567!", "555,123/4567!"},
+    {"555\xAD"
+     "1234567",
+     "555\xAD"
+     "1234567"},
     {"555\t1234567", "555\t1234567"},
     {"555\x01"
      "1234567",

@@ -71,6 +71,13 @@ TEST_F(RemovalListTest, FindsARemovalLeftPendingOnlyAtTheListsEnd) {
        false,
        5},
       {"a last line without its line end", "111\r\n222", {"111", "222"}, std::nullopt, 8, false, 5},
+      {"a pending number in a written form",
+       "111\r\n2-2\r\n?pending\r\n",
+       {"111", "22"},
+       "22",
+       20,
+       true,
+       5},
       {"keys of written forms",
        "(555) 123-4567\r\n555.000.1111\r\n",
        {"5551234567", "5550001111"},
@@ -114,6 +121,39 @@ TEST_F(RemovalListTest, HoldsANumberInAnyWrittenForm) {
   for (const std::string other : {"5551234568", "15551234567", "?pending", "pending", ""}) {
     EXPECT_FALSE(list.holds(other)) << other;
   }
+}
+
+// The rebuild counts the list's numbers of digits alone as held: a reading gives each of them
+// once, by its code, after room for about as many as the bytes read hold (at twelve a number);
+// a key of another form it keeps to itself. Forgotten, the list gives them all again.
+TEST_F(RemovalListTest, GivesEachNumberOfDigitsAloneReadOnce) {
+  write_file(name_, "5551234567\r\n(555) 000-1111\r\nJOHN SMITH\r\n12345678901234567\r\n");
+  RemovalList list(name_);
+  std::vector<std::size_t> rooms;
+  std::vector<std::uint64_t> codes;
+  const RemovalList::NumberSink sink{[&](std::size_t count) { rooms.push_back(count); },
+                                     [&](std::uint64_t code) { codes.push_back(code); }};
+  EXPECT_TRUE(list.read_added(sink).added);
+  const std::vector<std::uint64_t> first = {number_code("5551234567"), number_code("5550001111")};
+  EXPECT_EQ(codes, first);
+  ASSERT_EQ(rooms.size(), 1u);
+  EXPECT_GE(rooms[0], codes.size());
+  EXPECT_TRUE(list.holds("JOHN-SMITH"));
+  EXPECT_TRUE(list.holds("12345678901234567"));
+
+  write_file(name_, "5551234567\r\n(555) 000-1111\r\nJOHN SMITH\r\n12345678901234567\r\n4444\r\n");
+  codes.clear();
+  const RemovalList::Reading added = list.read_added(sink);
+  EXPECT_TRUE(added.added);
+  EXPECT_FALSE(added.anew);
+  EXPECT_EQ(codes, std::vector<std::uint64_t>{number_code("4444")});
+  EXPECT_TRUE(list.holds("4444"));
+  EXPECT_FALSE(list.read_added(sink).added);
+
+  list.forget();
+  codes.clear();
+  list.read_added(sink);
+  EXPECT_EQ(codes.size(), 3u);
 }
 
 // Read once, the list is read on from where the reading ended: a line changed in place before

@@ -1,9 +1,8 @@
 // Reading a text file's lines a block at a time.
 #include "support/channels/dos_line_stream.h"
 
-#include <string>
-
-#include "support/channels/dos_lines.h"
+#include <algorithm>
+#include <cstring>
 
 namespace ploven {
 namespace {
@@ -21,59 +20,45 @@ std::size_t whole_lines_end(std::string_view bytes) {
 
 }  // namespace
 
-LineStreamEnd stream_dos_lines(host::File& file, std::uint64_t from, std::size_t max_length,
-                               const std::function<void(const StreamedLine&)>& take) {
-  LineStreamEnd end;
-  std::string buffer;
-  std::uint64_t base = from;  // the file offset of buffer[0]
-  for (;;) {
-    const std::size_t kept = buffer.size();
-    buffer.resize(kept + block_size);
-    std::size_t got = 0;
-    end.error = host::read_file_at(
-        file, base + kept, {reinterpret_cast<std::uint8_t*>(buffer.data() + kept), block_size},
-        got);
-    buffer.resize(kept + got);
-    if (end.error != DosError::none) {
-      end.reason = LineStreamEnd::Reason::read_failed;
-      end.at = base + kept;
-      return end;
-    }
-    const std::string_view bytes = buffer;
-    const std::size_t ctrl_z = bytes.find('\x1a');
-    const bool last = got < block_size || ctrl_z != std::string_view::npos;
-    const std::size_t cut = last ? std::min(ctrl_z, bytes.size()) : whole_lines_end(bytes);
-    // A line at a time: no list of a block's lines is made and let go for every block.
-    for (std::string_view rest = bytes.substr(0, cut); !rest.empty();) {
-      const DosLine line = first_dos_line(rest);
-      rest.remove_prefix(line.bytes.size());
-      const std::uint64_t start =
-          base + static_cast<std::uint64_t>(line.bytes.data() - bytes.data());
-      if (line.text.size() > max_length) {
-        end.reason = LineStreamEnd::Reason::too_long;
-        end.at = start;
-        ++end.lines;
-        return end;
-      }
-      ++end.lines;
-      take({line.text, start, start + line.bytes.size(), line.bytes.size() > line.text.size()});
-    }
-    if (last) {
-      end.reason = ctrl_z != std::string_view::npos ? LineStreamEnd::Reason::ctrl_z
-                                                    : LineStreamEnd::Reason::end_of_file;
-      end.at = base + cut;
-      return end;
-    }
-    buffer.erase(0, cut);
-    base += cut;
-    // No CR in what is left but perhaps its last byte: a line at least this long.
-    if (buffer.size() > max_length + 1) {
-      end.reason = LineStreamEnd::Reason::too_long;
-      end.at = base;
-      ++end.lines;
-      return end;
-    }
+DosLineBlocks::DosLineBlocks(host::File& file, std::uint64_t from, std::size_t max_length)
+    : file_(file),
+      base_(from),
+      max_length_(max_length),
+      buffer_(std::make_unique_for_overwrite<char[]>(max_length + 1 + block_size)) {}
+
+bool DosLineBlocks::next(std::string_view& lines, std::uint64_t& base, LineStreamEnd& end) {
+  if (last_) {
+    end.reason = size_ > cut_ && buffer_[cut_] == '\x1a' ? LineStreamEnd::Reason::ctrl_z
+                                                         : LineStreamEnd::Reason::end_of_file;
+    end.at = base_ + cut_;
+    return false;
   }
+  std::memmove(buffer_.get(), buffer_.get() + cut_, size_ - cut_);
+  size_ -= cut_;
+  base_ += cut_;
+  // No CR in what is left but perhaps its last byte: a line at least this long.
+  if (size_ > max_length_ + 1) {
+    end.reason = LineStreamEnd::Reason::too_long;
+    end.at = base_;
+    return false;
+  }
+  std::size_t got = 0;
+  end.error =
+      host::read_file_at(file_, base_ + size_,
+                         {reinterpret_cast<std::uint8_t*>(buffer_.get() + size_), block_size}, got);
+  if (end.error != DosError::none) {
+    end.reason = LineStreamEnd::Reason::read_failed;
+    end.at = base_ + size_;
+    return false;
+  }
+  size_ += got;
+  const std::string_view bytes(buffer_.get(), size_);
+  const std::size_t ctrl_z = bytes.find('\x1a');
+  last_ = got < block_size || ctrl_z != std::string_view::npos;
+  cut_ = last_ ? std::min(ctrl_z, bytes.size()) : whole_lines_end(bytes);
+  lines = bytes.substr(0, cut_);
+  base = base_;
+  return true;
 }
 
 }  // namespace ploven

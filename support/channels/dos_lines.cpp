@@ -3,15 +3,6 @@
 
 namespace ploven {
 
-DosLine first_dos_line(std::string_view text, bool unix_text) {
-  const char line_end = unix_text ? '\n' : '\r';
-  const std::size_t at = text.find(line_end);
-  if (at == std::string_view::npos) return {text, text};
-  const std::size_t next =
-      at + 1 + (!unix_text && at + 1 < text.size() && text[at + 1] == '\n' ? 1 : 0);
-  return {text.substr(0, at), text.substr(0, next)};
-}
-
 DosLines dos_lines(std::string_view bytes, TextInput input) {
   DosLines result;
   // The channels look for a CR in the whole file, the bytes after a Ctrl-Z included.

@@ -1,19 +1,10 @@
 // The key of a telephone number.
 #include "support/values/number_key.h"
 
-#include <algorithm>
-
 namespace ploven {
-namespace {
 
-bool written_between_digits(char c) {
-  return c == ' ' || c == '-' || c == '.' || c == '(' || c == ')';
-}
-
-}  // namespace
-
-std::string_view number_key_in(std::string_view written, std::string& storage) {
-  if (std::none_of(written.begin(), written.end(), written_between_digits)) return written;
+// The bytes of `written` without those between digits, in `storage`.
+std::string_view number_key_copied(std::string_view written, std::string& storage) {
   storage.clear();
   for (const char c : written) {
     if (!written_between_digits(c)) storage += c;
