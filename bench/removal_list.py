@@ -110,7 +110,8 @@ def main():
               f"{m['with list'] / m['alone']:>6.2f} {mem['alone'] / 1024:>10.1f} "
               f"{mem['with list'] / 1024:>9.1f}")
     print()
-    print("Goal: with the list at most 2 times the time without it.")
+    print("Goal: for a 1,000,000-line log, with the list at most 2 times the time without it "
+          "(a shorter log is rebuilt in less time than the list takes to read).")
 
 
 if __name__ == "__main__":

@@ -28,6 +28,8 @@ class NewNumbersWatch {
   // forecast once, when the second stretch is read and some of the log is left.
   std::optional<std::size_t> at(std::uint64_t read, std::uint64_t claimed);
   bool done() const { return done_; }
+  // Done without a forecast: the room was made otherwise.
+  void forgo() { done_ = true; }
 
  private:
   std::uint64_t log_size_;

@@ -65,6 +65,24 @@ void RemovalList::take_key(std::string_view key, const NumberSink& sink) {
   if (code != 0 && sink.number) sink.number(code);
 }
 
+namespace {
+
+// Room for the numbers of `bytes` of the list at the usual length of a line, instead of growing
+// to them.
+std::size_t numbers_in(std::uint64_t bytes) { return static_cast<std::size_t>(bytes / 12); }
+
+}  // namespace
+
+std::size_t RemovalList::numbers_expected() const {
+  host::File file;
+  std::uint64_t size = 0;
+  if (host::open_existing(name_, host::Access::read, host::Share::deny_none, file) !=
+          DosError::none ||
+      host::file_size(file, size) != DosError::none)
+    return 0;
+  return numbers_in(size);
+}
+
 void RemovalList::forget() {
   any_ = false;
   keys_ = LineSet();
@@ -91,8 +109,7 @@ RemovalList::Reading RemovalList::read_added(const NumberSink& sink) {
   Reading reading{.anew = size < resume_at_ && any_};
   if (size < resume_at_) forget();
   if (size == resume_at_) return reading;
-  // Room for the numbers at the usual length of a line, instead of growing to them.
-  if (sink.room) sink.room(static_cast<std::size_t>((size - resume_at_) / 12));
+  if (sink.room) sink.room(numbers_in(size - resume_at_));
   const RemovalListScan scan =
       scan_removal_list(file, resume_at_, [&](std::string_view key, std::uint64_t) {
         reading.added = reading.added || !key.empty();

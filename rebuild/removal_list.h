@@ -125,6 +125,10 @@ class RemovalList {
   // Forgets what was read: the next reading reads the list from its start.
   void forget();
 
+  // About how many numbers of digits alone a reading from the list's start would give (0 for
+  // a list that cannot be read): the room that the first reading asks for.
+  std::size_t numbers_expected() const;
+
   bool empty() const { return !any_; }
 
   // Whether the list holds the number that `key` is written as, in any written form.

@@ -9,8 +9,9 @@
 #include "rebuild/key_batch.h"
 #include "rebuild/key_lookahead.h"
 #include "rebuild/line_set.h"
+#include "rebuild/log_head_forecast.h"
+#include "rebuild/log_line_key.h"
 #include "rebuild/new_numbers_forecast.h"
-#include "rebuild/number_code.h"
 #include "rebuild/rebuild_config.h"
 #include "rebuild/register_view.h"
 #include "rebuild/removal_list.h"
@@ -63,23 +64,24 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
     next_keys.pass_all();
     new_keys.write();
   });
+  // The register's set makes room for the new numbers that the forecast expects of the log: it
+  // grows at most once more then, as a rule, instead of at every doubling on the way, each of
+  // which moves all it holds. The forecast comes from the log's first two stretches as they are
+  // read; but where there are removed numbers, which the view counts as held before it takes
+  // the first key, from a look at those stretches first, so that the set is made at once with
+  // room for them too.
+  NewNumbersWatch new_numbers(input_file_size(log_channel));
+  if (const std::size_t listed = removed.numbers_expected(); listed > 0) {
+    const std::size_t count = forecast_from_log_head(log_channel, register_view);
+    if (register_view.is_open()) register_view.make_room(count + listed);
+    new_numbers.forgo();
+  }
   Text line_storage;
-  Text key_storage;
-  char digits[10];
+  LogLineKeyRoom key_room;
   auto take_line = [&](std::string_view line) {
-    // Nearly every line starts with its number dashed, as the door writes it. A line without a
-    // telephone field (the tag first, or an empty line) holds no number.
-    const LineKey key =
-        dashed_number_at_start(line, digits)
-            ? LineSet::key_of_number({digits, sizeof digits}, ten_digit_code(digits))
-            : LineSet::key_of(registered_number_in(line, key_storage));
-    if (key.code != 0 || holds_digit(key.text)) next_keys.take(key);
+    if (const std::optional<LineKey> key = log_line_key(line, key_room)) next_keys.take(*key);
     new_keys.tick();
   };
-  // Once two thirty-seconds of the log are read, the register's set makes room for the new
-  // numbers that the forecast expects of the rest: it grows at most once more then, as a rule,
-  // instead of at every doubling on the way, each of which moves all it holds.
-  NewNumbersWatch new_numbers(input_file_size(log_channel));
   PlacedLineReader log(log_channel);
   while (true) {
     log.take_buffered_lines([&](const PlacedLine& line) { take_line(line.text); });

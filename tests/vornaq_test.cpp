@@ -72,11 +72,13 @@ struct Outcome {
 // the tool there.
 Outcome run_vornaq(const TempDir& dir, const std::optional<std::string>& config,
                    const std::optional<std::string>& log,
-                   const std::optional<std::string>& register_bytes) {
+                   const std::optional<std::string>& register_bytes,
+                   const std::optional<std::string>& removal_list = std::nullopt) {
   std::filesystem::create_directories(dir.path() / "LOGS");
   if (config) write_file(dir.path() / "PLOVEN.CFG", *config);
   if (log) write_file(dir.path() / log_file, *log);
   if (register_bytes) write_file(dir.path() / "PLOVEN.DAT", *register_bytes);
+  if (removal_list) write_file(dir.path() / "PLOVEN.DEL", *removal_list);
   const auto result = run_watched(rebuild_program(), dir.path(), {});
   EXPECT_EQ(result.signal, 0) << "vornaq was ended by a signal (SIGALRM: it hung)";
   return {result.exit_code, result.out, result.err, tree_of(dir.path())};
@@ -244,19 +246,25 @@ TEST(VornaqTest, RebuildsTheRegisterOrStopsAtTheFirstFailure) {
        .want = "",
        .error = 64},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const Outcome outcome = run_vornaq(dir, c.config, c.log, c.register_bytes);
-    EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(error_shown(outcome.console), c.error) << outcome.console;
+  // A removal list of a number that no case holds changes nothing: with one, the rebuild looks
+  // at the log's head first, and that look neither stops it nor moves its reading.
+  const std::optional<std::string> removal_lists[] = {std::nullopt, "0000000000\r\n"};
+  for (const std::optional<std::string>& list : removal_lists) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (list ? ", with a removal list" : ""));
+      TempDir dir;
+      const Outcome outcome = run_vornaq(dir, c.config, c.log, c.register_bytes, list);
+      EXPECT_EQ(outcome.exit_code, 0);
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(error_shown(outcome.console), c.error) << outcome.console;
 
-    std::map<std::string, std::string> want_tree;
-    if (c.config) want_tree["PLOVEN.CFG"] = *c.config;
-    if (c.log) want_tree[log_file] = *c.log;
-    if (c.want) want_tree["PLOVEN.DAT"] = *c.want;
-    EXPECT_EQ(outcome.tree, want_tree);
+      std::map<std::string, std::string> want_tree;
+      if (c.config) want_tree["PLOVEN.CFG"] = *c.config;
+      if (c.log) want_tree[log_file] = *c.log;
+      if (c.want) want_tree["PLOVEN.DAT"] = *c.want;
+      if (list) want_tree["PLOVEN.DEL"] = *list;
+      EXPECT_EQ(outcome.tree, want_tree);
+    }
   }
 }
 
@@ -515,6 +523,41 @@ TEST(VornaqTest, AStopWritesTheKeysOfManyBatchesBeforeItsMessage) {
                  made.register_bytes);
   EXPECT_EQ(error_shown(outcome.console), 15) << outcome.console;
   EXPECT_TRUE(outcome.tree.at("PLOVEN.DAT") == want) << "the register differs";
+}
+
+// A removal list leaves out its numbers and nothing else. With one, the rebuild looks at the
+// log's head first: a large log gives the register that it gives without the list, less the
+// listed numbers, and a line too long for a text, in the head or after it, stops both after the
+// same keys.
+TEST(VornaqTest, ARemovalListLeavesOutItsNumbersAndNothingElse) {
+  const LargeLog made = large_log(20000, 3000);
+  std::string list = "5559999999\r\n";
+  std::set<std::string> listed;
+  for (std::size_t k = 0; k < made.new_numbers.size(); k += 10) {
+    list += made.new_numbers[k] + "\r\n";
+    listed.insert(made.new_numbers[k]);
+  }
+  const std::size_t none = std::string::npos;
+  for (const std::size_t cut : {none, made.log.size() / 64, made.log.size() * 3 / 4}) {
+    SCOPED_TRACE(cut == none ? "no line too long" : "a line too long at " + std::to_string(cut));
+    std::string log = made.log;
+    if (cut != none)
+      log.insert(log.find("\r\n", cut) + 2, std::string(longest_line + 1, '5') + "\r\n");
+    TempDir alone_dir;
+    TempDir listed_dir;
+    const Outcome alone = run_vornaq(alone_dir, standard_config, log, made.register_bytes);
+    const Outcome with_list =
+        run_vornaq(listed_dir, standard_config, log, made.register_bytes, list);
+    EXPECT_EQ(error_shown(alone.console), cut == none ? 0 : 15) << alone.console;
+    EXPECT_EQ(error_shown(with_list.console), error_shown(alone.console)) << with_list.console;
+    std::string want = made.register_bytes;
+    for (const std::string& line :
+         line_file_lines(alone.tree.at("PLOVEN.DAT").substr(made.register_bytes.size()))) {
+      if (!listed.contains(line)) want += line + "\r\n";
+    }
+    EXPECT_GT(want.size(), made.register_bytes.size());
+    EXPECT_TRUE(with_list.tree.at("PLOVEN.DAT") == want) << "the register differs";
+  }
 }
 
 // The line that writer `writer` appends as its `n`th.

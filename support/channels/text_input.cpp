@@ -51,12 +51,25 @@ PlacedLineReader::PlacedLineReader(std::int16_t channel_number, const Site& site
     : channel_(&input_channel(channel_number, site)), input_(&input_state(*channel_, site)) {}
 
 std::optional<PlacedLine> PlacedLineReader::next(Text& storage, const Site& site) {
+  bool too_long = false;
+  std::optional<PlacedLine> line = read_placed(storage, too_long, site);
+  if (too_long) runtime_error(errors::text_too_long, site);
+  return line;
+}
+
+std::optional<PlacedLine> PlacedLineReader::next_text(Text& storage, const Site& site) {
+  bool too_long = false;
+  return read_placed(storage, too_long, site);
+}
+
+std::optional<PlacedLine> PlacedLineReader::read_placed(Text& storage, bool& too_long,
+                                                        const Site& site) {
   Channel& channel = *channel_;
   InputState& input = *input_;
   const std::uint64_t start = channel.position + input.index;
   const NextLine next = next_line(channel, input, storage, site);
-  if (next.outcome == NextLine::nothing_left) return std::nullopt;
-  if (next.outcome == NextLine::too_long) runtime_error(errors::text_too_long, site);
+  too_long = next.outcome == NextLine::too_long;
+  if (next.outcome != NextLine::found_line) return std::nullopt;
   return PlacedLine{next.line, start, channel.position + input.index};
 }
 

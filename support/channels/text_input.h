@@ -39,6 +39,9 @@ class PlacedLineReader {
  public:
   explicit PlacedLineReader(std::int16_t channel, const Site& site = Site::current());
   std::optional<PlacedLine> next(Text& storage, const Site& site = Site::current());
+  // As next, but a line too long for a text ends the reading here (none) instead of stopping
+  // the program: for a reader that looks ahead and leaves such a line to the reading proper.
+  std::optional<PlacedLine> next_text(Text& storage, const Site& site = Site::current());
 
   // Gives `take` each of the next lines that lie whole in the read buffer, each ended by CR LF,
   // as next would give them (a PlacedLine), and reads past them; stops at the first that next is
@@ -72,6 +75,8 @@ class PlacedLineReader {
   // The unread bytes of the buffer up to its first Ctrl-Z, none for Unix text; and a move of the
   // reading past the first `bytes` of them, which end a line.
   std::string_view buffered() const;
+  // The next line, none at the end or for a line too long for a text (`too_long` then).
+  std::optional<PlacedLine> read_placed(Text& storage, bool& too_long, const Site& site);
   void pass(std::size_t bytes);
   std::uint64_t offset() const;
 
