@@ -12,7 +12,6 @@
 #include "support/channels/dos_line_stream.h"
 #include "support/host/host.h"
 #include "support/values/number_key.h"
-#include "support/values/text.h"
 
 namespace ploven {
 

@@ -52,6 +52,17 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
   return whole;
 }
 
+// The view counts the removed numbers as held before it takes the first key: room for them and
+// for the forecast's new numbers is made at once, from a look at the log's head, so that the
+// set does not grow with all of them in it. Whether there are any.
+bool make_room_ahead_for_removed_numbers(RegisterView& view, const RemovalList& removed) {
+  const std::size_t listed = removed.numbers_expected();
+  if (listed == 0) return false;
+  const std::size_t new_numbers = forecast_from_log_head(log_channel, view);
+  if (view.is_open()) view.make_room(new_numbers + listed);
+  return true;
+}
+
 [[noreturn]] void rebuild_register() {
   const Text log_path = read_log_path(log_channel);
   open_input(log_channel, log_path);
@@ -67,15 +78,9 @@ std::optional<std::string_view> next_log_line(PlacedLineReader& log, Text& stora
   // The register's set makes room for the new numbers that the forecast expects of the log: it
   // grows at most once more then, as a rule, instead of at every doubling on the way, each of
   // which moves all it holds. The forecast comes from the log's first two stretches as they are
-  // read; but where there are removed numbers, which the view counts as held before it takes
-  // the first key, from a look at those stretches first, so that the set is made at once with
-  // room for them too.
+  // read, or before, with the removed numbers' room.
   NewNumbersWatch new_numbers(input_file_size(log_channel));
-  if (const std::size_t listed = removed.numbers_expected(); listed > 0) {
-    const std::size_t count = forecast_from_log_head(log_channel, register_view);
-    if (register_view.is_open()) register_view.make_room(count + listed);
-    new_numbers.forgo();
-  }
+  if (make_room_ahead_for_removed_numbers(register_view, removed)) new_numbers.forgo();
   Text line_storage;
   LogLineKeyRoom key_room;
   auto take_line = [&](std::string_view line) {
