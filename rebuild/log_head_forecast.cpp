@@ -24,7 +24,7 @@ std::size_t forecast_from_log_head(std::int16_t log_channel, RegisterView& view)
   std::size_t forecast = 0;
   Text storage;
   PlacedLineReader log(log_channel);
-  while (!watch.done()) {
+  while (true) {
     log.take_buffered_lines([&](const PlacedLine& line) { take_line(line.text); });
     if (const auto count = watch.at(input_offset(log_channel), new_numbers)) forecast = *count;
     if (watch.done()) break;
